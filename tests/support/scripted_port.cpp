@@ -76,7 +76,7 @@ int32_t MBRTU_CALL ScriptedPort::OnReceive(PlcPort* p, int32_t /*zero*/, uint8_t
     self.current_.reset();
     std::vector<uint8_t> bytes = reply.withCrc && !reply.bytes.empty() ? WithCrc(reply.bytes) : reply.bytes;
     const std::size_t delivered = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(expected, 0)));
-    std::memcpy(buffer, bytes.data(), delivered);
+    if (delivered > 0) std::memcpy(buffer, bytes.data(), delivered);
     bytes.resize(delivered);
     TheLog().push_back({Event::Receive, bytes, expected});
     return reply.reportedCount.value_or(static_cast<int32_t>(delivered));
