@@ -36,6 +36,8 @@ public:
     RegAddressValue Parse(const RegDescriptor& descriptor);
 
     void SetModelName(std::u16string_view model);
+    // Takes the object as it is now as what the host put there.
+    void HostWrote() { original_ = fenced_; }
     bool StationBit(uint8_t station) const;
     void SetStationBit(uint8_t station, bool on);
 
