@@ -1,0 +1,56 @@
+// How much one Modbus request carries, by area, kind and direction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mbrtu/abi.h"
+
+namespace mbrtu {
+
+// The Modbus limits of one request: a function-15 or function-16 request of
+// 1968 coils or 123 registers is the largest that fits a 256-byte RTU frame.
+inline constexpr int32_t MaxReadBits = 2000;       // functions 1 and 2
+inline constexpr int32_t MaxReadRegisters = 125;   // functions 3 and 4
+inline constexpr int32_t MaxWriteCoils = 1968;     // function 15
+inline constexpr int32_t MaxWriteRegisters = 123;  // function 16
+
+inline constexpr int32_t BitsPerRegister = 16;
+inline constexpr int32_t HighestBitNumber = BitsPerRegister - 1;
+
+// Area "D": one 32-bit value, two elements, per request.
+inline constexpr int32_t ValueElements = 2;
+
+// Word areas carry coils and inputs sixteen to an element.
+inline constexpr int32_t MaxReadWords = MaxReadRegisters;
+inline constexpr int32_t MaxWriteWords = MaxWriteRegisters;
+static_assert(MaxReadWords * BitsPerRegister == MaxReadBits);
+static_assert(MaxWriteWords * BitsPerRegister == MaxWriteCoils);
+
+// A bit-number write (holding-register bits from bit b of a word-area
+// register) is one read-modify-write of the registers that hold its bits; it
+// is never split, since a later chunk would advance by registers, not bits.
+inline constexpr int32_t MaxBitNumberRun = 125;
+inline constexpr int32_t MaxBitNumberRegisters = (HighestBitNumber + MaxBitNumberRun + HighestBitNumber) / BitsPerRegister;
+static_assert(MaxBitNumberRegisters <= MaxWriteRegisters);
+
+constexpr int32_t RegistersForBits(int32_t startBit, int32_t count)
+{
+    return (startBit + count + BitsPerRegister - 1) / BitsPerRegister;
+}
+
+constexpr std::size_t BytesForBits(int32_t count) { return static_cast<std::size_t>((count + 7) / 8); }
+
+// True for a write of single bits inside word-area holding registers.
+constexpr bool IsBitNumberWrite(const RegAddress& address, int32_t direction)
+{
+    return direction == DirectionWrite && address.area != AreaX && address.kind == KindHoldingRegister &&
+           address.bit != NoBit;
+}
+
+// The elements of the next chunk: `remaining` or the limit for this address
+// and direction. Bits inside registers in area "X" are cut so that the
+// registers they span stay within one request.
+int32_t MaxChunk(const RegAddress& address, int32_t remaining, int32_t direction);
+
+}  // namespace mbrtu

@@ -1,0 +1,90 @@
+#include "access/dispatcher.h"
+
+#include "access/areas.h"
+#include "access/chunk_limits.h"
+#include "access/entries.h"
+#include "access/packing.h"
+#include "driver/records.h"
+
+namespace mbrtu {
+namespace {
+
+constexpr int32_t Stations = StationFaultBytes * 8;
+
+bool StationsFit(uint8_t first, std::size_t count) { return count <= static_cast<std::size_t>(Stations - first); }
+
+AccessResult RunChunks(const AccessEntry& entry, PlcDevice& device, RegAddress address, int32_t direction,
+                       std::span<uint16_t> elements)
+{
+    const auto count = static_cast<int32_t>(elements.size());
+    for (int32_t done = 0; done < count;) {
+        const int32_t chunk = MaxChunk(address, count - done, direction);
+        const auto slice = elements.subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(chunk));
+        const AccessResult r = direction == DirectionRead ? entry.read(device, address, slice)
+                                                          : entry.write(device, address, slice);
+        if (r != AccessResult::Ok) return r;
+        done += chunk;
+        address.offset += static_cast<uint32_t>(chunk);
+    }
+    return AccessResult::Ok;
+}
+
+AccessResult Serve(const AccessEntry& entry, PlcDevice& device, const RegAddress& address, int32_t direction,
+                   std::span<uint16_t> elements)
+{
+    if (direction != DirectionRead && direction != DirectionWrite) return AccessResult::NotServed;
+    if (address.kind == KindStationStatus) {
+        return direction == DirectionRead
+                   ? ReadStationFaults(device.StationFaultBits, address.station, elements)
+                   : WriteStationFaults(device.StationFaultBits, address.station, elements);
+    }
+    return RunChunks(entry, device, address, direction, elements);
+}
+
+}  // namespace
+
+AccessResult ReadStationFaults(std::span<const uint8_t, StationFaultBytes> record, uint8_t first,
+                               std::span<uint16_t> flags)
+{
+    if (!StationsFit(first, flags.size())) return AccessResult::NotServed;
+    BytesToFlags(record.subspan(first / 8), flags, first % 8);
+    return AccessResult::Ok;
+}
+
+AccessResult WriteStationFaults(std::span<uint8_t, StationFaultBytes> record, uint8_t first,
+                                std::span<const uint16_t> flags)
+{
+    if (!StationsFit(first, flags.size())) return AccessResult::NotServed;
+    FlagsToBytes(flags, record.subspan(first / 8), first % 8);
+    return AccessResult::Ok;
+}
+
+int32_t ServeAccess(const AccessEntry& entry, PlcDevice* device, RegAddressValue value, int32_t direction,
+                    uint16_t* elements, int32_t count)
+{
+    if (device == nullptr || device->isOpen == 0 || elements == nullptr) return 0;
+    if (value == InvalidAddress) return 0;
+    const RegAddress address = Unpack(value);
+    if (entry.wholeValues && address.area == AreaD) {
+        count = count / ValueElements * ValueElements;  // an odd last element is left alone
+        if (count <= 0) return 0;
+    }
+    if (count <= 0) return 1;
+
+    PlcPort* const port = device->port;
+    (void)port->PortPrepare(port, 0);
+    (void)port->PortBracket(port, 1);
+    const AccessResult r =
+        Serve(entry, *device, address, direction, std::span(elements, static_cast<std::size_t>(count)));
+    (void)port->PortBracket(port, 0);
+    return AtBoundary(r);
+}
+
+}  // namespace mbrtu
+
+extern "C" int32_t MBRTU_CALL PLC_ReadWrite(PlcDevice* device, RegAddressValue address, int32_t direction,
+                                            uint16_t* elements, int32_t count, uint32_t /*ignored*/)
+{
+    static constexpr mbrtu::AccessEntry generic{mbrtu::ReadChunk, mbrtu::WriteChunk, true};
+    return mbrtu::ServeAccess(generic, device, address, direction, elements, count);
+}

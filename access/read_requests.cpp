@@ -1,0 +1,70 @@
+// Functions 1, 2, 3 and 4.
+#include <algorithm>
+#include <array>
+
+#include "access/chunk_limits.h"
+#include "access/packing.h"
+#include "access/request_frame.h"
+#include "access/requests.h"
+#include "access/wire_address.h"
+#include "modbus/frame_limits.h"
+
+namespace mbrtu {
+namespace {
+
+constexpr std::size_t MaxReadDataBytes =
+    std::max(BytesForBits(MaxReadBits), static_cast<std::size_t>(2 * MaxReadRegisters));
+constexpr std::size_t ReadFrameBytes = ReplyDataOffset + MaxReadDataBytes + CrcBytes;
+static_assert(ReadFrameBytes >= HeaderBytes + CrcBytes, "the request fits");
+static_assert(ReadFrameBytes <= MaxRtuFrameBytes, "the largest reply is one RTU frame");
+
+using ReadFrame = std::array<uint8_t, ReadFrameBytes>;
+
+// Sends the 6-byte read request; on success the reply's data start at
+// frame[ReplyDataOffset].
+AccessResult Exchange(PlcDevice& device, ReadFrame& frame, const RequestTarget& target, uint8_t function,
+                      int32_t quantity, std::size_t dataBytes)
+{
+    const auto start = WireStart(target.first, quantity);
+    if (!start) return AccessResult::OutOfRange;
+    PutHeader(frame, target.station, function, *start, static_cast<uint16_t>(quantity));
+    return FromTransact(ModbusTransact(device, frame, static_cast<int32_t>(HeaderBytes),
+                                       static_cast<int32_t>(ReplyDataOffset + dataBytes), target.station));
+}
+
+}  // namespace
+
+AccessResult ReadBits(PlcDevice& device, const RequestTarget& target, std::span<uint16_t> flags)
+{
+    const auto count = static_cast<int32_t>(flags.size());
+    if (count < 1 || count > MaxReadBits) return AccessResult::NotServed;
+    const uint8_t function = target.kind == KindDiscreteInput ? 2 : 1;
+    const std::size_t dataBytes = BytesForBits(count);
+
+    ReadFrame frame{};
+    const AccessResult r = Exchange(device, frame, target, function, count, dataBytes);
+    if (r != AccessResult::Ok) return r;
+    BytesToFlags(std::span(frame).subspan(ReplyDataOffset, dataBytes), flags, 0);
+    return AccessResult::Ok;
+}
+
+AccessResult ReadRegisters(PlcDevice& device, const RequestTarget& target, std::span<uint16_t> elements)
+{
+    const auto count = static_cast<int32_t>(elements.size());
+    const bool values = target.area == AreaD;
+    if (count < 1 || count > MaxReadRegisters || (values && count % 2 != 0)) return AccessResult::NotServed;
+    const uint8_t function = target.kind == KindInputRegister ? 4 : 3;
+    const std::size_t dataBytes = 2 * elements.size();
+
+    ReadFrame frame{};
+    const AccessResult r = Exchange(device, frame, target, function, count, dataBytes);
+    if (r != AccessResult::Ok) return r;
+    const auto data = std::span<const uint8_t>(frame).subspan(ReplyDataOffset, dataBytes);
+    if (values)
+        BytesToDwordsBE(elements, data);
+    else
+        BytesToWordsBE(elements, data);
+    return AccessResult::Ok;
+}
+
+}  // namespace mbrtu

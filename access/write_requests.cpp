@@ -1,0 +1,95 @@
+// Functions 5, 6, 15 and 16, each with the check of its echo.
+#include <algorithm>
+#include <array>
+
+#include "access/chunk_limits.h"
+#include "access/packing.h"
+#include "access/request_frame.h"
+#include "access/requests.h"
+#include "access/wire_address.h"
+#include "modbus/frame_limits.h"
+
+namespace mbrtu {
+namespace {
+
+constexpr std::size_t SingleFrameBytes = HeaderBytes + CrcBytes;
+
+constexpr std::size_t MaxWriteDataBytes =
+    std::max(BytesForBits(MaxWriteCoils), static_cast<std::size_t>(2 * MaxWriteRegisters));
+constexpr std::size_t MultipleFrameBytes = MultipleWriteHeaderBytes + MaxWriteDataBytes + CrcBytes;
+static_assert(MultipleFrameBytes <= MaxRtuFrameBytes, "the largest write is one RTU frame");
+static_assert(MultipleFrameBytes >= WriteReplyBytes + CrcBytes, "the echo fits");
+static_assert(MultipleWriteHeaderBytes + MaxWriteDataBytes <= static_cast<std::size_t>(MaxRequestLength));
+
+// Runs a request whose header is in frame[0, HeaderBytes) and expects the
+// 6-byte reply to echo the two header fields unchanged.
+AccessResult ExchangeWithEcho(PlcDevice& device, std::span<uint8_t> frame, std::size_t requestBytes,
+                              uint8_t station)
+{
+    std::array<uint8_t, EchoBytes> expected{};
+    std::copy_n(frame.begin() + EchoOffset, EchoBytes, expected.begin());
+    const AccessResult r = FromTransact(ModbusTransact(device, frame, static_cast<int32_t>(requestBytes),
+                                                       static_cast<int32_t>(WriteReplyBytes), station));
+    if (r != AccessResult::Ok) return r;
+    return std::equal(expected.begin(), expected.end(), frame.begin() + EchoOffset) ? AccessResult::Ok
+                                                                                    : AccessResult::EchoMismatch;
+}
+
+AccessResult WriteSingle(PlcDevice& device, const RequestTarget& target, uint8_t function, uint16_t value)
+{
+    const auto start = WireStart(target.first, 1);
+    if (!start) return AccessResult::OutOfRange;
+    std::array<uint8_t, SingleFrameBytes> frame{};
+    PutHeader(frame, target.station, function, *start, value);
+    return ExchangeWithEcho(device, frame, HeaderBytes, target.station);
+}
+
+}  // namespace
+
+AccessResult WriteSingleCoil(PlcDevice& device, const RequestTarget& target, uint16_t element)
+{
+    return WriteSingle(device, target, 5, CoilValue(element));
+}
+
+AccessResult WriteSingleRegister(PlcDevice& device, const RequestTarget& target, uint16_t value)
+{
+    return WriteSingle(device, target, 6, value);
+}
+
+AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target, std::span<const uint16_t> flags)
+{
+    const auto count = static_cast<int32_t>(flags.size());
+    if (count < 1 || count > MaxWriteCoils) return AccessResult::NotServed;
+    const auto start = WireStart(target.first, count);
+    if (!start) return AccessResult::OutOfRange;
+
+    std::array<uint8_t, MultipleFrameBytes> frame{};
+    const std::size_t dataBytes = BytesForBits(count);
+    PutHeader(frame, target.station, 15, *start, static_cast<uint16_t>(count));
+    frame[HeaderBytes] = static_cast<uint8_t>(dataBytes);
+    FlagsToBytes(flags, std::span(frame).subspan(MultipleWriteHeaderBytes, dataBytes), 0);
+    return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes, target.station);
+}
+
+AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& target,
+                                    std::span<const uint16_t> elements)
+{
+    const auto count = static_cast<int32_t>(elements.size());
+    const bool values = target.area == AreaD;
+    if (count < 1 || count > MaxWriteRegisters || (values && count % 2 != 0)) return AccessResult::NotServed;
+    const auto start = WireStart(target.first, count);
+    if (!start) return AccessResult::OutOfRange;
+
+    std::array<uint8_t, MultipleFrameBytes> frame{};
+    const std::size_t dataBytes = 2 * elements.size();
+    PutHeader(frame, target.station, 16, *start, static_cast<uint16_t>(count));
+    frame[HeaderBytes] = static_cast<uint8_t>(dataBytes);
+    const auto data = std::span(frame).subspan(MultipleWriteHeaderBytes, dataBytes);
+    if (values)
+        DwordsToBytesBE(elements, data);
+    else
+        WordsToBytesBE(elements, data);
+    return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes, target.station);
+}
+
+}  // namespace mbrtu
