@@ -18,7 +18,7 @@ AccessResult RunChunks(const AccessEntry& entry, PlcDevice& device, RegAddress a
 {
     const auto count = static_cast<int32_t>(elements.size());
     for (int32_t done = 0; done < count;) {
-        const int32_t chunk = MaxChunk(address, count - done, direction);
+        const int32_t chunk = entry.limit(address, count - done, direction);
         const auto slice = elements.subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(chunk));
         const AccessResult r = direction == DirectionRead ? entry.read(device, address, slice)
                                                           : entry.write(device, address, slice);
@@ -85,6 +85,6 @@ int32_t ServeAccess(const AccessEntry& entry, PlcDevice* device, RegAddressValue
 extern "C" int32_t MBRTU_CALL PLC_ReadWrite(PlcDevice* device, RegAddressValue address, int32_t direction,
                                             uint16_t* elements, int32_t count, uint32_t /*ignored*/)
 {
-    static constexpr mbrtu::AccessEntry generic{mbrtu::ReadChunk, mbrtu::WriteChunk, true};
+    static constexpr mbrtu::AccessEntry generic{mbrtu::ReadChunk, mbrtu::WriteChunk, mbrtu::MaxChunk, true};
     return mbrtu::ServeAccess(generic, device, address, direction, elements, count);
 }

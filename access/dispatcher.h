@@ -16,9 +16,12 @@ using ChunkReader = AccessResult (*)(PlcDevice& device, const RegAddress& addres
 using ChunkWriter = AccessResult (*)(PlcDevice& device, const RegAddress& address,
                                      std::span<const uint16_t> elements);
 
+using ChunkLimit = int32_t (*)(const RegAddress& address, int32_t remaining, int32_t direction);
+
 struct AccessEntry {
     ChunkReader read;
     ChunkWriter write;
+    ChunkLimit limit;
     bool wholeValues;  // area "D" counts are cut to whole 32-bit values (an even number of elements)
 };
 
