@@ -1,0 +1,208 @@
+#include "sim/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "sim/rtu_frames.h"
+
+namespace mbrtu::sim {
+namespace {
+
+constexpr std::string_view Help = R"(usage: mbrtu-sim [OPTIONS]
+
+A Modbus RTU slave on a pseudo-terminal, built on libmodbus. It opens a new
+pty pair, puts both ends in raw mode, discards anything pending, prints the
+path of the terminal to open (e.g. /dev/pts/7) on the first line of standard
+output, and serves requests until it is stopped.
+
+Options:
+  --stations LIST     station numbers to serve, 1 to 247: numbers and ranges
+                      separated by commas, e.g. 1,2,17 or 1-4,9 (default 1)
+  --link PATH         also make PATH a symlink to the terminal (an existing
+                      symlink there is replaced), removed on exit; e.g.
+                      $WINEPREFIX/dosdevices/com5 for Wine's COM5
+  --requests N        exit after N requests
+  --seconds S         exit after S seconds (decimals allowed)
+  --log               write each request and answer in hex to standard error
+  -h, --help          show this text
+
+Functions served: 1, 2, 3, 4 (read coils, discrete inputs, holding and input
+registers), 5, 6, 15, 16 (write coils and holding registers), and what else
+libmodbus 3.1 answers (0x11, 0x16, 0x17); any other function gets exception 1.
+Every table of every station has 65536 entries; reads past the end get
+exception 2, quantities beyond the standard limits (2000 bits, 125 registers
+read; 1968 coils, 123 registers written) exception 3.
+
+Initial contents of station s (the same formulas as sim/initial_contents.h):
+  holding register r   (r * 7 + s) & 0xFFFF
+  input register r     ~(r * 7 + s) & 0xFFFF
+  coil c               1 when (c * 3 + s) % 5 == 0
+  discrete input c     1 when (c + s) % 3 == 0
+
+Requests: a request is a frame with a good CRC for a served station. Frames
+with a bad CRC and frames for other stations are dropped without an answer
+(and are not counted); the next request is served normally. Broadcasts
+(station 0) are carried out on every served station, never answered and not
+counted.
+
+Faults, each on every K-th request (the K-th, 2K-th, ...; K >= 1):
+  --fault KIND:K            KIND is one of the names below; or, the same,
+  --KIND-every K            e.g. --silent-every 3
+    silent          no answer, and the request is not carried out
+    exception       answer with exception --exception-code (default 4,
+                    server device failure); the request is not carried out
+    wrong-function  the answer carries another function code (1<->2, 3<->4,
+                    5<->6, 15<->16, others +1; the exception flag kept) and
+                    a CRC that matches it
+    wrong-station   the answer names the next station (247 -> 1), with a
+                    CRC that matches it
+    bad-crc         the answer's last CRC byte is inverted
+    short           the answer is sent without its two CRC bytes
+    noise           three bytes 00 FF 55 are sent just before the answer
+    late            the answer is sent --late-ms milliseconds late
+                    (default 1000); the request is carried out at once
+  --exception-code C        the exception fault's code, 1 to 255
+  --late-ms MS              the late fault's delay in milliseconds
+When several faults fall on one request they act in the order listed: silent
+wins over all, exception replaces the answer, the rest combine.
+
+Exit status: 0 after a signal (SIGINT, SIGTERM), --requests or --seconds;
+1 when the terminal cannot be set up; 2 for a bad command line.
+)";
+
+template <typename T>
+std::optional<T> Number(std::string_view text)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<uint8_t>> StationList(std::string_view text, std::string& error)
+{
+    std::vector<uint8_t> stations;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        const std::size_t dash = item.find('-');
+        const auto first = Number<unsigned>(item.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : Number<unsigned>(item.substr(dash + 1));
+        if (!first || !last) {
+            error = "--stations: '" + std::string(item) + "' is not a station number or range (e.g. 1,2,17 or 1-4)";
+            return std::nullopt;
+        }
+        if (*first < 1 || *last > HighestStation || *first > *last) {
+            error = "--stations: '" + std::string(item) + "' is outside 1 to 247 or runs backwards";
+            return std::nullopt;
+        }
+        for (unsigned s = *first; s <= *last; ++s) stations.push_back(static_cast<uint8_t>(s));
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    std::sort(stations.begin(), stations.end());
+    stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
+    return stations;
+}
+
+// The fault kind named by an option of the form --KIND-every.
+std::string_view EveryKind(std::string_view option)
+{
+    constexpr std::string_view suffix = "-every";
+    if (option.size() <= 2 + suffix.size() || !option.starts_with("--") || !option.ends_with(suffix)) return {};
+    return option.substr(2, option.size() - 2 - suffix.size());
+}
+
+bool TakesValue(std::string_view option)
+{
+    for (std::string_view o : {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault"}) {
+        if (option == o) return true;
+    }
+    return FaultKindNamed(EveryKind(option)).has_value();
+}
+
+}  // namespace
+
+std::string_view HelpText() { return Help; }
+
+ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
+{
+    ParsedCommandLine result;
+    Options& o = result.options;
+    auto fail = [&](std::string message) {
+        result.outcome = ParsedCommandLine::Outcome::Error;
+        result.error = std::move(message);
+        return result;
+    };
+
+    bool stationsGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view option = args[i];
+        if (option == "-h" || option == "--help") {
+            result.outcome = ParsedCommandLine::Outcome::Help;
+            return result;
+        }
+        if (option == "--log") {
+            o.log = true;
+            continue;
+        }
+        if (!TakesValue(option)) {
+            if (option.substr(0, 1) == "-") return fail("unknown option '" + std::string(option) + "' (see --help)");
+            return fail("unexpected argument '" + std::string(option) + "' (see --help)");
+        }
+        if (i + 1 >= args.size()) return fail(std::string(option) + " needs a value (see --help)");
+        const std::string_view value = args[++i];
+        const std::string name(option);
+
+        if (option == "--stations") {
+            auto stations = StationList(value, result.error);
+            if (!stations) return fail(result.error);
+            o.stations = std::move(*stations);
+            stationsGiven = true;
+        } else if (option == "--link") {
+            if (value.empty()) return fail("--link needs a path");
+            o.link = value;
+        } else if (option == "--requests") {
+            const auto n = Number<uint64_t>(value);
+            if (!n || *n == 0) return fail("--requests: '" + std::string(value) + "' is not a whole number of at least 1");
+            o.requests = *n;
+        } else if (option == "--seconds") {
+            const auto s = Number<double>(value);
+            if (!s || !std::isfinite(*s) || *s <= 0 || *s > 1e7)
+                return fail("--seconds: '" + std::string(value) + "' is not a positive number of seconds");
+            o.seconds = *s;
+        } else if (option == "--exception-code") {
+            const auto c = Number<unsigned>(value);
+            if (!c || *c < 1 || *c > 255) return fail("--exception-code: '" + std::string(value) + "' is not a code from 1 to 255");
+            o.faults.exceptionCode = static_cast<uint8_t>(*c);
+        } else if (option == "--late-ms") {
+            const auto ms = Number<unsigned>(value);
+            if (!ms || *ms > 3'600'000) return fail("--late-ms: '" + std::string(value) + "' is not a delay in milliseconds (0 to 3600000)");
+            o.faults.lateMs = *ms;
+        } else {
+            // --fault KIND:K or --KIND-every K
+            std::string_view kindName;
+            std::string_view every = value;
+            if (option == "--fault") {
+                const std::size_t colon = value.find(':');
+                if (colon == std::string_view::npos) return fail("--fault: '" + std::string(value) + "' is not KIND:K (e.g. silent:3)");
+                kindName = value.substr(0, colon);
+                every = value.substr(colon + 1);
+            } else {
+                kindName = EveryKind(option);
+            }
+            const auto kind = FaultKindNamed(kindName);
+            if (!kind) return fail(name + ": unknown fault '" + std::string(kindName) + "' (see --help for the kinds)");
+            const auto k = Number<uint32_t>(every);
+            if (!k || *k == 0) return fail(name + ": '" + std::string(every) + "' is not a whole number of at least 1");
+            o.faults.Set(*kind, *k);
+        }
+    }
+    if (!stationsGiven) o.stations = {1};
+    return result;
+}
+
+}  // namespace mbrtu::sim

@@ -1,0 +1,42 @@
+// The simulator's pseudo-terminal pair: the simulator talks on the master
+// end; a master program (the host, a test, Wine's COM port) opens the
+// terminal at `Path()`.
+#pragma once
+
+#include <string>
+
+namespace mbrtu::sim {
+
+class PtyPair {
+public:
+    PtyPair() = default;
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+    ~PtyPair();
+
+    // Opens the pair, puts both ends in raw mode and discards anything
+    // pending. On failure returns false with `error` saying what failed.
+    bool Open(std::string& error);
+
+    int Master() const { return master_; }
+    const std::string& Path() const { return path_; }
+
+    // Bytes written to the master end that the terminal's user has not read yet.
+    int PendingForReader() const;
+
+private:
+    int master_ = -1;
+    // Held open for the simulator's lifetime: the terminal keeps its raw
+    // settings, and the master end never sees a hang-up while no program has
+    // the terminal open, so programs may open and close it in turn.
+    int slave_ = -1;
+    std::string path_;
+};
+
+// Makes `link` a symlink to `target`, replacing a symlink already there.
+bool MakeLink(const std::string& link, const std::string& target, std::string& error);
+
+// Removes `link` if it still points to `target`.
+void RemoveLink(const std::string& link, const std::string& target);
+
+}  // namespace mbrtu::sim

@@ -1,0 +1,53 @@
+#include "sim/rtu_frames.h"
+
+namespace mbrtu::sim {
+
+int RequestLength(std::span<const uint8_t> head)
+{
+    if (head.size() < 2) return 0;
+    switch (head[1]) {
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06:
+        return 8;  // station, function, address, quantity or value, CRC
+    case 0x07: case 0x0B: case 0x0C: case 0x11:
+        return 4;  // station, function, CRC
+    case 0x0F: case 0x10:
+        // station, function, address, quantity, byte count, data, CRC
+        return head.size() < 7 ? 0 : 9 + head[6];
+    case 0x16:
+        return 10;  // station, function, address, AND mask, OR mask, CRC
+    case 0x17:
+        // read address and quantity, write address, quantity, byte count, data
+        return head.size() < 11 ? 0 : 13 + head[10];
+    default:
+        return -1;
+    }
+}
+
+uint16_t Crc16(std::span<const uint8_t> bytes)
+{
+    uint16_t crc = 0xFFFF;
+    for (uint8_t b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001u) : crc >> 1;
+    }
+    return crc;
+}
+
+bool CrcIsGood(std::span<const uint8_t> frame)
+{
+    if (frame.size() < CrcBytes + 1) return false;
+    const std::size_t n = frame.size() - CrcBytes;
+    const uint16_t crc = Crc16(frame.first(n));
+    return frame[n] == (crc & 0xFF) && frame[n + 1] == (crc >> 8);
+}
+
+void RewriteCrc(std::span<uint8_t> frame)
+{
+    if (frame.size() < CrcBytes) return;
+    const std::size_t n = frame.size() - CrcBytes;
+    const uint16_t crc = Crc16(frame.first(n));
+    frame[n] = static_cast<uint8_t>(crc & 0xFF);
+    frame[n + 1] = static_cast<uint8_t>(crc >> 8);
+}
+
+}  // namespace mbrtu::sim

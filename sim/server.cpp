@@ -1,0 +1,289 @@
+#include "sim/server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "sim/faults.h"
+
+namespace mbrtu::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A request ends at this much silence when its length is not known from its
+// bytes; a partial request is dropped after it.
+constexpr int SilenceMs = 50;
+// How long the last answer may wait to be read before the simulator exits.
+constexpr int ReaderGraceMs = 1000;
+constexpr uint8_t IllegalFunction = 1;
+
+timespec Millis(int ms)
+{
+    timespec t{};
+    t.tv_sec = ms / 1000;
+    t.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
+    return t;
+}
+
+std::vector<uint8_t> ExceptionAnswer(uint8_t station, uint8_t function, uint8_t code)
+{
+    std::vector<uint8_t> answer{station, static_cast<uint8_t>(function | 0x80), code, 0, 0};
+    RewriteCrc(answer);
+    return answer;
+}
+
+}  // namespace
+
+Server::Server(const Options& options, PtyPair& pty, StationTables& tables, const sigset_t& waitMask,
+               const volatile sig_atomic_t& stop)
+    : options_(options), pty_(pty), tables_(tables), waitMask_(waitMask), stop_(stop)
+{
+    input_.reserve(MaxRequestBytes);
+}
+
+Server::~Server()
+{
+    if (context_ != nullptr) modbus_free(context_);  // never connected: nothing to close
+    if (replyRead_ >= 0) close(replyRead_);
+    if (replyWrite_ >= 0) close(replyWrite_);
+}
+
+bool Server::Start(std::string& error)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("pipe: ") + strerror(errno);
+        return false;
+    }
+    replyRead_ = fds[0];
+    replyWrite_ = fds[1];
+    // The device name is never opened: the context only builds answers.
+    context_ = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
+    if (context_ == nullptr || modbus_set_socket(context_, replyWrite_) != 0) {
+        error = std::string("libmodbus context: ") + modbus_strerror(errno);
+        return false;
+    }
+    started_ = Clock::now();
+    return true;
+}
+
+int Server::Run()
+{
+    const bool timed = options_.seconds > 0;
+    const auto deadline = started_ + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(options_.seconds));
+    uint8_t chunk[512];
+    while (!done_ && !stop_) {
+        int waitMs = (!input_.empty() || discarding_) ? SilenceMs : -1;
+        if (timed) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            waitMs = waitMs < 0 ? static_cast<int>(std::min<long long>(left, 1 << 30))
+                                : std::min(waitMs, static_cast<int>(left));
+        }
+        pollfd p{pty_.Master(), POLLIN, 0};
+        const timespec t = Millis(waitMs < 0 ? 0 : waitMs);
+        const int rc = ppoll(&p, 1, waitMs < 0 ? nullptr : &t, &waitMask_);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "mbrtu-sim: waiting for requests: %s\n", strerror(errno));
+            return 1;
+        }
+        if (rc == 0) {
+            if (timed && Clock::now() >= deadline) break;
+            // The line went quiet: whatever is pending ends here.
+            if (discarding_) {
+                discarding_ = false;
+            } else if (!input_.empty()) {
+                if (RequestLength(input_) < 0) {
+                    HandleFrame(input_);
+                } else {
+                    Log("dropped", input_, "incomplete request");
+                }
+                input_.clear();
+            }
+            continue;
+        }
+        if ((p.revents & POLLIN) == 0) {
+            std::fprintf(stderr, "mbrtu-sim: the terminal's master end reports an error\n");
+            return 1;
+        }
+        const ssize_t got = read(pty_.Master(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            std::fprintf(stderr, "mbrtu-sim: reading requests: %s\n", strerror(errno));
+            return 1;
+        }
+        if (discarding_) {
+            Log("dropped", std::span(chunk, static_cast<std::size_t>(got)), "after a bad frame");
+            continue;
+        }
+        input_.insert(input_.end(), chunk, chunk + got);
+        TakeFrames();
+    }
+    if (done_) WaitForReader();
+    if (options_.log) std::fprintf(stderr, "mbrtu-sim: %llu requests served\n", static_cast<unsigned long long>(requests_));
+    return 0;
+}
+
+// Serves every complete request at the front of the input.
+void Server::TakeFrames()
+{
+    while (!input_.empty() && !done_) {
+        const int length = RequestLength(input_);
+        if (length == 0 || length < 0) break;  // more bytes, or the silence that ends it
+        if (input_.size() < static_cast<std::size_t>(length)) break;
+        const std::vector<uint8_t> frame(input_.begin(), input_.begin() + length);
+        input_.erase(input_.begin(), input_.begin() + length);
+        HandleFrame(frame);
+        if (discarding_) {
+            if (!input_.empty()) Log("dropped", input_, "after a bad frame");
+            input_.clear();
+        }
+    }
+    if (input_.size() >= MaxRequestBytes) {
+        Log("dropped", input_, "no request fits these bytes");
+        input_.clear();
+        discarding_ = true;
+    }
+}
+
+void Server::HandleFrame(std::span<const uint8_t> frame)
+{
+    if (frame.size() < 4 || !CrcIsGood(frame)) {
+        Log("dropped", frame, "bad CRC");
+        discarding_ = true;
+        return;
+    }
+    const uint8_t station = frame[0];
+    if (station == BroadcastStation) {
+        // libmodbus carries out a broadcast and sends nothing.
+        for (uint8_t s : tables_.Stations()) (void)modbus_reply(context_, frame.data(), static_cast<int>(frame.size()), tables_.For(s));
+        (void)TakeReply();
+        Log("rx", frame, "broadcast, carried out on every station");
+        return;
+    }
+    modbus_mapping_t* table = tables_.For(station);
+    if (table == nullptr) {
+        Log("rx", frame, "station " + std::to_string(station) + " not served: no answer");
+        return;
+    }
+    ++requests_;
+    Log("rx", frame, "request " + std::to_string(requests_));
+    Answer(station, frame, table);
+    if (options_.requests != 0 && requests_ >= options_.requests) done_ = true;
+}
+
+void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table)
+{
+    const FaultPlan& faults = options_.faults;
+    if (faults.Falls(FaultKind::Silent, requests_)) {
+        Log("--", {}, "silent: no answer");
+        return;
+    }
+    std::vector<uint8_t> answer;
+    std::string note;
+    if (faults.Falls(FaultKind::Exception, requests_)) {
+        answer = ExceptionAnswer(station, request[1], faults.exceptionCode);
+        note = "exception";
+    } else {
+        const int rc = modbus_reply(context_, request.data(), static_cast<int>(request.size()), table);
+        answer = TakeReply();
+        // libmodbus 3.1 gives up on some functions (0x07) without answering.
+        if (rc < 0 && answer.empty()) answer = ExceptionAnswer(station, request[1], IllegalFunction);
+    }
+    ApplyByteFaults(faults, requests_, answer);
+    for (FaultKind k : {FaultKind::WrongFunction, FaultKind::WrongStation, FaultKind::BadCrc, FaultKind::Short,
+                        FaultKind::Noise, FaultKind::Late}) {
+        if (faults.Falls(k, requests_)) note += (note.empty() ? "" : ", ") + std::string(NameOf(k));
+    }
+    if (faults.Falls(FaultKind::Late, requests_) && !Pause(faults.lateMs)) return;
+    if (Send(answer)) Log("tx", answer, note);
+}
+
+std::vector<uint8_t> Server::TakeReply()
+{
+    std::vector<uint8_t> reply;
+    uint8_t buf[512];
+    while (true) {
+        const ssize_t n = read(replyRead_, buf, sizeof buf);
+        if (n <= 0) break;
+        reply.insert(reply.end(), buf, buf + n);
+    }
+    return reply;
+}
+
+bool Server::Send(std::span<const uint8_t> bytes)
+{
+    const auto giveUp = Clock::now() + std::chrono::seconds(1);
+    while (!bytes.empty()) {
+        const ssize_t n = write(pty_.Master(), bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            std::fprintf(stderr, "mbrtu-sim: writing an answer: %s\n", strerror(errno));
+            return false;
+        }
+        // The terminal's buffer is full: nobody has read the earlier answers.
+        if (Clock::now() >= giveUp || stop_) {
+            Log("dropped", bytes, "the terminal's reader does not read");
+            return false;
+        }
+        pollfd p{pty_.Master(), POLLOUT, 0};
+        const timespec t = Millis(10);
+        (void)ppoll(&p, 1, &t, &waitMask_);
+    }
+    return true;
+}
+
+bool Server::Pause(unsigned ms)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (!stop_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return true;
+        const timespec t = Millis(static_cast<int>(std::min<long long>(left, 1 << 30)));
+        (void)ppoll(nullptr, 0, &t, &waitMask_);
+    }
+    return false;
+}
+
+// The master end's close hangs the terminal up and its unread bytes are lost:
+// give the last answer a moment to be read.
+void Server::WaitForReader()
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(ReaderGraceMs);
+    while (!stop_ && pty_.PendingForReader() > 0 && Clock::now() < until) {
+        const timespec t = Millis(5);
+        (void)ppoll(nullptr, 0, &t, &waitMask_);
+    }
+}
+
+void Server::Log(const char* what, std::span<const uint8_t> bytes, const std::string& note)
+{
+    if (!options_.log) return;
+    const double at = std::chrono::duration<double>(Clock::now() - started_).count();
+    std::string line;
+    char text[16];
+    std::snprintf(text, sizeof text, "%9.3f ", at);
+    line += text;
+    line += what;
+    for (uint8_t b : bytes) {
+        std::snprintf(text, sizeof text, " %02X", b);
+        line += text;
+    }
+    if (!note.empty()) line += "  (" + note + ")";
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace mbrtu::sim
