@@ -23,12 +23,4 @@ int32_t MaxChunk(const RegAddress& address, int32_t remaining, int32_t direction
     return std::min(remaining, limit);
 }
 
-int32_t MaxChunkDoubled(const RegAddress& address, int32_t remaining, int32_t direction)
-{
-    const bool registers = address.kind == KindInputRegister || address.kind == KindHoldingRegister;
-    if (address.area == AreaX || !registers || IsBitNumberWrite(address, direction))
-        return MaxChunk(address, remaining, direction);
-    return std::min(remaining, address.area == AreaD ? ValueElements : MaxWriteWords);
-}
-
 }  // namespace mbrtu

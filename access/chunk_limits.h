@@ -53,10 +53,4 @@ constexpr bool IsBitNumberWrite(const RegAddress& address, int32_t direction)
 // registers they span stay within one request.
 int32_t MaxChunk(const RegAddress& address, int32_t remaining, int32_t direction);
 
-// The same for the doubled register numbering, where each chunk starts at
-// register 2 x offset - 128: word-area registers are read in chunks as large
-// as those written, so that a read finds every element where a write of the
-// same elements put it.
-int32_t MaxChunkDoubled(const RegAddress& address, int32_t remaining, int32_t direction);
-
 }  // namespace mbrtu

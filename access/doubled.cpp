@@ -83,6 +83,6 @@ extern "C" int32_t MBRTU_CALL PLC_ReadWriteDoubled(PlcDevice* device, RegAddress
 {
     // Area "D" is plain registers here: odd counts are served whole.
     static constexpr mbrtu::AccessEntry doubled{mbrtu::ReadChunkDoubled, mbrtu::WriteChunkDoubled,
-                                                mbrtu::MaxChunkDoubled, false};
+                                                mbrtu::MaxChunk, false};
     return mbrtu::ServeAccess(doubled, device, address, direction, elements, count);
 }
