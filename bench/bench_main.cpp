@@ -1,0 +1,171 @@
+// mbrtu-bench: the driver's own work per exchange beside libmodbus's, both
+// on a line inside the process that answers at once, and the CRC's
+// throughput. Prints Google Benchmark's lines, then one table with the ratios.
+//   mbrtu-bench [--instructions-from DIR] [benchmark options]
+//   mbrtu-bench --count-instructions   (run under callgrind: see tools/bench.sh)
+//   mbrtu-bench --wire                 (exchanges, bytes and line time beside the Modbus limits)
+#include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bench/cases.h"
+#include "bench/instructions.h"
+#include "bench/runners.h"
+#include "bench/wire.h"
+#include "modbus/crc.h"
+
+namespace mbrtu::bench {
+namespace {
+
+std::string Key(std::string_view side, std::string_view name) { return std::string(side) + "/" + std::string(name); }
+
+template <typename Runner>
+void TimeCase(benchmark::State& state, const Case* c)
+{
+    Runner runner(*c);
+    if (!runner.error().empty()) {
+        state.SkipWithError(runner.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        int32_t ok = runner.Run();
+        benchmark::DoNotOptimize(ok);
+        benchmark::ClobberMemory();
+    }
+    state.counters["exchanges"] = benchmark::Counter(static_cast<double>(c->exchanges) * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+
+void TimeCrc(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 7);
+    for (auto _ : state) {
+        uint16_t crc = ModbusCrc16(bytes);
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+struct Result {
+    bool ok = false;
+    std::string error;
+    double cpuNs = 0;  // per call
+    double bytesPerSecond = 0;
+};
+
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, Result> results;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            Result r;
+            r.ok = !run.error_occurred;
+            r.error = run.error_message;
+            r.cpuNs = run.GetAdjustedCPUTime();
+            if (auto b = run.counters.find("bytes_per_second"); b != run.counters.end()) r.bytesPerSecond = b->second;
+            results[run.benchmark_name()] = r;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void PrintTable(const std::map<std::string, Result>& results, const InstructionCounts& instructions)
+{
+    std::printf("\nIn-process, per Modbus exchange (a call's CPU time divided by its exchanges), on a line\n"
+                "in memory that answers at once with replies recorded from the model slave:\n\n");
+    std::printf("| %-22s | %5s | %12s | %12s | %9s | %12s | %12s | %9s |\n", "work", "exch.", "mbrtu ns",
+                "libmodbus ns", "ratio", "mbrtu instr.", "libm. instr.", "ratio");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------", "-------", "--------------",
+                "--------------", "-----------", "--------------", "--------------", "-----------");
+    for (const Case& c : Cases) {
+        const auto d = results.find(Key("mbrtu", c.name));
+        const auto l = results.find(Key("libmodbus", c.name));
+        char dn[32] = "-", ln[32] = "-", ratio[32] = "-", di[32] = "-", li[32] = "-", iratio[32] = "-";
+        const bool dOk = d != results.end() && d->second.ok;
+        const bool lOk = l != results.end() && l->second.ok;
+        if (dOk) std::snprintf(dn, sizeof dn, "%.0f", d->second.cpuNs / c.exchanges);
+        else if (d != results.end()) std::snprintf(dn, sizeof dn, "failed");
+        if (lOk) std::snprintf(ln, sizeof ln, "%.0f", l->second.cpuNs / c.exchanges);
+        else if (l != results.end()) std::snprintf(ln, sizeof ln, "failed");
+        if (dOk && lOk) std::snprintf(ratio, sizeof ratio, "%.2f", d->second.cpuNs / l->second.cpuNs);
+        const double dI = instructions.PerCall(Key("mbrtu", c.name));
+        const double lI = instructions.PerCall(Key("libmodbus", c.name));
+        if (dI > 0) std::snprintf(di, sizeof di, "%.0f", dI / c.exchanges);
+        if (lI > 0) std::snprintf(li, sizeof li, "%.0f", lI / c.exchanges);
+        if (dI > 0 && lI > 0) std::snprintf(iratio, sizeof iratio, "%.2f", dI / lI);
+        std::printf("| %-22.*s | %5d | %12s | %12s | %9s | %12s | %12s | %9s |\n", static_cast<int>(c.name.size()),
+                    c.name.data(), c.exchanges, dn, ln, ratio, di, li, iratio);
+    }
+    for (const auto& [name, r] : results)
+        if (!r.ok && name.rfind("crc", 0) != 0) std::printf("  %s: %s\n", name.c_str(), r.error.c_str());
+    std::printf("\nratio = mbrtu / libmodbus; target: at most 0.33. ns = CPU time; instr. = instructions\n"
+                "counted by callgrind (\"-\": valgrind missing or not run).\n");
+    for (const auto& [name, r] : results)
+        if (name.rfind("crc", 0) == 0 && r.ok)
+            std::printf("CRC-16 (%s): %.0f MB/s\n", name.c_str() + 4, r.bytesPerSecond / 1e6);
+}
+
+// Under callgrind: each case's calls, counted apart by a dump named after it.
+int CountInstructions()
+{
+    constexpr int Warmup = 20;
+    const auto count = [](const std::string& key, auto& runner) {
+        if (!runner.error().empty()) return;
+        for (int i = 0; i < Warmup; ++i) (void)runner.Run();
+        CALLGRIND_ZERO_STATS;
+        for (int i = 0; i < InstructionCounts::Calls; ++i) (void)runner.Run();
+        CALLGRIND_DUMP_STATS_AT(key.c_str());
+    };
+    CALLGRIND_START_INSTRUMENTATION;
+    for (const Case& c : Cases) {
+        {
+            DriverRunner driver(c);
+            count(Key("mbrtu", c.name), driver);
+        }
+        LibmodbusRunner libmodbus(c);
+        count(Key("libmodbus", c.name), libmodbus);
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return 0;
+}
+
+}  // namespace
+}  // namespace mbrtu::bench
+
+int main(int argc, char** argv)
+{
+    using namespace mbrtu::bench;
+    std::vector<char*> args{argv[0]};
+    const char* instructionsDir = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--count-instructions") == 0) return CountInstructions();
+        if (std::strcmp(argv[i], "--wire") == 0) return PrintWireTable();
+        if (std::strcmp(argv[i], "--instructions-from") == 0 && i + 1 < argc) {
+            instructionsDir = argv[++i];
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    for (const Case& c : Cases) {
+        benchmark::RegisterBenchmark(Key("mbrtu", c.name).c_str(), TimeCase<DriverRunner>, &c);
+        benchmark::RegisterBenchmark(Key("libmodbus", c.name).c_str(), TimeCase<LibmodbusRunner>, &c);
+    }
+    benchmark::RegisterBenchmark("crc/256-byte frames", TimeCrc)->Arg(256);
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const InstructionCounts instructions = instructionsDir ? InstructionCounts::Load(instructionsDir) : InstructionCounts{};
+    PrintTable(reporter.results, instructions);
+    benchmark::Shutdown();
+    return 0;
+}
