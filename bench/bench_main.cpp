@@ -1,9 +1,10 @@
 // mbrtu-bench: the driver's own work per exchange beside libmodbus's, both
 // on a line inside the process that answers at once, and the CRC's
 // throughput. Prints Google Benchmark's lines, then one table with the ratios.
-//   mbrtu-bench [--instructions-from DIR] [benchmark options]
+//   mbrtu-bench [--instructions-from DIR] [--summary FILE] [benchmark options]
 //   mbrtu-bench --count-instructions   (run under callgrind: see tools/bench.sh)
-//   mbrtu-bench --wire                 (exchanges, bytes and line time beside the Modbus limits)
+//   mbrtu-bench --wire [--summary FILE] (exchanges, bytes and line time beside the Modbus limits)
+// --summary appends the figures to FILE, one "section side work figures..." line each.
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
@@ -78,6 +79,28 @@ public:
     }
 };
 
+std::string Word(std::string_view name)
+{
+    std::string w(name);
+    for (char& c : w)
+        if (c == ' ') c = '-';
+    return w;
+}
+
+void WriteSummary(const char* path, const std::map<std::string, Result>& results, const InstructionCounts& instructions)
+{
+    std::FILE* out = std::fopen(path, "a");
+    if (out == nullptr) return;
+    for (const Case& c : Cases)
+        for (const char* side : {"mbrtu", "libmodbus"}) {
+            const auto r = results.find(Key(side, c.name));
+            if (r == results.end() || !r->second.ok) continue;
+            std::fprintf(out, "inprocess %s %s %.1f %.0f\n", side, Word(c.name).c_str(), r->second.cpuNs / c.exchanges,
+                         instructions.PerCall(Key(side, c.name)) / c.exchanges);
+        }
+    std::fclose(out);
+}
+
 void PrintTable(const std::map<std::string, Result>& results, const InstructionCounts& instructions)
 {
     std::printf("\nIn-process, per Modbus exchange (a call's CPU time divided by its exchanges), on a line\n"
@@ -146,15 +169,21 @@ int main(int argc, char** argv)
     using namespace mbrtu::bench;
     std::vector<char*> args{argv[0]};
     const char* instructionsDir = nullptr;
+    const char* summary = nullptr;
+    bool wire = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--count-instructions") == 0) return CountInstructions();
-        if (std::strcmp(argv[i], "--wire") == 0) return PrintWireTable();
-        if (std::strcmp(argv[i], "--instructions-from") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--wire") == 0) {
+            wire = true;
+        } else if (std::strcmp(argv[i], "--instructions-from") == 0 && i + 1 < argc) {
             instructionsDir = argv[++i];
-            continue;
+        } else if (std::strcmp(argv[i], "--summary") == 0 && i + 1 < argc) {
+            summary = argv[++i];
+        } else {
+            args.push_back(argv[i]);
         }
-        args.push_back(argv[i]);
     }
+    if (wire) return PrintWireTable(summary);
     for (const Case& c : Cases) {
         benchmark::RegisterBenchmark(Key("mbrtu", c.name).c_str(), TimeCase<DriverRunner>, &c);
         benchmark::RegisterBenchmark(Key("libmodbus", c.name).c_str(), TimeCase<LibmodbusRunner>, &c);
@@ -166,6 +195,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const InstructionCounts instructions = instructionsDir ? InstructionCounts::Load(instructionsDir) : InstructionCounts{};
     PrintTable(reporter.results, instructions);
+    if (summary != nullptr) WriteSummary(summary, reporter.results, instructions);
     benchmark::Shutdown();
     return 0;
 }

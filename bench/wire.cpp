@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,6 +90,14 @@ Traffic Least(const WireJob& w)
     return t;
 }
 
+std::string Word(std::string_view name)
+{
+    std::string word(name);
+    for (char& c : word)
+        if (c == ' ') c = '-';
+    return word;
+}
+
 double LineSeconds(const Traffic& t, double bitsPerSecond)
 {
     const double characters = static_cast<double>(t.bytes) + 2 * SilenceCharacters * static_cast<double>(t.exchanges);
@@ -124,8 +133,9 @@ const char* RunThroughDriver(const WireJob& w, Traffic& traffic)
 
 }  // namespace
 
-int PrintWireTable()
+int PrintWireTable(const char* summary)
 {
+    std::FILE* out = summary != nullptr ? std::fopen(summary, "a") : nullptr;
     std::printf("Wire efficiency through slot 3 (model slave in memory): exchanges and bytes on the line,\n"
                 "and the line time at 11 bits a character with 3.5 characters of silence after every frame\n"
                 "(the slave's turnaround not counted):\n\n");
@@ -149,10 +159,14 @@ int PrintWireTable()
         }
         std::printf("\n");
         if (error) std::printf("  %.*s: %s\n", static_cast<int>(w.name.size()), w.name.data(), error);
+        if (out != nullptr)
+            std::fprintf(out, "wire mbrtu %s %ld %ld %ld %ld %d\n", Word(w.name).c_str(),
+                         driver.exchanges, least.exchanges, driver.bytes, least.bytes, error == nullptr);
     }
     std::printf("\nEach cell: mbrtu / the least the Modbus limits allow (%d registers read, %d written,\n"
                 "%d coils read, %d written per request). ratio = bytes of mbrtu / least; target 1.000.\n",
                 MaxReadRegisters, MaxWriteRegisters, MaxReadBits, MaxWriteCoils);
+    if (out != nullptr) std::fclose(out);
     return 0;
 }
 

@@ -5,7 +5,8 @@
 
 namespace mbrtu::bench {
 
-// Prints the table; returns the program's exit status.
-int PrintWireTable();
+// Prints the table, and appends its figures to `summary` when given;
+// returns the program's exit status.
+int PrintWireTable(const char* summary);
 
 }  // namespace mbrtu::bench

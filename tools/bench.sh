@@ -27,6 +27,9 @@ if ! { cmake --preset bench && cmake --build --preset bench -j "$jobs"; } >"$roo
 fi
 mkdir -p "$logs"
 bench=$build/bench/mbrtu-bench
+# Every figure, one "section side work values..." line each, for the targets at the end.
+summary=$logs/summary.txt
+: >"$summary"
 
 echo
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
@@ -44,9 +47,8 @@ if command -v valgrind >/dev/null; then
 else
   echo "(valgrind is not installed: no instruction counts)"
 fi
-"$bench" --instructions-from "$counted" --benchmark_min_time=0.3 >"$logs/inprocess.txt" 2>&1
+"$bench" --instructions-from "$counted" --summary "$summary" --benchmark_min_time=0.3 >"$logs/inprocess.txt" 2>&1
 sed -n '/^In-process/,$p' "$logs/inprocess.txt"
-inprocess=$logs/inprocess.txt
 
 # --- 2. End to end -------------------------------------------------------------
 echo
@@ -75,14 +77,12 @@ else
 fi
 
 # run LABEL WORK COMMAND...: one timed run; prints "LABEL WORK wall user sys failed".
-results=$logs/endtoend.txt
-: >"$results"
 run() {
   local label=$1 work=$2 times status
   shift 2
   times=$( { TIMEFORMAT='%R %U %S'; time "$@" >"$logs/$label-$work.out" 2>"$logs/$label-$work.err"; } 2>&1 )
   status=$?
-  echo "$label $work $times $status" >>"$results"
+  echo "endtoend $label $work $times $status" >>"$summary"
 }
 
 if [ -n "$pty" ]; then
@@ -99,7 +99,7 @@ fi
 stop_sim
 
 awk -v n="$exchanges" -v host_present="$([ -x "$host" ] && echo 1 || echo 0)" -v have_pty="$([ -n "$pty" ] && echo 1 || echo 0)" '
-  { wall[$1, $2] = $3; cpu[$1, $2] = $4 + $5; status[$1, $2] = $6; seen[$1, $2] = 1 }
+  $1 == "endtoend" { wall[$2, $3] = $4; cpu[$2, $3] = $5 + $6; status[$2, $3] = $7; seen[$2, $3] = 1 }
   function cell(label, work) {
     if (!seen[label, work]) return sprintf("%12s | %12s", "-", "-")
     if (status[label, work] != 0) return sprintf("%12s | %12s", "failed", "failed")
@@ -124,7 +124,7 @@ awk -v n="$exchanges" -v host_present="$([ -x "$host" ] && echo 1 || echo 0)" -v
       else printf "| %-16s | %-19s | %s | %s | %s |\n", names[w], "mbrtu-host poll", cell("host", w), ratio("host", w, "rate"), ratio("host", w, "cpu")
     }
     if (!have_pty) print "(no simulator: nothing was run end to end)"
-  }' "$results"
+  }' "$summary"
 echo
 echo "exchanges/s: wall-clock rate of the whole run; CPU: user + system time of the master process"
 echo "(start-up included) divided by its exchanges; rate x = exchanges/s against libmodbus (target"
@@ -133,6 +133,52 @@ echo "at least 1.00), CPU x = CPU per exchange against libmodbus. Logs: build/be
 # --- 3. Wire efficiency (no peers needed) ------------------------------------
 echo
 echo "== 3. Wire efficiency"
-"$bench" --wire
+"$bench" --wire --summary "$summary"
+
+# --- The targets ------------------------------------------------------------
+echo
+echo "== Targets"
+awk '
+  $1 == "inprocess" { ns[$2, $3] = $4 }
+  $1 == "endtoend" && $7 == 0 { wall[$2, $3] = $4; cpu[$2, $3] = $5 + $6 }
+  $1 == "wire" { wire[++jobs] = $3; exact[$3] = ($4 == $5 && $6 == $7); ex[$3] = $4 " / " $5; by[$3] = $6 " / " $7; ok[$3] = $8 }
+  function verdict(met) { return met ? "met" : "MISSED" }
+  function row(a, b, c, d) { printf "| %-52s | %-21s | %-30s | %-6s |\n", a, b, c, d }
+  END {
+    row("target", "work", "figure", "")
+    print "|------------------------------------------------------|-----------------------|--------------------------------|--------|"
+    split("read-registers:read-125-registers write-registers:write-123-registers read-coils:read-2000-coils", pairs, " ")
+    for (i = 1; i <= 3; i++) {
+      split(pairs[i], p, ":")
+      t = "driver CPU <= 1/3 of libmodbus master CPU, per exch."
+      if ((("mbrtu", p[2]) in ns) && (("libmodbus", p[1]) in cpu)) {
+        per = 1e6 * cpu["libmodbus", p[1]] / n
+        r = ns["mbrtu", p[2]] / 1000 / per
+        row(t, p[2], sprintf("%.2f us / %.1f us = %.3f", ns["mbrtu", p[2]] / 1000, per, r), verdict(r <= 1 / 3))
+      } else row(t, p[2], "not measured", "-")
+    }
+    for (i = 1; i <= 3; i++) {
+      split(pairs[i], p, ":")
+      if ((("mbrtu", p[2]) in ns) && (("libmodbus", p[2]) in ns)) {
+        r = ns["mbrtu", p[2]] / ns["libmodbus", p[2]]
+        row("(both in process, per exch.)", p[2], sprintf("%.0f ns / %.0f ns = %.2f", ns["mbrtu", p[2]], ns["libmodbus", p[2]], r), verdict(r <= 1 / 3))
+      }
+    }
+    for (i = 1; i <= 3; i++) {
+      split(pairs[i], p, ":")
+      for (m = 1; m <= 2; m++) {
+        side = m == 1 ? "driver" : "host"
+        t = "exchanges/s >= libmodbus master: " (m == 1 ? "driver master" : "mbrtu-host")
+        if (((side, p[1]) in wall) && (("libmodbus", p[1]) in wall)) {
+          r = wall["libmodbus", p[1]] / wall[side, p[1]]
+          row(t, p[2], sprintf("%.0f / %.0f = %.2f", n / wall[side, p[1]], n / wall["libmodbus", p[1]], r), verdict(r >= 1))
+        } else row(t, p[2], "not measured", "-")
+      }
+    }
+    for (j = 1; j <= jobs; j++) {
+      w = wire[j]
+      row("exchanges and bytes = the least possible", w, ok[w] ? ex[w] ", " by[w] : "the job failed", verdict(ok[w] && exact[w]))
+    }
+  }' n="$exchanges" "$summary"
 
 exit 0
