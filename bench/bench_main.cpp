@@ -130,8 +130,10 @@ void PrintTable(const std::map<std::string, Result>& results, const InstructionC
     }
     for (const auto& [name, r] : results)
         if (!r.ok && name.rfind("crc", 0) != 0) std::printf("  %s: %s\n", name.c_str(), r.error.c_str());
-    std::printf("\nratio = mbrtu / libmodbus; target: at most 0.33. ns = CPU time; instr. = instructions\n"
-                "counted by callgrind (\"-\": valgrind missing or not run).\n");
+    std::printf("\nratio = mbrtu / libmodbus. ns = CPU time; instr. = instructions counted by callgrind\n"
+                "(\"-\": valgrind missing or not run). Both sides spend most of a long frame in the same\n"
+                "byte-at-a-time CRC table walk; the target (at most a third) is judged against libmodbus's\n"
+                "CPU per exchange end to end, in the table of targets.\n");
     for (const auto& [name, r] : results)
         if (name.rfind("crc", 0) == 0 && r.ok)
             std::printf("CRC-16 (%s): %.0f MB/s\n", name.c_str() + 4, r.bytesPerSecond / 1e6);

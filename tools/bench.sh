@@ -20,11 +20,17 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
 echo "== building build/bench (Release)"
-if ! { cmake --preset bench && cmake --build --preset bench -j "$jobs"; } >"$root/build/bench-build.log" 2>&1; then
+buildlog=$root/build/bench-build.log
+if ! { cmake --preset bench &&
+       cmake --build --preset bench -j "$jobs" --target mbrtu-bench mbrtu-driver-master mbrtu-libmodbus-master; } >"$buildlog" 2>&1; then
   echo "the benchmark build failed; see build/bench-build.log" >&2
-  tail -20 "$root/build/bench-build.log" >&2
+  tail -20 "$buildlog" >&2
   exit 1
 fi
+# The peers: a peer that does not build is reported missing in its table.
+for peer in mbrtu-sim mbrtu-host; do
+  cmake --build --preset bench -j "$jobs" --target "$peer" >>"$buildlog" 2>&1 || echo "($peer did not build: see build/bench-build.log)"
+done
 mkdir -p "$logs"
 bench=$build/bench/mbrtu-bench
 # Every figure, one "section side work values..." line each, for the targets at the end.
@@ -64,7 +70,7 @@ trap stop_sim EXIT
 
 pty=
 if [ -x "$sim" ]; then
-  "$sim" --stations 1 >"$logs/sim.out" 2>"$logs/sim.err" &
+  "$sim" --stations 1 --seconds 900 >"$logs/sim.out" 2>"$logs/sim.err" &
   sim_pid=$!
   for _ in $(seq 50); do
     pty=$(head -n1 "$logs/sim.out" 2>/dev/null)
