@@ -10,6 +10,7 @@
 # A missing peer is named in its table; the script still exits 0.
 #   MBRTU_BENCH_EXCHANGES  exchanges per end-to-end run (default 5000)
 #   MBRTU_BENCH_SIM        another simulator to run against (it prints its pty path first)
+#   MBRTU_BENCH_HOST       another mbrtu-host to run
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,7 +30,7 @@ if ! { cmake --preset bench &&
 fi
 # The peers: a peer that does not build is reported missing in its table.
 for peer in mbrtu-sim mbrtu-host; do
-  cmake --build --preset bench -j "$jobs" --target "$peer" >>"$buildlog" 2>&1 || echo "($peer did not build: see build/bench-build.log)"
+  cmake --build --preset bench -j "$jobs" --target "$peer" >>"$buildlog" 2>&1 || echo "($peer is not in this tree or did not build: see build/bench-build.log)"
 done
 mkdir -p "$logs"
 bench=$build/bench/mbrtu-bench
@@ -60,7 +61,7 @@ sed -n '/^In-process/,$p' "$logs/inprocess.txt"
 echo
 echo "== 2. End to end over a pseudo-terminal, $exchanges exchanges a run"
 sim=${MBRTU_BENCH_SIM:-$build/sim/mbrtu-sim}
-host=$build/host/mbrtu-host
+host=${MBRTU_BENCH_HOST:-$build/host/mbrtu-host}
 driver_master=$build/bench/mbrtu-driver-master
 libmodbus_master=$build/bench/mbrtu-libmodbus-master
 
@@ -134,7 +135,8 @@ awk -v n="$exchanges" -v host_present="$([ -x "$host" ] && echo 1 || echo 0)" -v
 echo
 echo "exchanges/s: wall-clock rate of the whole run; CPU: user + system time of the master process"
 echo "(start-up included) divided by its exchanges; rate x = exchanges/s against libmodbus (target"
-echo "at least 1.00), CPU x = CPU per exchange against libmodbus. Logs: build/bench/logs/."
+echo "at least 1.00), CPU x = CPU per exchange against libmodbus. mbrtu-host poll also formats and"
+echo "prints every round's values, which is most of its CPU time. Logs: build/bench/logs/."
 
 # --- 3. Wire efficiency (no peers needed) ------------------------------------
 echo
