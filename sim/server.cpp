@@ -70,6 +70,10 @@ bool Server::Start(std::string& error)
         error = std::string("libmodbus context: ") + modbus_strerror(errno);
         return false;
     }
+    // Before an exception for a bad address or quantity libmodbus waits its
+    // response timeout (0.5 s by default) and flushes the line; an answer
+    // that late looks like silence to a master. One microsecond is its least.
+    (void)modbus_set_response_timeout(context_, 0, 1);
     started_ = Clock::now();
     return true;
 }
