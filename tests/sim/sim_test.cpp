@@ -330,6 +330,38 @@ TEST_F(Sim, EachFaultAsTheMasterSeesIt)
     }
 }
 
+// The terminal stays usable when one master closes it and another opens it.
+TEST_F(Sim, ServesOneMasterAfterAnother)
+{
+    Start({});
+    for (int session = 0; session < 3; ++session) {
+        SCOPED_TRACE(session);
+        Master m(sim.Path());
+        ASSERT_TRUE(m.Connected());
+        std::vector<uint16_t> regs;
+        ASSERT_EQ(m.ReadHolding(session, 1, regs), 0) << modbus_strerror(errno);
+        EXPECT_EQ(regs[0], InitialHoldingRegister(1, static_cast<unsigned>(session)));
+    }
+}
+
+TEST_F(Sim, LogShowsEachRequestAndAnswerInHex)
+{
+    Start({"--log", "--fault", "bad-crc:2"}, true);
+    {
+        Master m(sim.Path());
+        ASSERT_TRUE(m.Connected());
+        std::vector<uint16_t> regs;
+        ASSERT_EQ(m.ReadHolding(0, 1, regs), 0);
+        EXPECT_EQ(m.ReadHolding(0, 1, regs), EMBBADCRC);
+    }
+    ASSERT_EQ(WEXITSTATUS(sim.Stop()), 0);
+    const std::string& log = sim.Errors();
+    for (const char* line : {"rx 01 03 00 00 00 01 84 0A  (request 1)", "tx 01 03 02 00 01 79 84\n",
+                             "rx 01 03 00 00 00 01 84 0A  (request 2)", "tx 01 03 02 00 01 79 7B  (bad-crc)"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << " not in:\n" << log;
+    }
+}
+
 TEST(SimLifetime, EndsAfterTheGivenNumberOfRequestsWithTheLastAnswerDelivered)
 {
     SimProcess sim;
