@@ -26,9 +26,9 @@ public:
 
 private:
     int master_ = -1;
-    // Held open for the simulator's lifetime: the terminal keeps its raw
-    // settings, and the master end never sees a hang-up while no program has
-    // the terminal open, so programs may open and close it in turn.
+    // Held open for the simulator's lifetime: with no program on the
+    // terminal the master end would report a hang-up on every wait, and
+    // programs may open and close the terminal in turn.
     int slave_ = -1;
     std::string path_;
 };
