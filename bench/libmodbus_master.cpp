@@ -3,6 +3,7 @@
 #include <modbus/modbus.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 #include "bench/master_options.h"

@@ -8,7 +8,7 @@
 #      plain driver master beside a libmodbus master doing the same work;
 #   3. wire efficiency: exchanges, bytes and line time beside the Modbus limits.
 # A missing peer is named in its table; the script still exits 0.
-#   MBRTU_BENCH_EXCHANGES  exchanges per end-to-end run (default 5000)
+#   MBRTU_BENCH_EXCHANGES  exchanges per end-to-end run (default 10000)
 #   MBRTU_BENCH_SIM        another simulator to run against (it prints its pty path first)
 #   MBRTU_BENCH_HOST       another mbrtu-host to run
 set -uo pipefail
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/bench
 logs=$build/logs
-exchanges=${MBRTU_BENCH_EXCHANGES:-5000}
+exchanges=${MBRTU_BENCH_EXCHANGES:-10000}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
