@@ -1,0 +1,31 @@
+// Loading the driver library and finding its one export.
+#pragma once
+
+#include <string>
+
+#include "mbrtu/abi.h"
+
+namespace mbrtu::host {
+
+class DriverLibrary {
+public:
+    // path empty: the library built beside the host, then in ../platform/.
+    // Throws HostError (Setup) saying what was tried.
+    explicit DriverLibrary(const std::string& path);
+    ~DriverLibrary();
+    DriverLibrary(const DriverLibrary&) = delete;
+    DriverLibrary& operator=(const DriverLibrary&) = delete;
+
+    PlcInitFn Init() const { return init_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    void* module_ = nullptr;
+    PlcInitFn init_ = nullptr;
+    std::string path_;
+};
+
+// The folder the running program lives in, with a trailing separator.
+std::string ProgramFolder();
+
+}  // namespace mbrtu::host

@@ -1,0 +1,34 @@
+// What the host knows of the controller families, for its messages and for
+// showing where an address leads. The driver alone decides what a reference
+// means; nothing here changes what is sent.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "mbrtu/abi.h"
+
+namespace mbrtu::host {
+
+enum class Family { Generic, OneBased, Haiwell, TianHong, Emerson };
+
+// By the model name's prefix, letter case ignored, as the driver chooses.
+Family FamilyOfModel(std::string_view model);
+const char* FamilyName(Family family);
+
+// The register-type names a person can use on the family, for messages.
+std::string KnownTypeNames(Family family);
+
+// A type name the family's translator always accepts in area W.
+const char* AcceptedTypeName(Family family);
+
+// Where a packed address leads on the wire: the Modbus functions and the
+// first element number, in words.
+std::string DescribeReach(Family family, const RegAddress& address);
+
+// True when the family carries area D as two 32-bit halves, low half first
+// in the host's buffer; false when area D holds registers in wire order.
+bool AreaDHoldsValues(Family family);
+
+}  // namespace mbrtu::host

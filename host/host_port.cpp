@@ -1,0 +1,77 @@
+// The port operations, called by the driver with the host's PlcPort.
+#include "host/host_port.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace mbrtu::host {
+namespace {
+
+static_assert(std::is_standard_layout_v<HostPort>);
+static_assert(offsetof(HostPort, abi) == 0);
+
+HostPort& Host(PlcPort* port) { return *reinterpret_cast<HostPort*>(port); }
+
+// No exception may pass into the driver's frames: every operation catches.
+
+int32_t MBRTU_CALL Prepare(PlcPort* port, int32_t /*zero*/)
+{
+    try {
+        HostPort& host = Host(port);
+        // A reply that came too late for the previous attempt must not pass
+        // for the answer to the next request.
+        if (host.line != nullptr) host.trace->Discarded(host.line->DiscardPending());
+    } catch (...) {
+    }
+    return 1;
+}
+
+int32_t MBRTU_CALL Bracket(PlcPort* port, int32_t open)
+{
+    HostPort& host = Host(port);
+    host.openBatches += open ? 1 : -1;
+    return 1;
+}
+
+int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame, int32_t length)
+{
+    try {
+        HostPort& host = Host(port);
+        const int sent = host.line != nullptr && length > 0 ? host.line->Send(frame, length) : 0;
+        host.trace->Sent(frame, length, sent);
+        return sent;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int32_t expected)
+{
+    try {
+        HostPort& host = Host(port);
+        const int received = host.line != nullptr && expected > 0 ? host.line->Receive(buffer, expected) : 0;
+        host.trace->Received(buffer, received, expected);
+        return received;
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+void SetUpPort(HostPort& port, SerialLine* line, Trace* trace)
+{
+    std::memset(&port.abi, 0, sizeof port.abi);
+    port.line = line;
+    port.trace = trace;
+    // Without a line the handle is invalid on both sides (-1, INVALID_HANDLE_VALUE).
+    port.abi.commHandle = line != nullptr ? line->Handle() : reinterpret_cast<PlcCommHandle>(static_cast<intptr_t>(-1));
+    port.abi.PortPrepare = Prepare;
+    port.abi.PortBracket = Bracket;
+    port.abi.PortReceive = Receive;
+    port.abi.PortSend = Send;
+}
+
+}  // namespace mbrtu::host
