@@ -2,7 +2,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/options.h"
 
@@ -15,6 +17,10 @@ struct Command {
     const char* details;  // the rest of its --help
     int (*run)(const Invocation& invocation);
 };
+
+// The whole program: returns the exit status. Errors go to stderr, or into
+// errorText when it is given.
+int HostMain(const std::vector<std::string>& arguments, std::string* errorText);
 
 std::span<const Command> AllCommands();
 const Command* FindCommand(std::string_view name);

@@ -20,9 +20,18 @@ int32_t MBRTU_CALL Prepare(PlcPort* port, int32_t /*zero*/)
 {
     try {
         HostPort& host = Host(port);
-        // A reply that came too late for the previous attempt must not pass
-        // for the answer to the next request.
-        if (host.line != nullptr) host.trace->Discarded(host.line->DiscardPending());
+        // A reply that came too late for an earlier attempt must not pass for
+        // the answer to the next request: after a failed attempt, wait until
+        // the line has been quiet before sending again, and once more after
+        // the first good reply (a late answer and the retry's may both come).
+        if (host.line != nullptr) {
+            if (host.suspect) {
+                host.trace->Discarded(host.line->DiscardUntilQuiet(host.quietMs));
+                if (host.lastGood) host.suspect = false;
+            } else {
+                host.trace->Discarded(host.line->DiscardPending());
+            }
+        }
     } catch (...) {
     }
     return 1;
@@ -53,6 +62,8 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
         HostPort& host = Host(port);
         const int received = host.line != nullptr && expected > 0 ? host.line->Receive(buffer, expected) : 0;
         host.trace->Received(buffer, received, expected);
+        host.lastGood = host.trace->LastGood();
+        if (!host.lastGood) host.suspect = true;
         return received;
     } catch (...) {
         return 0;
@@ -61,8 +72,12 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
 
 }  // namespace
 
-void SetUpPort(HostPort& port, SerialLine* line, Trace* trace)
+void SetUpPort(HostPort& port, SerialLine* line, Trace* trace, uint32_t baud)
 {
+    // At least 20 ms, and three and a half characters of 11 bits at the line's speed.
+    constexpr int MinimumQuietMs = 20;
+    const int characters = static_cast<int>(38500 / (baud ? baud : 1)) + 1;
+    port.quietMs = characters > MinimumQuietMs ? characters : MinimumQuietMs;
     std::memset(&port.abi, 0, sizeof port.abi);
     port.line = line;
     port.trace = trace;

@@ -30,6 +30,8 @@ public:
     int Receive(uint8_t* bytes, int length);
     // Reads and drops what is waiting on the line; returns how many bytes.
     int DiscardPending();
+    // Reads and drops bytes until none has come for quietMs; returns how many.
+    int DiscardUntilQuiet(int quietMs);
 
     // The handle the driver purges the line through (a file descriptor on POSIX).
     PlcCommHandle Handle() const;

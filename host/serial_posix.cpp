@@ -210,4 +210,19 @@ int SerialLine::DiscardPending()
     return dropped;
 }
 
+int SerialLine::DiscardUntilQuiet(int quietMs)
+{
+    const int fd = static_cast<int>(native_);
+    int dropped = DiscardPending();
+    for (;;) {
+        pollfd p {fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, quietMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return dropped;
+        const int more = DiscardPending();
+        if (more == 0) return dropped;  // the far end went away
+        dropped += more;
+    }
+}
+
 }  // namespace mbrtu::host

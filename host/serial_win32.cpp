@@ -121,4 +121,15 @@ int SerialLine::DiscardPending()
     return dropped;
 }
 
+int SerialLine::DiscardUntilQuiet(int quietMs)
+{
+    int dropped = DiscardPending();
+    for (;;) {
+        Sleep(static_cast<DWORD>(quietMs));
+        const int more = DiscardPending();
+        if (more == 0) return dropped;
+        dropped += more;
+    }
+}
+
 }  // namespace mbrtu::host

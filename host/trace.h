@@ -39,6 +39,9 @@ public:
     void Discarded(int bytes);
     void Note(const std::string& text);
 
+    // True when the last reply was good.
+    bool LastGood() const { return !exchanges_.empty() && exchanges_.back().answered && exchanges_.back().outcome == ReplyClass::Good; }
+
     std::size_t Mark() const { return exchanges_.size(); }
     Tally Since(std::size_t mark) const;
     const std::vector<Exchange>& Exchanges() const { return exchanges_; }

@@ -1,0 +1,448 @@
+// Host, driver and simulator together over a pseudo-terminal: every Modbus
+// function the driver uses, every family, transfers of several requests,
+// bits inside registers, 32-bit values and every fault the simulator makes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/initial_contents.h"
+#include "tests/e2e/process.h"
+
+namespace mbrtu::e2e {
+namespace {
+
+using sim::InitialCoil;
+using sim::InitialDiscreteInput;
+using sim::InitialHoldingRegister;
+using sim::InitialInputRegister;
+
+constexpr int HostTimeLimitMs = 30000;
+constexpr const char* ReplyTimeoutMs = "150";
+constexpr const char* OneBasedModel = "ModBus RTU Slave(All Fuction OneBaseAddress)";
+
+struct Row {
+    std::string reference;
+    std::string value;
+};
+
+// The CSV the host prints: a header, then reference,value[,bit].
+std::vector<Row> Rows(const std::string& csv)
+{
+    std::vector<Row> rows;
+    std::size_t start = csv.find('\n');  // past the header
+    while (start != std::string::npos && start + 1 < csv.size()) {
+        const std::size_t end = csv.find('\n', start + 1);
+        const std::string line = csv.substr(start + 1, end - start - 1);
+        const std::size_t comma = line.find(',');
+        const std::size_t next = line.find(',', comma + 1);
+        rows.push_back({line.substr(0, comma), line.substr(comma + 1, next - comma - 1)});
+        start = end;
+    }
+    return rows;
+}
+
+std::vector<std::string> Values(const Outcome& o)
+{
+    std::vector<std::string> values;
+    for (const Row& row : Rows(o.out)) values.push_back(row.value);
+    return values;
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string Bits(unsigned station, unsigned first, unsigned count, bool (*initial)(unsigned, unsigned))
+{
+    std::string bits;
+    for (unsigned c = first; c < first + count; ++c) bits += initial(station, c) ? '1' : '0';
+    return bits;
+}
+
+std::string Joined(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& v : values) text += v;
+    return text;
+}
+
+// One simulator on its own pseudo-terminal, and the host pointed at it.
+class Line {
+public:
+    explicit Line(std::vector<std::string> simArguments = {"--stations", "1,2"})
+    {
+        std::vector<std::string> argv{MBRTU_SIM_PATH};
+        argv.insert(argv.end(), simArguments.begin(), simArguments.end());
+        sim_ = std::make_unique<Background>(argv, 5000);
+        port_ = sim_->FirstLine();
+    }
+
+    bool Ready() const { return !port_.empty(); }
+
+    Outcome Host(std::vector<std::string> arguments) const
+    {
+        std::vector<std::string> argv{MBRTU_HOST_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        for (const char* option : {"--port", "", "--timeout", ReplyTimeoutMs, "--format", "csv"}) {
+            argv.emplace_back(*option ? option : port_.c_str());
+        }
+        return Run(argv, HostTimeLimitMs);
+    }
+
+private:
+    std::unique_ptr<Background> sim_;
+    std::string port_;
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access(MBRTU_SIM_PATH, X_OK) != 0) GTEST_SKIP() << "no simulator at " << MBRTU_SIM_PATH;
+    }
+};
+
+#define ASSERT_READY(line) ASSERT_TRUE((line).Ready()) << "the simulator gave no port"
+#define EXPECT_OK(o) EXPECT_EQ((o).status, 0) << (o).err
+
+TEST_F(EndToEnd, ReadsEveryKindWithItsFunction)
+{
+    Line line;
+    ASSERT_READY(line);
+    struct Case {
+        const char* reference;
+        const char* count;
+        const char* function;  // the function byte in the trace, after the station
+        std::vector<std::string> expected;
+    };
+    const auto words = [](uint16_t (*initial)(unsigned, unsigned), unsigned first, unsigned n) {
+        std::vector<std::string> v;
+        for (unsigned r = first; r < first + n; ++r) v.push_back(std::to_string(initial(1, r)));
+        return v;
+    };
+    // Coils 16..31 carried in one word, least significant bit first.
+    unsigned packed = 0;
+    for (unsigned k = 0; k < 16; ++k) packed |= (InitialCoil(1, 16 + k) ? 1u : 0u) << k;
+    unsigned inputs = 0;
+    for (unsigned k = 0; k < 16; ++k) inputs |= (InitialDiscreteInput(1, 32 + k) ? 1u : 0u) << k;
+
+    const Case cases[] = {
+        {"W:4:100", "3", "01 03", words(InitialHoldingRegister, 100, 3)},
+        {"W:3:10", "2", "01 04", words(InitialInputRegister, 10, 2)},
+        {"B:4:7", "1", "01 03", words(InitialHoldingRegister, 7, 1)},
+        {"W:0:1", "1", "01 01", {std::to_string(packed)}},
+        {"W:1:2", "1", "01 02", {std::to_string(inputs)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const Outcome o = line.Host({"read", c.reference, c.count, "--trace"});
+        EXPECT_OK(o);
+        EXPECT_EQ(Values(o), c.expected);
+        EXPECT_NE(o.err.find(std::string("tx  ") + c.function), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("good"), std::string::npos) << o.err;
+    }
+
+    // Bits: coils, discrete inputs, and bits inside both register kinds.
+    const Outcome coils = line.Host({"read", "X:0:0", "10", "--trace"});
+    EXPECT_OK(coils);
+    EXPECT_EQ(Joined(Values(coils)), Bits(1, 0, 10, InitialCoil));
+    EXPECT_NE(coils.err.find("tx  01 01 00 00 00 0A"), std::string::npos) << coils.err;
+
+    const Outcome discrete = line.Host({"read", "X:1:5", "9"});
+    EXPECT_OK(discrete);
+    EXPECT_EQ(Joined(Values(discrete)), Bits(1, 5, 9, InitialDiscreteInput));
+
+    // Bit address 163 is bit 3 of register 10; 4 bits run to bit 6.
+    const auto registerBits = [](uint16_t value, unsigned from, unsigned n) {
+        std::string bits;
+        for (unsigned b = from; b < from + n; ++b) bits += ((value >> b) & 1) ? '1' : '0';
+        return bits;
+    };
+    const Outcome holdingBits = line.Host({"read", "X:4:163", "4"});
+    EXPECT_OK(holdingBits);
+    EXPECT_EQ(Joined(Values(holdingBits)), registerBits(InitialHoldingRegister(1, 10), 3, 4));
+    // 14 bits from bit 12 of input register 2 span registers 2 and 3.
+    const Outcome inputBits = line.Host({"read", "X:3:44", "14"});
+    EXPECT_OK(inputBits);
+    EXPECT_EQ(Joined(Values(inputBits)),
+              registerBits(InitialInputRegister(1, 2), 12, 4) + registerBits(InitialInputRegister(1, 3), 0, 10));
+}
+
+TEST_F(EndToEnd, ReadsThirtyTwoBitValues)
+{
+    Line line;
+    ASSERT_READY(line);
+    const uint32_t value = (uint32_t{InitialHoldingRegister(1, 200)} << 16) | InitialHoldingRegister(1, 201);
+    const uint32_t next = (uint32_t{InitialHoldingRegister(1, 202)} << 16) | InitialHoldingRegister(1, 203);
+    const Outcome d = line.Host({"read", "D:4:200", "2"});
+    EXPECT_OK(d);
+    EXPECT_EQ(Values(d), (std::vector<std::string>{std::to_string(value), std::to_string(next)}));
+    EXPECT_EQ(Rows(d.out).at(1).reference, "D:4:202");
+
+    const Outcome swapped = line.Host({"read", "W:4:200", "--type", "u32", "--swap-words"});
+    EXPECT_OK(swapped);
+    const uint32_t low = (uint32_t{InitialHoldingRegister(1, 201)} << 16) | InitialHoldingRegister(1, 200);
+    EXPECT_EQ(Values(swapped), (std::vector<std::string>{std::to_string(low)}));
+}
+
+TEST_F(EndToEnd, LongTransfersAreSplitIntoSeveralRequests)
+{
+    Line line;
+    ASSERT_READY(line);
+    const Outcome words = line.Host({"read", "W:4:1000", "300", "--trace"});
+    EXPECT_OK(words);
+    const std::vector<std::string> values = Values(words);
+    ASSERT_EQ(values.size(), 300u);
+    for (unsigned r = 0; r < 300; ++r) EXPECT_EQ(values[r], std::to_string(InitialHoldingRegister(1, 1000 + r))) << r;
+    // 125 + 125 + 50 registers, at 1000, 1125 and 1250.
+    EXPECT_EQ(Count(words.err, "  tx  "), 3u) << words.err;
+    EXPECT_NE(words.err.find("tx  01 03 03 E8 00 7D"), std::string::npos);
+    EXPECT_NE(words.err.find("tx  01 03 04 65 00 7D"), std::string::npos);
+    EXPECT_NE(words.err.find("tx  01 03 04 E2 00 32"), std::string::npos);
+
+    const Outcome bits = line.Host({"read", "X:0:100", "2500", "--trace"});
+    EXPECT_OK(bits);
+    EXPECT_EQ(Joined(Values(bits)), Bits(1, 100, 2500, InitialCoil));
+    EXPECT_EQ(Count(bits.err, "  tx  "), 2u);  // 2000 + 500 coils
+}
+
+TEST_F(EndToEnd, WritesWithEveryFunctionAndReadsThemBack)
+{
+    Line line;
+    ASSERT_READY(line);
+    struct Case {
+        std::vector<std::string> write;
+        const char* function;
+        std::vector<std::string> read;
+        std::vector<std::string> expected;
+    };
+    const uint16_t reg10 = InitialHoldingRegister(1, 10);
+    const Case cases[] = {
+        {{"W:4:500", "1234"}, "01 06 01 F4 04 D2", {"W:4:500"}, {"1234"}},
+        {{"W:4:510", "1", "2", "3"}, "01 10 01 FE 00 03 06", {"W:4:510", "3"}, {"1", "2", "3"}},
+        {{"W:4:520", "0x1234", "--type", "hex"}, "01 06 02 08 12 34", {"W:4:520", "--type", "hex"}, {"0x1234"}},
+        {{"W:4:530", "-2", "--type", "i16"}, "01 06", {"W:4:530", "--type", "i16"}, {"-2"}},
+        {{"X:0:700", "1"}, "01 05 02 BC FF 00", {"X:0:700"}, {"1"}},
+        {{"X:0:710", "1", "0", "1", "1"}, "01 0F 02 C6 00 04 01 0D", {"X:0:710", "4"}, {"1", "0", "1", "1"}},
+        // Sixteen coils carried in one word: coils 800 to 815.
+        {{"W:0:50", "0x8001"}, "01 0F 03 20 00 10 02 01 80", {"W:0:50", "--type", "hex"}, {"0x8001"}},
+        // 32-bit values go out high register first.
+        {{"D:4:600", "305419896"}, "01 10 02 58 00 02 04 12 34 56 78", {"W:4:600", "2", "--type", "hex"},
+         {"0x1234", "0x5678"}},
+        {{"D:4:610", "1.5", "--type", "f32"}, "01 10 02 62 00 02 04 3F C0 00 00", {"D:4:610", "--type", "f32"}, {"1.5"}},
+        {{"D:4:620", "-7", "--type", "i32"}, "01 10", {"D:4:620", "--type", "i32"}, {"-7"}},
+        // Bit 3 of register 10 set by reading and writing the register back.
+        {{"W:4BIT:10.3", "1"}, "01 03 00 0A 00 01", {"W:4:10"}, {std::to_string(reg10 | 0x8)}},
+        // Bit address 162 is bit 2 of register 10.
+        {{"X:4:162", "0"}, "01 06 00 0A", {"W:4:10"}, {std::to_string((reg10 | 0x8) & ~0x4)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write.front());
+        std::vector<std::string> write{"write"};
+        write.insert(write.end(), c.write.begin(), c.write.end());
+        write.push_back("--trace");
+        const Outcome w = line.Host(write);
+        EXPECT_OK(w);
+        EXPECT_NE(w.err.find(std::string("tx  ") + c.function), std::string::npos) << w.err;
+        std::vector<std::string> read{"read"};
+        read.insert(read.end(), c.read.begin(), c.read.end());
+        const Outcome r = line.Host(read);
+        EXPECT_OK(r);
+        EXPECT_EQ(Values(r), c.expected);
+    }
+}
+
+TEST_F(EndToEnd, EveryFamilyReachesItsRegisters)
+{
+    Line line;
+    ASSERT_READY(line);
+    struct Case {
+        const char* model;
+        std::vector<std::string> command;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {OneBasedModel, {"read", "W:4:101"}, std::to_string(InitialHoldingRegister(1, 100))},
+        {OneBasedModel, {"read", "X:0:1"}, InitialCoil(1, 0) ? "1" : "0"},
+        {"Haiwell AHCPU", {"read", "W:V:10"}, std::to_string(InitialHoldingRegister(1, 522))},
+        {"Haiwell AHCPU", {"read", "W:AI:3"}, std::to_string(InitialInputRegister(1, 3))},
+        {"Haiwell AHCPU", {"read", "X:X:7"}, InitialDiscreteInput(1, 7) ? "1" : "0"},
+        {"Haiwell AHCPU", {"read", "X:Y:2"}, InitialCoil(1, 1538) ? "1" : "0"},
+        {"Emerson EC20", {"read", "W:CW0:5"}, std::to_string(InitialHoldingRegister(1, 9310))},
+        {"Emerson EC20", {"read", "W:D:3"}, std::to_string(InitialHoldingRegister(1, 3))},
+        {"megmeet MC100", {"read", "X:M0:4"}, InitialCoil(1, 2004) ? "1" : "0"},
+        // TianHong numbers word registers 2 x offset - 128 on the wire.
+        {"TianHong TH", {"read", "W:4:100"}, std::to_string(InitialHoldingRegister(1, 72))},
+        {"TianHong TH", {"read", "W:3:70"}, std::to_string(InitialInputRegister(1, 12))},
+        {"TianHong TH", {"read", "X:0:9"}, InitialCoil(1, 9) ? "1" : "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.command[1]);
+        std::vector<std::string> args = c.command;
+        args.insert(args.end(), {"--model", c.model});
+        const Outcome o = line.Host(args);
+        EXPECT_OK(o);
+        EXPECT_EQ(Values(o), (std::vector<std::string>{c.expected}));
+    }
+
+    // Writes through the family maps land where a generic read finds them.
+    struct Write {
+        const char* model;
+        const char* reference;
+        const char* generic;
+    };
+    const Write writes[] = {
+        {"Haiwell AHCPU", "W:V:20", "W:4:532"},
+        {"Emerson EC20", "W:CW1:2", "W:4:9492"},
+        {OneBasedModel, "W:4:41", "W:4:40"},
+        {"TianHong TH", "W:4:65", "W:4:2"},
+    };
+    int value = 4000;
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.model);
+        ++value;
+        EXPECT_OK(line.Host({"write", w.reference, std::to_string(value), "--model", w.model}));
+        const Outcome r = line.Host({"read", w.generic});
+        EXPECT_OK(r);
+        EXPECT_EQ(Values(r), (std::vector<std::string>{std::to_string(value)}));
+    }
+}
+
+TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
+{
+    Line line;  // serves stations 1 and 2
+    ASSERT_READY(line);
+    const Outcome o = line.Host({"read", "W:4:0@9", "--retries", "2"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.out.empty() || Rows(o.out).empty()) << o.out;
+    EXPECT_NE(o.err.find("station 9"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("timed out, no reply x2"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("(W:Lamp:0@9) = 1"), std::string::npos) << o.err;
+
+    const Outcome status = line.Host({"status", "1", "3"});
+    EXPECT_OK(status);
+    const std::vector<Row> rows = Rows(status.out);
+    ASSERT_EQ(rows.size(), 3u) << status.out;
+    EXPECT_NE(status.out.find("1,W:Lamp:0@1,0,ok"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("3,W:Lamp:0@3,1,last exchange failed"), std::string::npos) << status.out;
+
+    const Outcome scan = line.Host({"scan", "1", "4"});
+    EXPECT_OK(scan);
+    EXPECT_EQ(Rows(scan.out).size(), 2u) << scan.out;
+    EXPECT_NE(scan.err.find("scanned stations 1 to 4: 2 answered"), std::string::npos) << scan.err;
+
+    // A Lamp reference is served from the driver's record, with no traffic.
+    const Outcome lamp = line.Host({"read", "W:Lamp:0@1", "2", "--trace"});
+    EXPECT_OK(lamp);
+    EXPECT_EQ(Count(lamp.err, "  tx  "), 0u);
+}
+
+TEST_F(EndToEnd, RefusedAccessesSendNothingAndExitTwo)
+{
+    Line line;
+    ASSERT_READY(line);
+    struct Case {
+        std::vector<std::string> command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"write", "W:3:0", "1"}, "the driver sent nothing"},
+        {{"write", "X:1:0", "1"}, "the driver sent nothing"},
+        {{"read", "W:W5:0"}, "the driver sent nothing"},
+        {{"write", "X:0:0", "2"}, "value '2' is not a bit"},
+        {{"write", "W:4:0", "70000"}, "out of range"},
+        {{"read", "D:4:0", "3", "--type", "u16"}, "even count"},
+        {{"read", "X:0:0", "--type", "f32"}, "single bits"},
+        {{"read", "W:VV:0", "--model", "Haiwell"}, "type name 'VV'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command[1]);
+        std::vector<std::string> args = c.command;
+        args.push_back("--trace");
+        const Outcome o = line.Host(args);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(Count(o.err, "  tx  "), 0u) << o.err;
+    }
+}
+
+// Each fault on every request: the read fails with exit 1, names what the
+// trace saw and shows the station's bit set.
+TEST_F(EndToEnd, EachFaultOnEveryRequestFailsTheRead)
+{
+    struct Case {
+        const char* option;
+        const char* saw;
+    };
+    const Case cases[] = {
+        {"--silent-every", "timed out, no reply"},
+        {"--bad-crc-every", "bad CRC"},
+        {"--wrong-station-every", "wrong station 2 (asked 1)"},
+        {"--wrong-function-every", "wrong function 4 (asked 3)"},
+        {"--exception-every", "exception 0x04 server device failure"},
+        {"--short-every", "short, 5 of 7 bytes"},
+        {"--noise-every", "bad CRC"},
+        {"--late-every", "timed out, no reply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        Line line({"--stations", "1", c.option, "1", "--late-ms", "400"});
+        ASSERT_READY(line);
+        const Outcome o = line.Host({"read", "W:4:0", "--retries", "2"});
+        EXPECT_EQ(o.status, 1) << o.out << o.err;
+        EXPECT_TRUE(Rows(o.out).empty()) << o.out;
+        EXPECT_NE(o.err.find("station 1"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.saw), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("(W:Lamp:0@1) = 1"), std::string::npos) << o.err;
+    }
+}
+
+// Faults on some requests: a long read either fails or returns exactly what
+// the station holds; a wrong value is never accepted.
+TEST_F(EndToEnd, IntermittentFaultsNeverYieldWrongValues)
+{
+    const char* options[] = {"--silent-every", "--bad-crc-every", "--wrong-station-every", "--wrong-function-every",
+                             "--exception-every", "--short-every", "--noise-every", "--late-every"};
+    for (const char* option : options) {
+        for (const char* every : {"2", "3"}) {
+            SCOPED_TRACE(std::string(option) + " " + every);
+            Line line({"--stations", "1", option, every, "--late-ms", "200"});
+            ASSERT_READY(line);
+            const Outcome o = line.Host({"read", "W:4:0", "300", "--retries", "3"});
+            ASSERT_TRUE(o.status == 0 || o.status == 1) << o.err;
+            if (o.status == 1) {
+                EXPECT_TRUE(Rows(o.out).empty());
+                EXPECT_NE(o.err.find("station 1"), std::string::npos) << o.err;
+                continue;
+            }
+            const std::vector<std::string> values = Values(o);
+            ASSERT_EQ(values.size(), 300u);
+            for (unsigned r = 0; r < 300; ++r) {
+                ASSERT_EQ(values[r], std::to_string(InitialHoldingRegister(1, r))) << "register " << r;
+            }
+        }
+    }
+}
+
+TEST_F(EndToEnd, PollCountsRoundsFailuresAndLoss)
+{
+    Line line({"--stations", "1", "--silent-every", "2"});
+    ASSERT_READY(line);
+    // Every second request is dropped; with one attempt per exchange, every
+    // second round fails.
+    const Outcome o = line.Host({"poll", "W:4:0", "--times", "4", "--interval", "0", "--retries", "1"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Count(o.out, ",ok,"), 2u) << o.out;
+    EXPECT_EQ(Count(o.out, ",failed,"), 2u) << o.out;
+    EXPECT_NE(o.err.find("4 reads, 2 failed, loss 50.0%"), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace mbrtu::e2e
