@@ -27,7 +27,7 @@ std::string DevicePath(const std::string& path)
     return "\\\\.\\" + path;
 }
 
-HANDLE Handle(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+HANDLE Native(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
 }  // namespace
 
@@ -75,14 +75,14 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
     return line;
 }
 
-SerialLine::~SerialLine() { CloseHandle(Handle(native_)); }
+SerialLine::~SerialLine() { CloseHandle(Native(native_)); }
 
 PlcCommHandle SerialLine::Handle() const { return reinterpret_cast<PlcCommHandle>(native_); }
 
 int SerialLine::Send(const uint8_t* bytes, int length)
 {
     DWORD written = 0;
-    if (!WriteFile(Handle(native_), bytes, static_cast<DWORD>(length), &written, nullptr)) return 0;
+    if (!WriteFile(Native(native_), bytes, static_cast<DWORD>(length), &written, nullptr)) return 0;
     return static_cast<int>(written);
 }
 
@@ -93,7 +93,7 @@ int SerialLine::Receive(uint8_t* bytes, int length)
     const DWORD started = GetTickCount();
     while (received < length) {
         DWORD got = 0;
-        if (!ReadFile(Handle(native_), bytes + received, static_cast<DWORD>(length - received), &got, nullptr)) break;
+        if (!ReadFile(Native(native_), bytes + received, static_cast<DWORD>(length - received), &got, nullptr)) break;
         received += static_cast<int>(got);
         if (got == 0 || GetTickCount() - started >= static_cast<DWORD>(timeoutMs_)) break;
     }
@@ -104,8 +104,8 @@ int SerialLine::DiscardPending()
 {
     COMSTAT status;
     DWORD errors = 0;
-    if (!ClearCommError(Handle(native_), &errors, &status) || status.cbInQue == 0) {
-        (void)PurgeComm(Handle(native_), PURGE_RXCLEAR);
+    if (!ClearCommError(Native(native_), &errors, &status) || status.cbInQue == 0) {
+        (void)PurgeComm(Native(native_), PURGE_RXCLEAR);
         return 0;
     }
     int dropped = 0;
@@ -114,7 +114,7 @@ int SerialLine::DiscardPending()
     while (waiting > 0) {
         DWORD got = 0;
         const DWORD ask = waiting < sizeof scratch ? waiting : sizeof scratch;
-        if (!ReadFile(Handle(native_), scratch, ask, &got, nullptr) || got == 0) break;
+        if (!ReadFile(Native(native_), scratch, ask, &got, nullptr) || got == 0) break;
         dropped += static_cast<int>(got);
         waiting -= got;
     }

@@ -24,6 +24,12 @@ constexpr int HostTimeLimitMs = 30000;
 constexpr const char* ReplyTimeoutMs = "150";
 constexpr const char* OneBasedModel = "ModBus RTU Slave(All Fuction OneBaseAddress)";
 
+// The simulator of this build, or the native build's: any Linux peer will do.
+const char* SimulatorPath()
+{
+    return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK;
+}
+
 struct Row {
     std::string reference;
     std::string value;
@@ -78,7 +84,7 @@ class Line {
 public:
     explicit Line(std::vector<std::string> simArguments = {"--stations", "1,2"})
     {
-        std::vector<std::string> argv{MBRTU_SIM_PATH};
+        std::vector<std::string> argv{SimulatorPath()};
         argv.insert(argv.end(), simArguments.begin(), simArguments.end());
         sim_ = std::make_unique<Background>(argv, 5000);
         port_ = sim_->FirstLine();
@@ -105,7 +111,9 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (access(MBRTU_SIM_PATH, X_OK) != 0) GTEST_SKIP() << "no simulator at " << MBRTU_SIM_PATH;
+        if (access(SimulatorPath(), X_OK) != 0) {
+            GTEST_SKIP() << "no simulator at " << MBRTU_SIM_PATH << " or " << MBRTU_SIM_FALLBACK;
+        }
     }
 };
 
@@ -440,7 +448,7 @@ TEST_F(EndToEnd, PollCountsRoundsFailuresAndLoss)
     const Outcome o = line.Host({"poll", "W:4:0", "--times", "4", "--interval", "0", "--retries", "1"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(Count(o.out, ",ok,"), 2u) << o.out;
-    EXPECT_EQ(Count(o.out, ",failed,"), 2u) << o.out;
+    EXPECT_EQ(Count(o.out, ",failed,,"), 2u) << o.out;
     EXPECT_NE(o.err.find("4 reads, 2 failed, loss 50.0%"), std::string::npos) << o.err;
 }
 
