@@ -9,6 +9,7 @@
 #   3. wire efficiency: exchanges, bytes and line time beside the Modbus limits.
 # A missing peer is named in its table; the script still exits 0.
 #   MBRTU_BENCH_EXCHANGES  exchanges per end-to-end run (default 10000)
+#   MBRTU_BENCH_ROUNDS     end-to-end runs of each master, interleaved; the best counts (default 5)
 #   MBRTU_BENCH_SIM        another simulator to run against (it prints its pty path first)
 #   MBRTU_BENCH_HOST       another mbrtu-host to run
 set -uo pipefail
@@ -17,6 +18,7 @@ root=$PWD
 build=$root/build/bench
 logs=$build/logs
 exchanges=${MBRTU_BENCH_EXCHANGES:-10000}
+rounds=${MBRTU_BENCH_ROUNDS:-5}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
@@ -59,7 +61,7 @@ sed -n '/^In-process/,$p' "$logs/inprocess.txt"
 
 # --- 2. End to end -------------------------------------------------------------
 echo
-echo "== 2. End to end over a pseudo-terminal, $exchanges exchanges a run"
+echo "== 2. End to end over a pseudo-terminal: $exchanges exchanges a run, the best of $rounds runs"
 sim=${MBRTU_BENCH_SIM:-$build/sim/mbrtu-sim}
 host=${MBRTU_BENCH_HOST:-$build/host/mbrtu-host}
 driver_master=$build/bench/mbrtu-driver-master
@@ -93,20 +95,28 @@ run() {
 }
 
 if [ -n "$pty" ]; then
-  for w in "read-registers 0 125 W:4:0" "write-registers 0 123 -" "read-coils 0 2000 X:0:0"; do
-    set -- $w
-    work=$1 start=$2 count=$3 ref=$4
-    run libmodbus "$work" "$libmodbus_master" --port "$pty" "$work" "$start" "$count" "$exchanges"
-    run driver "$work" "$driver_master" --port "$pty" "$work" "$start" "$count" "$exchanges"
-    if [ -x "$host" ] && [ "$ref" != - ]; then
-      run host "$work" "$host" --port "$pty" poll "$ref" "$count" --times "$exchanges" --interval 0
-    fi
+  for round in $(seq "$rounds"); do
+    for w in "read-registers 0 125 W:4:0" "write-registers 0 123 -" "read-coils 0 2000 X:0:0"; do
+      set -- $w
+      work=$1 start=$2 count=$3 ref=$4
+      run libmodbus "$work" "$libmodbus_master" --port "$pty" "$work" "$start" "$count" "$exchanges"
+      run driver "$work" "$driver_master" --port "$pty" "$work" "$start" "$count" "$exchanges"
+      if [ -x "$host" ] && [ "$ref" != - ]; then
+        run host "$work" "$host" --port "$pty" poll "$ref" "$count" --times "$exchanges" --interval 0
+      fi
+    done
   done
 fi
 stop_sim
 
 awk -v n="$exchanges" -v host_present="$([ -x "$host" ] && echo 1 || echo 0)" -v have_pty="$([ -n "$pty" ] && echo 1 || echo 0)" '
-  $1 == "endtoend" { wall[$2, $3] = $4; cpu[$2, $3] = $5 + $6; status[$2, $3] = $7; seen[$2, $3] = 1 }
+  $1 == "endtoend" {
+    k = $2 SUBSEP $3
+    if (!(k in seen) || $4 < wall[k]) wall[k] = $4
+    if (!(k in seen) || $5 + $6 < cpu[k]) cpu[k] = $5 + $6
+    if ($7 != 0) status[k] = $7
+    seen[k] = 1
+  }
   function cell(label, work) {
     if (!seen[label, work]) return sprintf("%12s | %12s", "-", "-")
     if (status[label, work] != 0) return sprintf("%12s | %12s", "failed", "failed")
@@ -148,7 +158,11 @@ echo
 echo "== Targets"
 awk '
   $1 == "inprocess" { ns[$2, $3] = $4 }
-  $1 == "endtoend" && $7 == 0 { wall[$2, $3] = $4; cpu[$2, $3] = $5 + $6 }
+  $1 == "endtoend" { k = $2 SUBSEP $3; if ($7 != 0) bad[k] = 1 }
+  $1 == "endtoend" && $7 == 0 {
+    if (!(k in wall) || $4 < wall[k]) wall[k] = $4
+    if (!(k in cpu) || $5 + $6 < cpu[k]) cpu[k] = $5 + $6
+  }
   $1 == "wire" { wire[++jobs] = $3; exact[$3] = ($4 == $5 && $6 == $7); ex[$3] = $4 " / " $5; by[$3] = $6 " / " $7; ok[$3] = $8 }
   function verdict(met) { return met ? "met" : "MISSED" }
   function row(a, b, c, d) { printf "| %-52s | %-21s | %-30s | %-6s |\n", a, b, c, d }
@@ -177,7 +191,8 @@ awk '
       for (m = 1; m <= 2; m++) {
         side = m == 1 ? "driver" : "host"
         t = "exchanges/s >= libmodbus master: " (m == 1 ? "driver master" : "mbrtu-host")
-        if (((side, p[1]) in wall) && (("libmodbus", p[1]) in wall)) {
+        if (((side, p[1]) in bad) || (("libmodbus", p[1]) in bad)) row(t, p[2], "a run failed: see the logs", "-")
+        else if (((side, p[1]) in wall) && (("libmodbus", p[1]) in wall)) {
           r = wall["libmodbus", p[1]] / wall[side, p[1]]
           row(t, p[2], sprintf("%.0f / %.0f = %.2f", n / wall[side, p[1]], n / wall["libmodbus", p[1]], r), verdict(r >= 1))
         } else row(t, p[2], "not measured", "-")
