@@ -69,7 +69,8 @@ const char* const References =
 const char* const OptionsText =
     "Options:\n"
     "  --port PATH        serial port (/dev/ttyUSB0, COM3); without it the host starts\n"
-    "                     mbrtu-sim on a pseudo-terminal and talks to it\n"
+    "                     mbrtu-sim on a pseudo-terminal, serving stations 1 to 16 and\n"
+    "                     the --station, and talks to it\n"
     "  --baud N           line speed (default 9600)\n"
     "  --parity N|E|O     parity (default N)\n"
     "  --data-bits N      5 to 8 (default 8)\n"

@@ -35,6 +35,18 @@ std::string Attempts(const Trace& trace, std::size_t mark)
     return text;
 }
 
+// The embedded simulator serves stations 1 to 16, and the default station.
+std::vector<std::string> EmbeddedStations(int defaultStation)
+{
+    constexpr int LastEmbeddedStation = 16;
+    constexpr int LastSimulatedStation = 247;
+    std::string stations = "1-" + std::to_string(LastEmbeddedStation);
+    if (defaultStation > LastEmbeddedStation && defaultStation <= LastSimulatedStation) {
+        stations += "," + std::to_string(defaultStation);
+    }
+    return {"--stations", stations};
+}
+
 }  // namespace
 
 Session::Session(const Options& options, Line line) : options_(options), trace_(options.trace, stderr)
@@ -43,7 +55,7 @@ Session::Session(const Options& options, Line line) : options_(options), trace_(
     if (line == Line::Open) {
         std::string path = options.port;
         if (path.empty()) {
-            simulator_ = std::make_unique<Simulator>(options.simulator, std::vector<std::string>{});
+            simulator_ = std::make_unique<Simulator>(options.simulator, EmbeddedStations(options.station));
             path = simulator_->PortPath();
             if (options.trace) trace_.Note("simulator started on " + path);
         }

@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +71,10 @@ Simulator::Simulator(const std::string& path, const std::vector<std::string>& ar
     const pid_t pid = fork();
     if (pid < 0) FailSetup(std::string("cannot start the simulator: ") + std::strerror(errno));
     if (pid == 0) {
+#if defined(__linux__)
+        // The simulator ends with the host, however the host ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
         dup2(pipeEnds[1], STDOUT_FILENO);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, STDIN_FILENO);
