@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int SilenceMs = 50;
 // How long the last answer may wait to be read before the simulator exits.
 constexpr int ReaderGraceMs = 1000;
+// How long the last answer may take to reach the far end of the terminal.
+constexpr int SettleMs = 100;
 constexpr uint8_t IllegalFunction = 1;
 
 timespec Millis(int ms)
@@ -265,9 +267,19 @@ bool Server::Pause(unsigned ms)
 // give the last answer a moment to be read.
 void Server::WaitForReader()
 {
+    // The terminal hands written bytes to the far end asynchronously: the last
+    // answer may not be readable there yet. Wait until it has shown up and
+    // been read, or for a short while if it never shows (already read).
     const auto until = Clock::now() + std::chrono::milliseconds(ReaderGraceMs);
-    while (!stop_ && pty_.PendingForReader() > 0 && Clock::now() < until) {
-        const timespec t = Millis(5);
+    const auto settle = Clock::now() + std::chrono::milliseconds(SettleMs);
+    bool seen = false;
+    while (!stop_ && Clock::now() < until) {
+        if (pty_.PendingForReader() > 0) {
+            seen = true;
+        } else if (seen || Clock::now() >= settle) {
+            break;
+        }
+        const timespec t = Millis(2);
         (void)ppoll(nullptr, 0, &t, &waitMask_);
     }
 }
