@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <type_traits>
+
+#include "modbus/crc.h"
 
 namespace mbrtu::host {
 namespace {
@@ -56,11 +59,30 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
     }
 }
 
+// Station, function | 0x80, code and CRC: a station's refusal, shorter than any reply asked for.
+constexpr int ExceptionReplyBytes = 5;
+
+bool IsException(const uint8_t* bytes)
+{
+    return (bytes[1] & 0x80) != 0 && CrcMatches(std::span<const uint8_t>(bytes, ExceptionReplyBytes), 3);
+}
+
+// The expected number of bytes, or a complete exception reply: waiting out the
+// time-out for bytes that will never come only stalls the line.
+int ReceiveReply(SerialLine& line, uint8_t* buffer, int expected)
+{
+    if (expected <= ExceptionReplyBytes) return line.Receive(buffer, expected);
+    const auto deadline = line.Deadline();
+    const int head = line.Receive(buffer, ExceptionReplyBytes, deadline);
+    if (head < ExceptionReplyBytes || IsException(buffer)) return head;
+    return head + line.Receive(buffer + head, expected - head, deadline);
+}
+
 int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int32_t expected)
 {
     try {
         HostPort& host = Host(port);
-        const int received = host.line != nullptr && expected > 0 ? host.line->Receive(buffer, expected) : 0;
+        const int received = host.line != nullptr && expected > 0 ? ReceiveReply(*host.line, buffer, expected) : 0;
         host.trace->Received(buffer, received, expected);
         host.lastGood = host.trace->LastGood();
         if (!host.lastGood) host.suspect = true;

@@ -2,6 +2,7 @@
 // driver only through the port operations and the communications handle.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +28,13 @@ public:
     int Send(const uint8_t* bytes, int length);
     // Waits for exactly length bytes, at most the reply time-out; returns the
     // bytes received, fewer when the time ran out.
-    int Receive(uint8_t* bytes, int length);
+    int Receive(uint8_t* bytes, int length) { return Receive(bytes, length, Deadline()); }
+    int Receive(uint8_t* bytes, int length, std::chrono::steady_clock::time_point deadline);
+    // When a reply that starts now must be complete.
+    std::chrono::steady_clock::time_point Deadline() const
+    {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    }
     // Reads and drops what is waiting on the line; returns how many bytes.
     int DiscardPending();
     // Reads and drops bytes until none has come for quietMs; returns how many.

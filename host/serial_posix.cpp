@@ -177,11 +177,10 @@ int SerialLine::Send(const uint8_t* bytes, int length)
     return sent;
 }
 
-int SerialLine::Receive(uint8_t* bytes, int length)
+int SerialLine::Receive(uint8_t* bytes, int length, std::chrono::steady_clock::time_point deadline)
 {
     const int fd = static_cast<int>(native_);
     int received = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
     while (received < length) {
         pollfd p {fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));

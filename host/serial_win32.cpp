@@ -86,16 +86,23 @@ int SerialLine::Send(const uint8_t* bytes, int length)
     return static_cast<int>(written);
 }
 
-int SerialLine::Receive(uint8_t* bytes, int length)
+int SerialLine::Receive(uint8_t* bytes, int length, std::chrono::steady_clock::time_point deadline)
 {
     int received = 0;
-    // One ReadFile normally takes all; a port that returns early gets the rest of the time.
-    const DWORD started = GetTickCount();
     while (received < length) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        // ReadFile returns with what came within the time left.
+        COMMTIMEOUTS timeouts;
+        ZeroMemory(&timeouts, sizeof timeouts);
+        timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(left);
+        timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(timeoutMs_);
+        (void)SetCommTimeouts(Native(native_), &timeouts);
         DWORD got = 0;
         if (!ReadFile(Native(native_), bytes + received, static_cast<DWORD>(length - received), &got, nullptr)) break;
+        if (got == 0) break;
         received += static_cast<int>(got);
-        if (got == 0 || GetTickCount() - started >= static_cast<DWORD>(timeoutMs_)) break;
     }
     return received;
 }
