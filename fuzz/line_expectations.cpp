@@ -26,9 +26,11 @@ int64_t DoubledRegister(const Call& c, int32_t e, int32_t limit)
     return 2 * (int64_t{c.address.offset} + done) - 128 + (e - done);
 }
 
-// Doubled word-area registers go in requests of the write limit both ways,
-// so that a read finds every element where a write of it put it.
-int32_t DoubledLimit(const Call& c) { return c.address.area == AreaD ? 2 : 123; }
+int32_t DoubledLimit(const Call& c)
+{
+    if (c.address.area == AreaD) return 2;
+    return c.direction == DirectionWrite ? 123 : 125;
+}
 
 // Register and bit of element e of a bit-number write.
 int64_t BitNumberRegister(const Call& c, int32_t e)

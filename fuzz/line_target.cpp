@@ -32,6 +32,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/line_expectations.h"
 #include "fuzz/line_model.h"
+#include "fuzz/targets.h"
 #include "fuzz/violation.h"
 #include "modbus/crc.h"
 #include "tests/support/test_device.h"

@@ -13,6 +13,7 @@
 //     and the result depends on no byte the translator does not own;
 //   - slot 4 holds the translator of the device's family.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "driver/model_family.h"
 #include "driver/records.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/targets.h"
 #include "fuzz/violation.h"
 #include "tests/support/test_device.h"
 
@@ -128,8 +130,9 @@ int RunReferences(std::span<const uint8_t> data)
     // The descriptor: raw bytes, with fields from the lists where the input says so,
     // at the very end of its own heap block.
     std::unique_ptr<RegDescriptor> descriptor(new RegDescriptor);
-    auto* raw = reinterpret_cast<uint8_t*>(descriptor.get());
-    for (std::size_t i = 0; i < sizeof(RegDescriptor); ++i) raw[i] = in.Byte();
+    std::array<uint8_t, sizeof(RegDescriptor)> raw;
+    for (uint8_t& b : raw) b = in.Byte();
+    std::memcpy(descriptor.get(), raw.data(), raw.size());
     const uint8_t fields = in.Byte();
     if (fields & 1) descriptor->area = Areas[in.Byte() % std::size(Areas)];
     if (fields & 2) {
