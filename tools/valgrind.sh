@@ -20,8 +20,11 @@ while IFS= read -r line; do
   case "$line" in
     *": Test command: "*) command=${line#*: Test command: } ;;
     *": Working Directory: "*) dir=${line#*: Working Directory: } ;;
-    "  Test #"*": "*) names+=("${line#*: }"); dirs+=("$dir"); commands+=("$command"); dir=$build ;;
   esac
+  if [[ $line =~ ^[[:space:]]+Test[[:space:]]+#[0-9]+:[[:space:]](.+)$ ]]; then
+    names+=("${BASH_REMATCH[1]}") dirs+=("$dir") commands+=("$command")
+    dir=$build
+  fi
 done <<<"$list"
 
 run_one() {  # name dir command
