@@ -96,9 +96,10 @@ public:
     {
         std::vector<std::string> argv{MBRTU_HOST_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        for (const char* option : {"--port", "", "--timeout", ReplyTimeoutMs, "--format", "csv"}) {
-            argv.emplace_back(*option ? option : port_.c_str());
-        }
+        argv.insert(argv.end(), {"--port", port_, "--timeout", ReplyTimeoutMs});
+        bool format = false;
+        for (const std::string& a : arguments) format = format || a == "--format";
+        if (!format) argv.insert(argv.end(), {"--format", "csv"});
         return Run(argv, HostTimeLimitMs);
     }
 
@@ -437,6 +438,37 @@ TEST_F(EndToEnd, IntermittentFaultsNeverYieldWrongValues)
             }
         }
     }
+}
+
+// A pseudo-terminal takes no parity and has no RS-485 mode: the first is said
+// once and the host goes on, the second stops it before anything is sent.
+TEST_F(EndToEnd, LineSettingsAPseudoTerminalCannotTake)
+{
+    Line line;
+    ASSERT_READY(line);
+    const Outcome parity = line.Host({"read", "W:4:3", "--parity", "E"});
+    EXPECT_OK(parity);
+    EXPECT_EQ(Count(parity.err, "does not take 8E1"), 1u) << parity.err;
+    EXPECT_EQ(Values(parity), (std::vector<std::string>{std::to_string(InitialHoldingRegister(1, 3))}));
+
+    const Outcome rs485 = line.Host({"read", "W:4:3", "--rs485", "--trace"});
+    EXPECT_EQ(rs485.status, 3);
+    EXPECT_NE(rs485.err.find("has no RS-485 mode"), std::string::npos) << rs485.err;
+    EXPECT_EQ(Count(rs485.err, "  tx  "), 0u);
+}
+
+TEST_F(EndToEnd, JsonOutputCarriesNumbersAndReferences)
+{
+    Line line;
+    ASSERT_READY(line);
+    const Outcome json = line.Host({"read", "W:4:100", "2", "--format", "json"});
+    EXPECT_OK(json);
+    EXPECT_EQ(json.out, "[{\"reference\": \"W:4:100\", \"value\": " + std::to_string(InitialHoldingRegister(1, 100)) +
+                            "},\n {\"reference\": \"W:4:101\", \"value\": " +
+                            std::to_string(InitialHoldingRegister(1, 101)) + "}]\n");
+    const Outcome hex = line.Host({"read", "W:4:100", "--format", "json", "--type", "hex"});
+    EXPECT_OK(hex);
+    EXPECT_NE(hex.out.find("\"value\": \"0x02BD\""), std::string::npos) << hex.out;
 }
 
 TEST_F(EndToEnd, PollCountsRoundsFailuresAndLoss)
