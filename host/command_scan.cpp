@@ -37,7 +37,7 @@ int RunScan(const Invocation& invocation)
         std::fprintf(stderr, "%sscanning station %ld (%ld to %ld): %zu answered%s", terminal ? "\r" : "", s, first, last,
                      table.rows.size(), terminal ? "" : "\n");
         std::fflush(stderr);
-        const Reference probe = ParseReference(std::string("W:") + AcceptedTypeName(device.family()) + ":0@" + std::to_string(s));
+        const Reference probe = ParseReference(ProbeReference(device.family(), static_cast<unsigned>(s)));
         const RegAddress address = session.Translate(probe);
         std::vector<uint16_t> one(1, 0);
         if (device.Read(address, one)) {

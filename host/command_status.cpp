@@ -21,7 +21,7 @@ int RunStatus(const Invocation& invocation)
 
     // The bits say how the last exchange with each station went: make one.
     for (long s = first; s < first + count; ++s) {
-        Reference probe = ParseReference(std::string("W:") + AcceptedTypeName(device.family()) + ":0@" + std::to_string(s));
+        const Reference probe = ParseReference(ProbeReference(device.family(), static_cast<unsigned>(s)));
         const RegAddress address = session.Translate(probe);
         std::vector<uint16_t> one(1, 0);
         (void)device.Read(address, one);

@@ -34,9 +34,11 @@ void ExpectOperands(const Invocation& invocation, std::size_t low, std::size_t h
 std::size_t ElementCount(const Layout& layout, const RegAddress& address, std::size_t values)
 {
     const std::size_t elements = values * static_cast<std::size_t>(layout.elementsPerValue);
-    // The driver moves area D in pairs and drops an odd last element.
-    if (address.area == AreaD && address.kind != KindStationStatus && elements % 2 != 0) {
-        FailBadInput("area D moves 16-bit elements in pairs: give an even count of 16-bit values, or a 32-bit --type");
+    // The driver moves area D in pairs and drops an odd last element, "Lamp" included.
+    if (address.area == AreaD && elements % 2 != 0) {
+        FailBadInput(layout.shape == Shape::Words16
+                         ? "area D moves 16-bit elements in pairs: give an even count of 16-bit values, or a 32-bit --type"
+                         : "area D moves elements in pairs: give an even count");
     }
     return elements;
 }

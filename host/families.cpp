@@ -29,11 +29,13 @@ std::string Hex16(uint32_t value)
     return text;
 }
 
-std::string Register(uint32_t number)
+std::string Register(int64_t number)
 {
-    const uint32_t wire = number & 0xFFFF;
+    const auto wire = static_cast<uint32_t>(number);
     return std::to_string(wire) + " (" + Hex16(wire) + ")";
 }
+
+constexpr int64_t LastWireElement = 0xFFFF;
 
 }  // namespace
 
@@ -81,12 +83,24 @@ const char* AcceptedTypeName(Family family)
 
 bool AreaDHoldsValues(Family family) { return family != Family::TianHong; }
 
+std::string ProbeReference(Family family, unsigned station)
+{
+    const std::string at = "@" + std::to_string(station);
+    switch (family) {
+    case Family::Haiwell: return "W:V:0" + at;    // holding register 512
+    case Family::Emerson: return "W:D:0" + at;    // holding register 0
+    case Family::TianHong: return "W:4:64" + at;  // 2 x 64 - 128: holding register 0
+    case Family::OneBased: return "W:4:1" + at;   // holding register 0
+    default: return "W:4:0" + at;
+    }
+}
+
 std::string DescribeReach(Family family, const RegAddress& a)
 {
-    const uint32_t n = a.offset;
+    const int64_t n = a.offset;
     const bool bits = a.area == AreaX;
     const bool doubled = family == Family::TianHong && !bits;
-    const uint32_t wordRegister = doubled ? 2u * n - 128u : n;
+    const int64_t wordRegister = doubled ? 2 * n - 128 : n;
     const std::string rmw = a.bit != NoBit && !bits ? ", single bits from bit " + std::to_string(a.bit) +
                                                           " written by reading and writing back the register"
                                                     : "";
@@ -95,6 +109,18 @@ std::string DescribeReach(Family family, const RegAddress& a)
         return "station-status bits from station " + std::to_string(a.station) + ", no line traffic";
     }
     if (a.area != AreaX && a.area != AreaB && a.area != AreaW && a.area != AreaD) return "no operation";
+
+    // The first element on the wire; the driver refuses requests outside the 16-bit range.
+    int64_t first = n;
+    if (!bits && (a.kind == KindCoil || a.kind == KindDiscreteInput)) first = 16 * n;
+    if (bits && (a.kind == KindInputRegister || a.kind == KindHoldingRegister)) first = n / 16;
+    if (!bits && (a.kind == KindInputRegister || a.kind == KindHoldingRegister)) first = wordRegister;
+    const bool served = a.kind == KindCoil || a.kind == KindDiscreteInput || a.kind == KindInputRegister ||
+                        a.kind == KindHoldingRegister;
+    if (served && (first < 0 || first > LastWireElement)) {
+        return "nothing: element " + std::to_string(first) +
+               " lies outside 0..65535 on the wire, so every read and write fails without line traffic";
+    }
 
     switch (a.kind) {
     case KindCoil:

@@ -23,6 +23,10 @@ std::string KnownTypeNames(Family family);
 // A type name the family's translator always accepts in area W.
 const char* AcceptedTypeName(Family family);
 
+// A one-register reference of the family that reaches the wire: what scan and
+// status read to see whether a station answers.
+std::string ProbeReference(Family family, unsigned station);
+
 // Where a packed address leads on the wire: the Modbus functions and the
 // first element number, in words.
 std::string DescribeReach(Family family, const RegAddress& address);

@@ -115,7 +115,6 @@ Layout ChooseLayout(const Options& options, const Reference& reference, const Re
 
     const bool driverValues = address.area == AreaD && registers && AreaDHoldsValues(family);
     layout.type = options.type != ValueType::Default ? options.type : driverValues ? ValueType::U32 : ValueType::U16;
-    layout.bitColumn = !writing && reference.bit.has_value() && registers;
     if (Is32(layout.type)) {
         layout.shape = Shape::Words32;
         layout.elementsPerValue = 2;
@@ -126,6 +125,8 @@ Layout ChooseLayout(const Options& options, const Reference& reference, const Re
     } else {
         if (options.swapWords) FailBadInput("--swap-words needs a 32-bit --type (u32, i32 or f32)");
         layout.shape = Shape::Words16;
+        // A word read at a reference with a bit number also shows that bit of each register.
+        layout.bitColumn = !writing && reference.bit.has_value() && registers;
     }
     return layout;
 }

@@ -342,6 +342,16 @@ TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
     EXPECT_NE(status.out.find("1,W:Lamp:0@1,0,ok"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("3,W:Lamp:0@3,1,last exchange failed"), std::string::npos) << status.out;
 
+    // Each family probes a register its numbering reaches.
+    for (const char* model : {"TianHong TH", "Haiwell AHCPU", "Emerson EC20", OneBasedModel}) {
+        SCOPED_TRACE(model);
+        const Outcome family = line.Host({"status", "2", "2", "--model", model});
+        EXPECT_OK(family);
+        EXPECT_NE(family.out.find("2,"), std::string::npos);
+        EXPECT_NE(family.out.find(",0,ok"), std::string::npos) << family.out;
+        EXPECT_NE(family.out.find(",1,last exchange failed"), std::string::npos) << family.out;
+    }
+
     const Outcome scan = line.Host({"scan", "1", "4"});
     EXPECT_OK(scan);
     EXPECT_EQ(Rows(scan.out).size(), 2u) << scan.out;
@@ -370,6 +380,10 @@ TEST_F(EndToEnd, RefusedAccessesSendNothingAndExitTwo)
         {{"read", "D:4:0", "3", "--type", "u16"}, "even count"},
         {{"read", "X:0:0", "--type", "f32"}, "single bits"},
         {{"read", "W:VV:0", "--model", "Haiwell"}, "type name 'VV'"},
+        // Element numbers the wire cannot carry are refused, never wrapped.
+        {{"read", "W:4:10", "--model", "TianHong TH"}, "element -108 lies outside 0..65535"},
+        {{"read", "W:4:0", "--model", OneBasedModel}, "element 4294967295 lies outside"},
+        {{"read", "X:0:65535", "2"}, "the driver sent nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command[1]);
