@@ -40,6 +40,9 @@ public:
     // Reads and drops bytes until none has come for quietMs; returns how many.
     int DiscardUntilQuiet(int quietMs);
 
+    // The line speed as the port reports it now, in words.
+    std::string SpeedText() const;
+
     // The handle the driver purges the line through (a file descriptor on POSIX).
     PlcCommHandle Handle() const;
     const std::string& Path() const { return path_; }

@@ -21,22 +21,24 @@ namespace {
 
 std::string SystemError(int error) { return std::strerror(error); }
 
+struct SpeedRow {
+    uint32_t baud;
+    speed_t constant;
+};
+
+const SpeedRow SpeedRows[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400},
+#ifdef B460800
+    {460800, B460800}, {921600, B921600},
+#endif
+};
+
 bool SpeedConstant(uint32_t baud, speed_t& speed)
 {
-    struct Row {
-        uint32_t baud;
-        speed_t constant;
-    };
-    static const Row rows[] = {
-        {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-        {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-        {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-        {57600, B57600},   {115200, B115200}, {230400, B230400},
-#ifdef B460800
-        {460800, B460800}, {921600, B921600},
-#endif
-    };
-    for (const Row& row : rows) {
+    for (const SpeedRow& row : SpeedRows) {
         if (row.baud == baud) {
             speed = row.constant;
             return true;
@@ -157,6 +159,17 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
 SerialLine::~SerialLine() { ::close(static_cast<int>(native_)); }
 
 PlcCommHandle SerialLine::Handle() const { return reinterpret_cast<PlcCommHandle>(native_); }
+
+std::string SerialLine::SpeedText() const
+{
+    termios t {};
+    if (tcgetattr(static_cast<int>(native_), &t) != 0) return "unknown";
+    const speed_t speed = cfgetospeed(&t);
+    for (const SpeedRow& row : SpeedRows) {
+        if (row.constant == speed) return std::to_string(row.baud) + " bit/s";
+    }
+    return "a speed of its own (no standard rate)";
+}
 
 int SerialLine::Send(const uint8_t* bytes, int length)
 {

@@ -79,6 +79,15 @@ SerialLine::~SerialLine() { CloseHandle(Native(native_)); }
 
 PlcCommHandle SerialLine::Handle() const { return reinterpret_cast<PlcCommHandle>(native_); }
 
+std::string SerialLine::SpeedText() const
+{
+    DCB dcb;
+    ZeroMemory(&dcb, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(Native(native_), &dcb)) return "unknown (" + LastError() + ")";
+    return std::to_string(dcb.BaudRate) + " bit/s";
+}
+
 int SerialLine::Send(const uint8_t* bytes, int length)
 {
     DWORD written = 0;

@@ -70,6 +70,8 @@ Session::Session(const Options& options, Line line) : options_(options), trace_(
     settings.defaultStation = options.station;
     settings.retryLimit = options.retries;
     device_ = std::make_unique<Device>(library_->Init(), settings, port_);
+    // The TianHong binding sets the line speed itself.
+    if (line_ && options.trace) trace_.Note("bound; line speed " + line_->SpeedText());
 }
 
 Session::~Session()

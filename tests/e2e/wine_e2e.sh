@@ -79,6 +79,7 @@ check "silent station's bit" 1 "(W:Lamp:0@9) = 1" -- read W:4:0@9 --retries 1
 # The TianHong binding sets the line speed through GetCommState/SetCommState;
 # word register 100 is register 72 on the wire.
 check "TianHong binding" 0 "W:4:100,505" -- read W:4:100 --model TianHong
+check "TianHong binding, line speed read back" 0 "bound; line speed" -- read W:4:100 --model TianHong --trace
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
