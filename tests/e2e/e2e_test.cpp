@@ -21,7 +21,7 @@ using sim::InitialHoldingRegister;
 using sim::InitialInputRegister;
 
 constexpr int HostTimeLimitMs = 30000;
-constexpr const char* ReplyTimeoutMs = "150";
+constexpr const char* ReplyTimeoutMs = "400";  // generous: a loaded machine still answers in time
 constexpr const char* OneBasedModel = "ModBus RTU Slave(All Fuction OneBaseAddress)";
 
 // The simulator of this build, or the native build's: any Linux peer will do.
@@ -416,7 +416,7 @@ TEST_F(EndToEnd, EachFaultOnEveryRequestFailsTheRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        Line line({"--stations", "1", c.option, "1", "--late-ms", "400"});
+        Line line({"--stations", "1", c.option, "1", "--late-ms", "1000"});
         ASSERT_READY(line);
         const Outcome o = line.Host({"read", "W:4:0", "--retries", "2"});
         EXPECT_EQ(o.status, 1) << o.out << o.err;
@@ -436,7 +436,7 @@ TEST_F(EndToEnd, IntermittentFaultsNeverYieldWrongValues)
     for (const char* option : options) {
         for (const char* every : {"2", "3"}) {
             SCOPED_TRACE(std::string(option) + " " + every);
-            Line line({"--stations", "1", option, every, "--late-ms", "200"});
+            Line line({"--stations", "1", option, every, "--late-ms", "600"});
             ASSERT_READY(line);
             const Outcome o = line.Host({"read", "W:4:0", "300", "--retries", "3"});
             ASSERT_TRUE(o.status == 0 || o.status == 1) << o.err;

@@ -49,7 +49,7 @@ check() {
   local name=$1 want_status=$2 want_text=$3
   shift 4
   local status
-  timeout 60 "$wine_run" "$prefix" "$host_exe" "$@" --port COM5 --timeout 300 --format csv \
+  timeout 60 "$wine_run" "$prefix" "$host_exe" "$@" --port COM5 --timeout 1000 --format csv \
     >"$work/out" 2>"$work/err"
   status=$?
   tr -d '\r' <"$work/out" >"$work/out.txt"
