@@ -16,6 +16,10 @@
 //   - every request is one a standard slave takes (Modbus limits, 256 bytes,
 //     the 16-bit space), uses a function the address calls for, lies within
 //     the elements the call covers, and goes out inside one port batch;
+//   - after a reply the transaction cannot take, the next attempt (if any)
+//     sends the same frame, within the retry limit; after a short send
+//     nothing more goes out; a call that ends on such an attempt leaves the
+//     station's bit set, a call that succeeds leaves it clear;
 //   - with a sound slave the call succeeds, and when nothing forged could
 //     have been accepted, what was read or written is what the slave holds.
 #include <algorithm>
@@ -79,6 +83,14 @@ struct LineRun {
     int opens = 0, closes = 0, prepares = 0, sends = 0, events = 0;
     bool firstWasPrepare = false, lastWasClose = false, awaitingReply = false;
     bool lastSendShort = false;
+
+    // The attempt before: a retry after a reply the transaction cannot have
+    // taken sends the same frame again, at most as often as the retry limit allows.
+    int32_t retryLimit = 0;
+    bool lastTaken = true;  // the last reply may have been taken
+    std::array<uint8_t, 256> lastFrame{};
+    std::size_t lastLength = 0;
+    int attempts = 0;
 
     // The attempt under way. The request is kept in a copy: the driver
     // receives the reply into the frame it sent from.
@@ -158,13 +170,25 @@ int32_t MBRTU_CALL OnSend(PlcPort*, void* sendBlock, const uint8_t* frame, int32
     FUZZ_CHECK(!run->awaitingReply, "two sends without a receive between them");
     FUZZ_CHECK(frame != nullptr && length > 0, "send of nothing");
     FUZZ_CHECK(sendBlock != nullptr, "send without the device's send block");
+    FUZZ_CHECK(!run->lastSendShort, "request sent after a short send");
     Note(false);
     ++run->sends;
+    if (!run->lastTaken) {
+        FUZZ_CHECK(static_cast<std::size_t>(length) == run->lastLength &&
+                       std::memcmp(frame, run->lastFrame.data(), run->lastLength) == 0,
+                   "the attempt after a failed one sent another frame");
+        ++run->attempts;
+        FUZZ_CHECK(run->attempts <= std::max(run->retryLimit + 1, 2), "more attempts than the retry limit allows");
+    } else {
+        run->attempts = 1;
+    }
 
     const Call& call = run->call;
     const std::span<const uint8_t> sent(frame, static_cast<std::size_t>(length));
     (void)CheckRequest(sent);
     std::memcpy(run->requestFrame.data(), frame, sent.size());
+    std::memcpy(run->lastFrame.data(), frame, sent.size());
+    run->lastLength = sent.size();
     run->request = CheckRequest({run->requestFrame.data(), sent.size()});
     const Request& r = run->request;
     FUZZ_CHECK(r.station == call.address.station, "request to another station than the address's");
@@ -185,6 +209,7 @@ int32_t MBRTU_CALL OnSend(PlcPort*, void* sendBlock, const uint8_t* frame, int32
     if (run->attempt == ShortSend) {
         const uint8_t p = run->in->Byte();
         run->lastSendShort = true;
+        run->lastTaken = false;
         return p < 0xF0 ? length - 1 - p % length : -(p - 0xEF);
     }
     run->awaitingReply = true;
@@ -276,6 +301,7 @@ int32_t MBRTU_CALL OnReceive(PlcPort*, int32_t zero, uint8_t* buffer, int32_t ex
     const bool acceptable = reported >= expected && (lie || matches);
     const bool sameAsSound = full && !lie && std::memcmp(reply.data(), sound.data(), soundLength) == 0;
     const bool reads = r.function <= 4;
+    run->lastTaken = acceptable;
     if (reads && acceptable) ++run->acceptableReads;
     if (reads && acceptable && !sameAsSound) run->forgedRead = true;
     // A write's echo identical to the sound one means the slave took the write.
@@ -327,6 +353,7 @@ int RunLine(std::span<const uint8_t> data)
     const uint8_t options = in.Byte();
     const int32_t retryLimit = static_cast<int8_t>(in.Byte()) % 5;
     state.defaultAnswers = options & 1;
+    state.retryLimit = retryLimit;
     const bool closeFirst = (options & 0x06) == 0x06;
     const bool nullBuffer = (options & 0x18) == 0x18;
 
@@ -384,6 +411,8 @@ int RunLine(std::span<const uint8_t> data)
 
     const int32_t result =
         device.ReadWrite(Pack(call.address), call.direction, nullBuffer ? nullptr : buffer, count);
+
+    if (Tracing()) std::fprintf(stderr, "call     %s: result %d after %d sends\n", CallContext, result, state.sends);
 
     // The result, the device object and the buffer's fence.
     FUZZ_CHECK(result == 0 || result == 1, "result other than 0 or 1");
@@ -454,6 +483,8 @@ int RunLine(std::span<const uint8_t> data)
         if (s != call.address.station)
             FUZZ_CHECK(StationBit(d, s) == ((bitsBefore[s / 8] >> (s % 8)) & 1u), "another station's bit changed");
     if (result == 1 && state.sends > 0) FUZZ_CHECK(!StationBit(d, call.address.station), "success left the station's bit set");
+    if (state.sends > 0 && !state.lastTaken)
+        FUZZ_CHECK(StationBit(d, call.address.station), "failed exchange without the station's bit set");
 
     const Service service = ServiceOf(call);
     if (service == Service::Refused) {
