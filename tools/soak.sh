@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the soak outside ctest for as many calls as asked (default 20000, the
-# number ctest runs): half with the host's three attempts, half with one,
+# number ctest runs) in three runs: a generic device with the host's three
+# attempts, one with a single attempt, a TianHong device,
 # against mbrtu-sim with about 2% of its answers faulted. Builds the native
 # preset's soak first; prints the counts the soak reports.
 #   tools/soak.sh [CALLS]

@@ -18,6 +18,7 @@ SimLine::SimLine(const LineSetup& setup)
     host::Options options;
     options.port = sim_.Path();
     options.driver = MBRTU_DRIVER_LIBRARY;
+    options.model = setup.model;
     options.retries = setup.retries;
     options.retriesGiven = true;
     options.line.timeoutMs = setup.timeoutMs;

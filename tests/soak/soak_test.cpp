@@ -4,7 +4,8 @@
 // the simulator's (its initial contents changed by the writes that
 // succeeded), every failed call must show in the station's bit and every good
 // one clear it. Prints what happened. MBRTU_SOAK_CALLS sets the number of
-// calls (default 20000, half with the host's three attempts, half with one).
+// calls (default 20000), shared by three runs: a generic device with the
+// host's three attempts, one with a single attempt, a TianHong device.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -33,6 +34,7 @@ constexpr uint8_t Stations[] = {1, 2};
 constexpr uint32_t RegisterWindow = 2048;
 constexpr uint32_t CoilWindow = 8192;
 constexpr int RewriteLimit = 10;
+constexpr uint32_t DoubledBase = 128;
 
 struct Fault {
     const char* kind;
@@ -63,13 +65,13 @@ constexpr OpRow Ops[] = {
     {Op::ReadDiscrete, "read X:1 x1-2000 (fn 2)", 5, false},
     {Op::ReadRegisterBits, "read X:4 bits x1-100", 4, false},
     {Op::ReadCoilWords, "read W:0 x1-8 (coils in words)", 4, false},
-    {Op::ReadValues, "read D:4 x1-4 values", 6, false},
+    {Op::ReadValues, "read D:4 x1-4 values (TianHong x1-8)", 6, false},
     {Op::WriteOne, "write W:4 x1 (fn 6)", 8, true},
     {Op::WriteBlock, "write W:4 x2-123 (fn 16)", 6, true},
     {Op::WriteCoil, "write X:0 x1 (fn 5)", 6, true},
     {Op::WriteCoils, "write X:0 x2-1968 (fn 15)", 4, true},
     {Op::WriteCoilWords, "write W:0 x1-8 (fn 15)", 3, true},
-    {Op::WriteValues, "write D:4 x1-3 values (fn 16)", 6, true},
+    {Op::WriteValues, "write D:4 x1-3 values (TianHong x1-6)", 6, true},
     {Op::WriteRegisterBits, "write X:4 bits x1-40 (merged)", 3, true},
 };
 
@@ -87,7 +89,7 @@ struct Counts {
 
 class Soak {
 public:
-    Soak(const LineSetup& setup, uint32_t seed) : line_(setup), random_(seed) {}
+    Soak(const LineSetup& setup, bool doubled, uint32_t seed) : line_(setup), doubled_(doubled), random_(seed) {}
     bool Ready() const { return line_.Ready(); }
     const std::string& Problem() const { return line_.Problem(); }
     const Counts& counts() const { return counts_; }
@@ -105,7 +107,11 @@ public:
     void ReadBackEverything()
     {
         for (uint8_t s : Stations) {
-            for (uint32_t r = 0; r < RegisterWindow; r += 125) ReadUntilGood(Access{'W', '4', r, s, 125});
+            for (uint32_t r = 0; r < RegisterWindow; r += 124) {
+                Access a{'W', '4', r, s, 124, doubled_};
+                if (doubled_) a.offset = DoubledBase / 2 + r / 2;
+                ReadUntilGood(a);
+            }
             for (uint32_t c = 0; c < CoilWindow; c += 2000) ReadUntilGood(Access{'X', '0', c, s, 2000});
         }
     }
@@ -120,9 +126,20 @@ private:
         return Uniform(0, window - span);
     }
 
+    // A register access of the TianHong numbering reaches registers from
+    // 2 x offset - 128 over up to twice its count (each chunk starts at twice
+    // its own offset); now and then it ends at the top of the register space.
+    // (Offsets below 64 would start below register 0: the driver refuses them.)
+    uint32_t DoubledStart(uint32_t count)
+    {
+        if (Uniform(0, 15) == 0) return (65536 + DoubledBase - 2 * count) / 2 - Uniform(0, 8);
+        return DoubledBase / 2 + Uniform(0, (RegisterWindow - 2 * count) / 2);
+    }
+
     Access Make(Op op)
     {
         Access a;
+        a.doubled = doubled_;
         a.station = Stations[Uniform(0, 1)];
         switch (op) {
         case Op::ReadOne:
@@ -131,8 +148,15 @@ private:
         case Op::ReadChunked: a.count = static_cast<int>(Uniform(126, 300)); break;
         case Op::ReadInputs: a.type = '3'; a.count = static_cast<int>(Uniform(1, 125)); break;
         case Op::WriteBlock: a.count = static_cast<int>(Uniform(2, 123)); break;
-        case Op::ReadValues: a.area = 'D'; a.count = 2 * static_cast<int>(Uniform(1, 4)); break;
-        case Op::WriteValues: a.area = 'D'; a.count = 2 * static_cast<int>(Uniform(1, 3)); break;
+        // The TianHong numbering moves area D as plain registers, odd counts too.
+        case Op::ReadValues:
+            a.area = 'D';
+            a.count = doubled_ ? static_cast<int>(Uniform(1, 8)) : 2 * static_cast<int>(Uniform(1, 4));
+            break;
+        case Op::WriteValues:
+            a.area = 'D';
+            a.count = doubled_ ? static_cast<int>(Uniform(1, 6)) : 2 * static_cast<int>(Uniform(1, 3));
+            break;
         case Op::ReadCoils:
         case Op::ReadDiscrete:
         case Op::WriteCoil:
@@ -155,7 +179,7 @@ private:
             a.offset = Uniform(0, CoilWindow / 16 - 8);
             return a;
         }
-        a.offset = Start(RegisterWindow, static_cast<uint32_t>(a.count));
+        a.offset = doubled_ ? DoubledStart(static_cast<uint32_t>(a.count)) : Start(RegisterWindow, static_cast<uint32_t>(a.count));
         return a;
     }
 
@@ -250,6 +274,7 @@ private:
     }
 
     SimLine line_;
+    bool doubled_;
     StationModel model_;
     std::mt19937 random_;
     Counts counts_;
@@ -282,7 +307,7 @@ void Print(const char* title, const Counts& c, double seconds)
     std::printf("\n  calls (failed) by shape:\n");
     for (const OpRow& row : Ops) {
         const auto it = c.byOp.find(row.name);
-        if (it != c.byOp.end()) std::printf("    %-32s %6d (%d)\n", row.name, it->second.first, it->second.second);
+        if (it != c.byOp.end()) std::printf("    %-38s %6d (%d)\n", row.name, it->second.first, it->second.second);
     }
     std::fflush(stdout);
 }
@@ -292,11 +317,19 @@ TEST(Soak, MixedFaultsNeverYieldAWrongValueAndAlwaysShowInTheStationBit)
     const int total = CallsFromEnvironment();
     struct Phase {
         const char* title;
+        const char* model;
         int retries;
+        bool doubled;
     };
     // Three attempts: retries hide nearly every fault. One attempt: every
     // missing reply fails its call, so the bits are set and cleared often.
-    for (const Phase& phase : {Phase{"the host's 3 attempts", 3}, Phase{"1 attempt", 1}}) {
+    // The TianHong family: its own entry in slot 3 and register numbering.
+    const Phase phases[] = {
+        {"generic, the host's 3 attempts", "ModBus RTU Slave", 3, false},
+        {"generic, 1 attempt", "ModBus RTU Slave", 1, false},
+        {"TianHong, 3 attempts", "TianHong", 3, true},
+    };
+    for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.title);
         LineSetup setup;
         setup.simArgs = {"--stations", "1,2", "--late-ms", std::to_string(TimeoutMs + 10)};
@@ -304,14 +337,15 @@ TEST(Soak, MixedFaultsNeverYieldAWrongValueAndAlwaysShowInTheStationBit)
             setup.simArgs.push_back("--fault");
             setup.simArgs.push_back(std::string(f.kind) + ":" + std::to_string(f.every));
         }
+        setup.model = phase.model;
         setup.retries = phase.retries;
         setup.timeoutMs = TimeoutMs;
         setup.simSeconds = 300 + 0.02 * total;
-        Soak soak(setup, 20261230u + static_cast<uint32_t>(phase.retries));
+        Soak soak(setup, phase.doubled, 20261230u + static_cast<uint32_t>(phase.retries) + (phase.doubled ? 7 : 0));
         ASSERT_TRUE(soak.Ready()) << soak.Problem();
 
         const auto start = std::chrono::steady_clock::now();
-        soak.Run(total / 2);
+        soak.Run(total / static_cast<int>(std::size(phases)));
         soak.ReadBackEverything();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Print(phase.title, soak.counts(), seconds);
@@ -320,9 +354,12 @@ TEST(Soak, MixedFaultsNeverYieldAWrongValueAndAlwaysShowInTheStationBit)
         EXPECT_EQ(c.falseSuccesses, 0);
         EXPECT_EQ(c.wrongInFailedReads, 0);
         EXPECT_EQ(c.bitMismatches, 0);
-        // The faults did reach the driver, and were got over.
-        EXPECT_GT(c.recovered, 0);
-        if (phase.retries == 1) EXPECT_GT(c.failed, 0);
+        // Once every kind has fallen a few times: the faults did reach the
+        // driver, and were got over.
+        if (c.attempts >= 3 * static_cast<long>(Faults[std::size(Faults) - 1].every)) {
+            EXPECT_GT(c.recovered, 0);
+            if (phase.retries == 1) EXPECT_GT(c.failed, 0);
+        }
     }
 }
 

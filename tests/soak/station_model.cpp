@@ -26,6 +26,15 @@ bool StationModel::Coil(uint8_t station, uint32_t c) const
     return it != coils_.end() ? it->second : InitialCoil(station, c & 0xFFFF);
 }
 
+uint32_t StationModel::RegisterOf(const Access& a, uint32_t i)
+{
+    if (!a.doubled) return a.offset + i;
+    // Each chunk (125 registers, or one pair in area D) starts at twice its own offset less 128.
+    const uint32_t chunk = a.area == 'D' ? 2 : 125;
+    const uint32_t first = a.offset + i / chunk * chunk;
+    return (2 * first - 128 + i % chunk) & 0xFFFF;
+}
+
 std::vector<uint16_t> StationModel::Expected(const Access& a) const
 {
     std::vector<uint16_t> out(static_cast<std::size_t>(a.count), 0);
@@ -37,17 +46,17 @@ std::vector<uint16_t> StationModel::Expected(const Access& a) const
             if (a.type == '0') e = Coil(s, at);
             if (a.type == '1') e = InitialDiscreteInput(s, at & 0xFFFF);
             if (a.type == '4') e = (Holding(s, at / 16) >> (at % 16)) & 1;
-        } else if (a.area == 'D') {
+        } else if (a.type == '0') {
+            for (uint32_t k = 0; k < 16; ++k) e = static_cast<uint16_t>(e | (Coil(s, 16 * at + k) ? 1u << k : 0u));
+        } else if (a.area == 'D' && !a.doubled) {
             // Value j is the register pair at offset + 2j, high register first
             // on the line, low half first in the host's elements.
             const uint32_t pair = a.offset + (i & ~1u);
             e = (i % 2 == 0) ? Holding(s, pair + 1) : Holding(s, pair);
-        } else if (a.type == '0') {
-            for (uint32_t k = 0; k < 16; ++k) e = static_cast<uint16_t>(e | (Coil(s, 16 * at + k) ? 1u << k : 0u));
         } else if (a.type == '3') {
-            e = InitialInputRegister(s, at & 0xFFFF);
+            e = InitialInputRegister(s, RegisterOf(a, i) & 0xFFFF);
         } else {
-            e = Holding(s, at);
+            e = Holding(s, RegisterOf(a, i));
         }
     }
     return out;
@@ -65,13 +74,13 @@ void StationModel::Written(const Access& a, std::span<const uint16_t> elements)
             const uint16_t mask = static_cast<uint16_t>(1u << (at % 16));
             const uint16_t old = Holding(s, at / 16);
             SetHolding(s, at / 16, static_cast<uint16_t>(e != 0 ? (old | mask) : (old & ~mask)));
-        } else if (a.area == 'D') {
-            const uint32_t pair = a.offset + (i & ~1u);
-            SetHolding(s, (i % 2 == 0) ? pair + 1 : pair, e);
         } else if (a.type == '0') {
             for (uint32_t k = 0; k < 16; ++k) SetCoil(s, 16 * at + k, ((e >> k) & 1) != 0);
+        } else if (a.area == 'D' && !a.doubled) {
+            const uint32_t pair = a.offset + (i & ~1u);
+            SetHolding(s, (i % 2 == 0) ? pair + 1 : pair, e);
         } else {
-            SetHolding(s, at, e);
+            SetHolding(s, RegisterOf(a, i), e);
         }
     }
 }

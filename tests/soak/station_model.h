@@ -21,6 +21,9 @@ struct Access {
     uint32_t offset = 0;
     uint8_t station = 1;
     int count = 1;
+    // The TianHong family's numbering: the registers of areas W and D at
+    // 2 x offset - 128, consecutive within a chunk, area D as plain registers.
+    bool doubled = false;
 
     std::string Reference() const;  // e.g. "W:4:100@1"
     std::string Describe() const;   // the reference and the count
@@ -37,6 +40,8 @@ public:
     bool Coil(uint8_t station, uint32_t c) const;
 
 private:
+    // The register element i of a register access reaches.
+    static uint32_t RegisterOf(const Access& access, uint32_t i);
     void SetHolding(uint8_t station, uint32_t r, uint16_t value) { holding_[Key(station, r)] = value; }
     void SetCoil(uint8_t station, uint32_t c, bool on) { coils_[Key(station, c)] = on; }
     static uint32_t Key(uint8_t station, uint32_t index) { return (uint32_t{station} << 16) | (index & 0xFFFF); }
