@@ -1,6 +1,7 @@
 // The port operations, called by the driver with the host's PlcPort.
 #include "host/host_port.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,12 +95,14 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
 
 }  // namespace
 
-void SetUpPort(HostPort& port, SerialLine* line, Trace* trace, uint32_t baud)
+void SetUpPort(HostPort& port, SerialLine* line, Trace* trace, uint32_t baud, int replyTimeoutMs)
 {
-    // At least 20 ms, and three and a half characters of 11 bits at the line's speed.
+    // After a failed attempt the line must stay quiet as long as a reply may
+    // take (a slave answering that late would otherwise answer the next
+    // request), and at least 20 ms and three and a half characters of 11 bits.
     constexpr int MinimumQuietMs = 20;
     const int characters = static_cast<int>(38500 / (baud ? baud : 1)) + 1;
-    port.quietMs = characters > MinimumQuietMs ? characters : MinimumQuietMs;
+    port.quietMs = std::max({characters, MinimumQuietMs, replyTimeoutMs});
     std::memset(&port.abi, 0, sizeof port.abi);
     port.line = line;
     port.trace = trace;

@@ -12,12 +12,13 @@ struct HostPort {
     SerialLine* line = nullptr;  // null: no line, every send fails (translation only)
     Trace* trace = nullptr;
     int openBatches = 0;
-    int quietMs = 20;       // silence that shows no stale reply is still coming
+    int quietMs = 20;       // silence after a failed attempt that shows no stale reply is still coming
     bool suspect = false;   // an attempt failed: a late reply may still arrive
     bool lastGood = true;
 };
 
-// Fills the record's operations and handle for the given line and trace.
-void SetUpPort(HostPort& port, SerialLine* line, Trace* trace, uint32_t baud);
+// Fills the record's operations and handle for the given line and trace;
+// replyTimeoutMs is how long the line waits for a reply.
+void SetUpPort(HostPort& port, SerialLine* line, Trace* trace, uint32_t baud, int replyTimeoutMs);
 
 }  // namespace mbrtu::host

@@ -63,7 +63,7 @@ Session::Session(const Options& options, Line line) : options_(options), trace_(
     }
     for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
 
-    SetUpPort(port_, line_.get(), &trace_, options.line.baud);
+    SetUpPort(port_, line_.get(), &trace_, options.line.baud, options.line.timeoutMs);
     library_ = std::make_unique<DriverLibrary>(options.driver);
     DeviceSettings settings;
     settings.model = options.model;

@@ -416,7 +416,8 @@ TEST_F(EndToEnd, EachFaultOnEveryRequestFailsTheRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        Line line({"--stations", "1", c.option, "1", "--late-ms", "1000"});
+        // A late reply comes after every attempt of the call has given up.
+        Line line({"--stations", "1", c.option, "1", "--late-ms", "3000"});
         ASSERT_READY(line);
         const Outcome o = line.Host({"read", "W:4:0", "--retries", "2"});
         EXPECT_EQ(o.status, 1) << o.out << o.err;

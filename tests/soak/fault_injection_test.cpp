@@ -226,14 +226,12 @@ TEST(FaultInjection, FailedCallSetsTheBitAndTheNextGoodOneClearsIt)
     }
 }
 
-// A reply later than the host's quiet wait after a failed attempt arrives
-// while the next request is on its way, and a read of the same shape takes
-// it for its own answer: the values of registers 400 to 407 come back as
-// those of 700 to 707, and the read reports success. Nothing in a Modbus RTU
-// reply names the address it answers, so only the host's wait before the
-// next request can keep such a reply out. Disabled until the host waits long
-// enough for it (run with --gtest_also_run_disabled_tests).
-TEST(FaultInjection, DISABLED_ReplyLaterThanTheHostWaitsIsNotTakenForTheNextAnswer)
+// A reply later than the time-out would arrive while the next request is on
+// its way, and a read of the same shape would take it for its own answer:
+// nothing in a Modbus RTU reply names the address it answers. The host keeps
+// such a reply out by waiting, after a failed attempt, until the line has
+// been quiet for as long as a reply may take.
+TEST(FaultInjection, ReplyLaterThanTheTimeOutIsNotTakenForTheNextAnswer)
 {
     LineSetup setup;
     setup.simArgs = {"--stations", "1,2", "--late-ms", std::to_string(TimeoutMs + 150), "--fault", "late:2"};
