@@ -64,7 +64,7 @@ int RunPoll(const Invocation& invocation)
         }
         const std::string counts = "reads " + std::to_string(rounds) + ", failed " + std::to_string(failed) +
                                    ", loss " + Loss(failed, rounds) + ", frames " +
-                                   std::to_string(session.trace().Exchanges().size());
+                                   std::to_string(session.trace().Total());
         if (table) {
             std::printf("%6d %8ld ms  %s  [%s]\n", rounds, ms, failure ? ("FAILED: " + *failure).c_str() : shown.c_str(),
                         counts.c_str());
@@ -84,7 +84,7 @@ int RunPoll(const Invocation& invocation)
     }
     if (o.format == OutputFormat::Json) std::printf("]\n");
     std::fprintf(stderr, "poll %s: %d reads, %d failed, loss %s, %zu frames sent\n", reference.text.c_str(), rounds,
-                 failed, Loss(failed, rounds).c_str(), session.trace().Exchanges().size());
+                 failed, Loss(failed, rounds).c_str(), session.trace().Total());
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     return failed > 0 ? 1 : 0;

@@ -13,9 +13,7 @@ std::string Attempts(const Trace& trace, std::size_t mark)
 {
     // Outcomes in the order first seen, each with its count.
     std::vector<std::pair<std::string, int>> seen;
-    const auto& exchanges = trace.Exchanges();
-    for (std::size_t i = mark; i < exchanges.size(); ++i) {
-        const Exchange& e = exchanges[i];
+    for (const Exchange& e : trace.ExchangesSince(mark)) {
         const std::string what = e.answered ? Describe(e) : "not sent in full";
         bool found = false;
         for (auto& [text, count] : seen) {

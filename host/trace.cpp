@@ -138,11 +138,23 @@ void Trace::Note(const std::string& text)
     }
 }
 
+std::size_t Trace::Mark()
+{
+    forgotten_ += exchanges_.size();
+    exchanges_.clear();
+    return forgotten_;
+}
+
+std::span<const Exchange> Trace::ExchangesSince(std::size_t mark) const
+{
+    const std::size_t first = mark > forgotten_ ? mark - forgotten_ : 0;
+    return std::span<const Exchange>(exchanges_).subspan(first < exchanges_.size() ? first : exchanges_.size());
+}
+
 Tally Trace::Since(std::size_t mark) const
 {
     Tally t;
-    for (std::size_t i = mark; i < exchanges_.size(); ++i) {
-        const Exchange& e = exchanges_[i];
+    for (const Exchange& e : ExchangesSince(mark)) {
         ++t.exchanges;
         if (e.answered && e.outcome == ReplyClass::Good) {
             ++t.good;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,15 @@ public:
     // True when the last reply was good.
     bool LastGood() const { return !exchanges_.empty() && exchanges_.back().answered && exchanges_.back().outcome == ReplyClass::Good; }
 
-    std::size_t Mark() const { return exchanges_.size(); }
+    // Marks the start of an access and returns the number of exchanges so far.
+    // What came before the mark is forgotten, so a poll that runs for days
+    // keeps no more than one access's frames.
+    std::size_t Mark();
     Tally Since(std::size_t mark) const;
-    const std::vector<Exchange>& Exchanges() const { return exchanges_; }
+    // The exchanges kept since the mark (none that Mark has forgotten).
+    std::span<const Exchange> ExchangesSince(std::size_t mark) const;
+    // Every exchange since the trace began.
+    std::size_t Total() const { return forgotten_ + exchanges_.size(); }
 
 private:
     double Now() const;
@@ -53,7 +60,8 @@ private:
     bool live_;
     std::FILE* out_;
     std::chrono::steady_clock::time_point start_;
-    std::vector<Exchange> exchanges_;
+    std::vector<Exchange> exchanges_;  // since the last mark
+    std::size_t forgotten_ = 0;        // exchanges before it
 };
 
 // Classifies a reply against the request it answers.

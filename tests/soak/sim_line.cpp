@@ -44,9 +44,7 @@ CallRecord SimLine::Record(bool ok, std::size_t mark)
 {
     CallRecord r;
     r.ok = ok;
-    const auto& exchanges = trace().Exchanges();
-    for (std::size_t i = mark; i < exchanges.size(); ++i) {
-        const host::Exchange& e = exchanges[i];
+    for (const host::Exchange& e : trace().ExchangesSince(mark)) {
         // A frame that could not be sent in full has no reply to classify.
         r.attempts.push_back(e.answered ? e.outcome : host::ReplyClass::TimedOut);
     }
