@@ -47,4 +47,16 @@ std::vector<int64_t> ReceiveLengths()
     return ::testing::AssertionFailure() << "not one batch around the call: " << Describe(log);
 }
 
+std::vector<std::vector<uint8_t>> ScriptSteps(ScriptedPort& port, const std::vector<Step>& steps)
+{
+    std::vector<Reply> replies;
+    std::vector<std::vector<uint8_t>> expected;
+    for (const Step& s : steps) {
+        expected.push_back(s.request);
+        replies.push_back(Reply{s.reply.empty() ? std::vector<uint8_t>(s.request.begin(), s.request.begin() + 6) : s.reply});
+    }
+    port.Script(std::move(replies));
+    return expected;
+}
+
 }  // namespace mbrtu::test

@@ -57,6 +57,15 @@ std::vector<std::vector<uint8_t>> Requests(const ScriptedPort& port);
 // Reply lengths asked of the port, CRC included, one per receive.
 std::vector<int64_t> ReceiveLengths();
 
+// One exchange: the request expected on the line and the reply given.
+struct Step {
+    std::vector<uint8_t> request;
+    std::vector<uint8_t> reply;  // empty: the write's echo, the first six request bytes
+};
+
+// Scripts the port with the steps' replies; returns the requests they expect.
+std::vector<std::vector<uint8_t>> ScriptSteps(ScriptedPort& port, const std::vector<Step>& steps);
+
 // Prepare + open first, close last, exactly one batch.
 ::testing::AssertionResult BracketedOnce();
 

@@ -15,10 +15,6 @@ protected:
     Doubled() : AccessTest(u"TianHong FX") {}
 };
 
-struct Step {
-    Bytes request;
-    Bytes reply;  // empty: the write's echo, the first six request bytes
-};
 
 struct DoubledCase {
     const char* name;
@@ -72,13 +68,7 @@ class DoubledFrames : public Doubled, public ::testing::WithParamInterface<Doubl
 TEST_P(DoubledFrames, RequestsAndBuffer)
 {
     const DoubledCase& c = GetParam();
-    std::vector<Reply> replies;
-    std::vector<Bytes> expected;
-    for (const Step& s : c.steps) {
-        expected.push_back(s.request);
-        replies.push_back(Reply{s.reply.empty() ? Bytes(s.request.begin(), s.request.begin() + 6) : s.reply});
-    }
-    port().Script(replies);
+    const std::vector<Bytes> expected = ScriptSteps(port(), c.steps);
     HostBuffer buffer(c.elements.size());
     if (c.direction == DirectionWrite) std::copy(c.elements.begin(), c.elements.end(), buffer.data());
     ASSERT_EQ(dev_.ReadWrite(Pack(c.address), c.direction, buffer.data(), buffer.count()), 1) << Describe(TheLog());

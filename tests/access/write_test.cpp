@@ -9,11 +9,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// One exchange: the request expected on the line and the reply given.
-struct Step {
-    Bytes request;
-    Bytes reply;  // empty: the write's echo, the first six request bytes
-};
 
 struct WriteCase {
     const char* name;
@@ -87,13 +82,7 @@ class Writes : public AccessTest, public ::testing::WithParamInterface<WriteCase
 TEST_P(Writes, RequestsInOrderAndBufferUnchanged)
 {
     const WriteCase& c = GetParam();
-    std::vector<Reply> replies;
-    std::vector<Bytes> expected;
-    for (const Step& s : c.steps) {
-        expected.push_back(s.request);
-        replies.push_back(Reply{s.reply.empty() ? Bytes(s.request.begin(), s.request.begin() + 6) : s.reply});
-    }
-    port().Script(replies);
+    const std::vector<Bytes> expected = ScriptSteps(port(), c.steps);
     dev_.SetStationBit(1, true);
     HostBuffer buffer(c.elements.size());
     std::copy(c.elements.begin(), c.elements.end(), buffer.data());

@@ -7,23 +7,10 @@
 #include "host/commands.h"
 #include "host/errors.h"
 #include "host/options.h"
+#include "tests/host/driver_path.h"
 
 namespace mbrtu::host {
 namespace {
-
-std::string Driver()
-{
-#if defined(_WIN32)
-    // The test runs under Wine, where the build tree is on drive Z:.
-    std::string path = std::string("Z:") + MBRTU_DRIVER_PATH;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-#else
-    return MBRTU_DRIVER_PATH;
-#endif
-}
 
 TEST(CommandLine, OptionsMayStandAnywhereAndNegativeNumbersAreValues)
 {
@@ -45,7 +32,7 @@ struct Case {
 
 TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
 {
-    const std::string driver = Driver();
+    const std::string driver = DriverPath();
     const std::string longModel(80, 'm');
     const std::vector<Case> cases = {
         {{}, 2, "no command given"},

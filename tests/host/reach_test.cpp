@@ -7,22 +7,10 @@
 #include "host/families.h"
 #include "host/reference.h"
 #include "host/session.h"
+#include "tests/host/driver_path.h"
 
 namespace mbrtu::host {
 namespace {
-
-std::string Driver()
-{
-#if defined(_WIN32)
-    std::string path = std::string("Z:") + MBRTU_DRIVER_PATH;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-#else
-    return MBRTU_DRIVER_PATH;
-#endif
-}
 
 struct Case {
     const char* model;
@@ -57,7 +45,7 @@ TEST(Reach, ParseShowsWhatTheDriverMadeOfEachReference)
         SCOPED_TRACE(std::string(c.model) + " " + c.reference);
         Options options;
         options.model = c.model;
-        options.driver = Driver();
+        options.driver = DriverPath();
         Session session(options, Session::Line::None);
         const RegAddress a = session.Translate(ParseReference(c.reference));
         EXPECT_EQ(a.kind, c.kind);
