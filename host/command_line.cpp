@@ -142,6 +142,9 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
             o.intervalMs = static_cast<int>(ParseInteger(name, value(), 0, 3600000));
         } else if (name == "--times") {
             o.times = static_cast<int>(ParseInteger(name, value(), 1, 100000000));
+        } else if (name == "--quiet") {
+            flag();
+            o.quiet = true;
         } else {
             FailBadInput("unknown option " + name + " (mbrtu-host --help lists them)");
         }

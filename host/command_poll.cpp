@@ -24,6 +24,14 @@ std::string Loss(int failed, int rounds)
     return text;
 }
 
+// Sleeps until the next round is due, unless interrupted or the last round is done.
+void WaitUntil(std::chrono::steady_clock::time_point next, int times, int rounds)
+{
+    while (!interrupted && (times == 0 || rounds < times) && std::chrono::steady_clock::now() < next) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 
 int RunPoll(const Invocation& invocation)
@@ -46,8 +54,8 @@ int RunPoll(const Invocation& invocation)
     int rounds = 0;
     int failed = 0;
     const auto started = std::chrono::steady_clock::now();
-    if (o.format == OutputFormat::Csv) std::printf("round,time_ms,result,values,exchanges,failed,loss\n");
-    if (o.format == OutputFormat::Json) std::printf("[");
+    if (!o.quiet && o.format == OutputFormat::Csv) std::printf("round,time_ms,result,values,exchanges,failed,loss\n");
+    if (!o.quiet && o.format == OutputFormat::Json) std::printf("[");
 
     while (!interrupted && (o.times == 0 || rounds < o.times)) {
         const auto roundStart = std::chrono::steady_clock::now();
@@ -55,6 +63,10 @@ int RunPoll(const Invocation& invocation)
         const auto failure = session.TryRead(reference, address, elements);
         ++rounds;
         if (failure) ++failed;
+        if (o.quiet) {
+            WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
+            continue;
+        }
         const long ms = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(roundStart - started).count());
 
@@ -77,12 +89,9 @@ int RunPoll(const Invocation& invocation)
         }
         std::fflush(stdout);
 
-        const auto next = roundStart + std::chrono::milliseconds(o.intervalMs);
-        while (!interrupted && (o.times == 0 || rounds < o.times) && std::chrono::steady_clock::now() < next) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
     }
-    if (o.format == OutputFormat::Json) std::printf("]\n");
+    if (!o.quiet && o.format == OutputFormat::Json) std::printf("]\n");
     std::fprintf(stderr, "poll %s: %d reads, %d failed, loss %s, %zu frames sent\n", reference.text.c_str(), rounds,
                  failed, Loss(failed, rounds).c_str(), session.trace().Total());
     std::signal(SIGINT, SIG_DFL);

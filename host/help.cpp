@@ -29,7 +29,8 @@ const Command Commands[] = {
     {"poll", "REF [COUNT]", "read again and again, counting exchanges, failures and loss",
      "Reads every --interval MS (default 1000) for --times N rounds, or until interrupted\n"
      "(Ctrl-C), printing each round's values and a running count of rounds, failed rounds,\n"
-     "frames sent and the loss. Exit status 1 when any round failed.\n"
+     "frames sent and the loss; with --quiet only the closing count. Exit status 1 when\n"
+     "any round failed.\n"
      "  mbrtu-host poll W:4:0 4 --interval 200 --times 10\n",
      RunPoll},
     {"status", "[FIRST [COUNT]]", "show station-status bits through Lamp references",
@@ -91,6 +92,7 @@ const char* const OptionsText =
     "  --trace            every frame sent and received, in hex with times, on stderr\n"
     "  --interval MS      poll: time between rounds (default 1000)\n"
     "  --times N          poll: number of rounds (default: until interrupted)\n"
+    "  --quiet            poll: no line per round, only the closing count on stderr\n"
     "  -h, --help         this text; COMMAND --help for one command\n";
 
 const char* const ExitText =

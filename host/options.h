@@ -41,6 +41,7 @@ struct Options {
     bool trace = false;
     int intervalMs = 1000;
     int times = 0;  // poll rounds; 0 runs until interrupted
+    bool quiet = false;  // poll: no line per round, only the closing count
 };
 
 struct Invocation {

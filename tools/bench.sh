@@ -102,7 +102,7 @@ if [ -n "$pty" ]; then
       run libmodbus "$work" "$libmodbus_master" --port "$pty" "$work" "$start" "$count" "$exchanges"
       run driver "$work" "$driver_master" --port "$pty" "$work" "$start" "$count" "$exchanges"
       if [ -x "$host" ] && [ "$ref" != - ]; then
-        run host "$work" "$host" --port "$pty" poll "$ref" "$count" --times "$exchanges" --interval 0
+        run host "$work" "$host" --port "$pty" poll "$ref" "$count" --times "$exchanges" --interval 0 --quiet
       fi
     done
   done
@@ -145,8 +145,8 @@ awk -v n="$exchanges" -v host_present="$([ -x "$host" ] && echo 1 || echo 0)" -v
 echo
 echo "exchanges/s: wall-clock rate of the whole run; CPU: user + system time of the master process"
 echo "(start-up included) divided by its exchanges; rate x = exchanges/s against libmodbus (target"
-echo "at least 1.00), CPU x = CPU per exchange against libmodbus. mbrtu-host poll also formats and"
-echo "prints every round's values, which is most of its CPU time. Logs: build/bench/logs/."
+echo "at least 1.00), CPU x = CPU per exchange against libmodbus. mbrtu-host poll runs with --quiet"
+echo "(no line per round), as the masters print nothing either. Logs: build/bench/logs/."
 
 # --- 3. Wire efficiency (no peers needed) ------------------------------------
 echo

@@ -497,6 +497,12 @@ TEST_F(EndToEnd, PollCountsRoundsFailuresAndLoss)
     EXPECT_EQ(Count(o.out, ",ok,"), 2u) << o.out;
     EXPECT_EQ(Count(o.out, ",failed,,"), 2u) << o.out;
     EXPECT_NE(o.err.find("4 reads, 2 failed, loss 50.0%"), std::string::npos) << o.err;
+
+    // Quiet: no line per round, the same closing count.
+    const Outcome q = line.Host({"poll", "W:4:0", "--times", "4", "--interval", "0", "--retries", "1", "--quiet"});
+    EXPECT_EQ(q.status, 1);
+    EXPECT_TRUE(q.out.empty()) << q.out;
+    EXPECT_NE(q.err.find("4 reads, 2 failed, loss 50.0%"), std::string::npos) << q.err;
 }
 
 }  // namespace
