@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands.h"
+#include "host/commands/commands.h"
 
 int main(int argc, char** argv)
 {

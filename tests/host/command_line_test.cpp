@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/commands.h"
-#include "host/errors.h"
-#include "host/options.h"
+#include "host/commands/commands.h"
+#include "host/commands/errors.h"
+#include "host/commands/options.h"
 #include "tests/host/driver_path.h"
 
 namespace mbrtu::host {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "host/families.h"
-#include "host/reference.h"
-#include "host/session.h"
+#include "host/binding/families.h"
+#include "host/binding/reference.h"
+#include "host/binding/session.h"
 #include "tests/host/driver_path.h"
 
 namespace mbrtu::host {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/errors.h"
-#include "host/reference.h"
+#include "host/commands/errors.h"
+#include "host/binding/reference.h"
 
 namespace mbrtu::host {
 namespace {

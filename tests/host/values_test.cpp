@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/errors.h"
-#include "host/values.h"
+#include "host/commands/errors.h"
+#include "host/values/values.h"
 
 namespace mbrtu::host {
 namespace {

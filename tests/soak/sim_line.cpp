@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "host/reference.h"
+#include "host/binding/reference.h"
 
 namespace mbrtu::soak {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/session.h"
+#include "host/binding/session.h"
 #include "sim_process.h"
 #include "station_model.h"
 

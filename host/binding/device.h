@@ -1,0 +1,54 @@
+// The host's device object, bound to the driver through PLC_Init and used
+// only through the table the driver installed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/binding/families.h"
+#include "host/line/host_port.h"
+#include "host/binding/reference.h"
+#include "mbrtu/abi.h"
+
+namespace mbrtu::host {
+
+struct DeviceSettings {
+    std::string model;
+    int defaultStation = 1;
+    int retryLimit = 3;
+};
+
+class Device {
+public:
+    // Fills the object and calls PLC_Init; throws HostError (Setup) when refused.
+    Device(PlcInitFn init, const DeviceSettings& settings, HostPort& port);
+    ~Device();  // closes through slot 0
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Slot 4. nullopt when the driver refused the reference.
+    std::optional<RegAddress> Translate(const Reference& reference) const;
+    // Slot 4, and when refused a HostError (BadInput) naming the part at fault.
+    RegAddress TranslateOrExplain(const Reference& reference) const;
+
+    // Slot 3.
+    bool Read(const RegAddress& address, std::vector<uint16_t>& elements);
+    bool Write(const RegAddress& address, std::vector<uint16_t> elements);
+
+    // The station's bit through a "Lamp" reference where the family's
+    // translator knows one, otherwise from the device object itself.
+    std::optional<bool> StationFailed(uint8_t station);
+
+    Family family() const { return family_; }
+    int defaultStation() const { return settings_.defaultStation; }
+    const std::string& model() const { return settings_.model; }
+
+private:
+    PlcDevice device_;
+    DeviceSettings settings_;
+    Family family_;
+};
+
+}  // namespace mbrtu::host

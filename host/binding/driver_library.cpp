@@ -1,0 +1,110 @@
+// dlopen or LoadLibrary, then the address of PLC_Init; nothing else is looked up.
+#include "host/binding/driver_library.h"
+
+#include <vector>
+
+#include "host/commands/errors.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+#endif
+
+namespace mbrtu::host {
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* LibraryName = "mbrtu.dll";
+constexpr const char* Separator = "\\";
+#else
+constexpr const char* LibraryName = "libmbrtu.so";
+constexpr const char* Separator = "/";
+#endif
+
+bool Exists(const std::string& path)
+{
+#if defined(_WIN32)
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    return access(path.c_str(), F_OK) == 0;
+#endif
+}
+
+std::string LoadError()
+{
+#if defined(_WIN32)
+    return "error " + std::to_string(GetLastError());
+#else
+    const char* text = dlerror();
+    return text ? text : "unknown error";
+#endif
+}
+
+}  // namespace
+
+std::string ProgramFolder()
+{
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string full(path, n);
+    const auto slash = full.find_last_of("\\/");
+    return slash == std::string::npos ? std::string(".\\") : full.substr(0, slash + 1);
+#else
+    char path[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "./";
+    std::string full(path, static_cast<std::size_t>(n));
+    return full.substr(0, full.find_last_of('/') + 1);
+#endif
+}
+
+DriverLibrary::DriverLibrary(const std::string& path)
+{
+    std::vector<std::string> candidates;
+    if (!path.empty()) {
+        candidates.push_back(path);
+    } else {
+        const std::string here = ProgramFolder();
+        candidates.push_back(here + LibraryName);
+        candidates.push_back(here + ".." + Separator + "platform" + Separator + LibraryName);
+    }
+
+    for (const std::string& candidate : candidates) {
+        if (!Exists(candidate)) continue;
+#if defined(_WIN32)
+        // The driver's own folder is searched for the libraries it needs (Tockwell.dll).
+        HMODULE module = LoadLibraryExA(candidate.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (module == nullptr) FailSetup("cannot load driver " + candidate + ": " + LoadError());
+        module_ = module;
+        init_ = reinterpret_cast<PlcInitFn>(reinterpret_cast<void*>(GetProcAddress(module, "PLC_Init")));
+#else
+        module_ = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module_ == nullptr) FailSetup("cannot load driver " + candidate + ": " + LoadError());
+        init_ = reinterpret_cast<PlcInitFn>(dlsym(module_, "PLC_Init"));
+#endif
+        path_ = candidate;
+        if (init_ == nullptr) FailSetup("driver " + candidate + " has no PLC_Init export: not an mbrtu driver");
+        return;
+    }
+
+    std::string tried;
+    for (const std::string& candidate : candidates) tried += (tried.empty() ? "" : ", ") + candidate;
+    FailSetup(path.empty() ? "driver not found (looked for " + tried + "); build it or give --driver PATH"
+                           : "driver not found: " + tried);
+}
+
+DriverLibrary::~DriverLibrary()
+{
+    if (module_ == nullptr) return;
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(module_));
+#else
+    dlclose(module_);
+#endif
+}
+
+}  // namespace mbrtu::host

@@ -1,0 +1,30 @@
+// read REF [COUNT]
+#include <cstdio>
+
+#include "host/commands/command_support.h"
+#include "host/commands/commands.h"
+#include "host/binding/session.h"
+
+namespace mbrtu::host {
+
+namespace {
+constexpr long MaxValues = 65536;
+}
+
+int RunRead(const Invocation& invocation)
+{
+    ExpectOperands(invocation, 1, 2);
+    const Reference reference = ParseReference(invocation.arguments[0]);
+    const std::size_t values =
+        invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues) : 1;
+
+    Session session(invocation.options, Session::Line::Open);
+    const RegAddress address = session.Translate(reference);
+    const Layout layout = ChooseLayout(invocation.options, reference, address, session.device().family(), false);
+    std::vector<uint16_t> elements(ElementCount(layout, address, values), 0);
+    session.Read(reference, address, elements);
+    PrintTable(stdout, invocation.options.format, ValueTable(layout, reference, elements));
+    return 0;
+}
+
+}  // namespace mbrtu::host

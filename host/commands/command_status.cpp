@@ -1,0 +1,55 @@
+// status [FIRST [COUNT]]: station-status bits through the Lamp references.
+#include <cstdio>
+
+#include "host/commands/command_support.h"
+#include "host/commands/commands.h"
+#include "host/commands/errors.h"
+#include "host/binding/session.h"
+
+namespace mbrtu::host {
+
+int RunStatus(const Invocation& invocation)
+{
+    ExpectOperands(invocation, 0, 2);
+    const Options& o = invocation.options;
+    const long first = invocation.arguments.size() > 0 ? ParseOperand(invocation.arguments[0], "FIRST", 1, HighestStation) : o.station;
+    const long count =
+        invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, HighestStation - first + 1) : 1;
+
+    Session session(o, Session::Line::Open);
+    Device& device = session.device();
+
+    // The bits say how the last exchange with each station went: make one.
+    for (long s = first; s < first + count; ++s) {
+        const Reference probe = ParseReference(ProbeReference(device.family(), static_cast<unsigned>(s)));
+        const RegAddress address = session.Translate(probe);
+        std::vector<uint16_t> one(1, 0);
+        (void)device.Read(address, one);
+    }
+
+    // All bits in one read of the Lamp references where the family has them.
+    Reference lamp = ParseReference("W:Lamp:0@" + std::to_string(first));
+    std::vector<uint16_t> bits(static_cast<std::size_t>(count), 0);
+    const auto address = device.Translate(lamp);
+    const bool viaLamp = address && address->kind == KindStationStatus;
+    if (viaLamp) {
+        if (!device.Read(*address, bits)) FailExchange("the driver did not return the station-status bits");
+    } else {
+        for (long s = first; s < first + count; ++s) {
+            bits[static_cast<std::size_t>(s - first)] = device.StationFailed(static_cast<uint8_t>(s)).value_or(true);
+        }
+    }
+
+    Table table;
+    table.columns = {"station", "reference", "bit", "state"};
+    for (long s = first; s < first + count; ++s) {
+        const bool failed = bits[static_cast<std::size_t>(s - first)] != 0;
+        table.rows.push_back({Cell{std::to_string(s), true},
+                              Cell{viaLamp ? "W:Lamp:0@" + std::to_string(s) : "(device object)"},
+                              Cell{failed ? "1" : "0", true}, Cell{failed ? "last exchange failed" : "ok"}});
+    }
+    PrintTable(stdout, o.format, table);
+    return 0;
+}
+
+}  // namespace mbrtu::host

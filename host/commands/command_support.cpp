@@ -1,0 +1,60 @@
+#include "host/commands/command_support.h"
+
+#include <charconv>
+
+#include "host/commands/commands.h"
+#include "host/commands/errors.h"
+
+namespace mbrtu::host {
+
+long ParseOperand(const std::string& text, const char* name, long low, long high)
+{
+    long value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (text.empty() || error != std::errc{} || end != last) {
+        FailBadInput(std::string(name) + " '" + text + "' is not a number");
+    }
+    if (value < low || value > high) {
+        FailBadInput(std::string(name) + " " + text + " is out of range (" + std::to_string(low) + " to " +
+                     std::to_string(high) + ")");
+    }
+    return value;
+}
+
+void ExpectOperands(const Invocation& invocation, std::size_t low, std::size_t high)
+{
+    const std::size_t n = invocation.arguments.size();
+    if (n >= low && n <= high) return;
+    const Command* command = FindCommand(invocation.command);
+    FailBadInput(std::string(n < low ? "missing" : "too many") + " arguments: mbrtu-host " + invocation.command +
+                 " " + (command ? command->usage : "") + " (mbrtu-host " + invocation.command + " --help)");
+}
+
+std::size_t ElementCount(const Layout& layout, const RegAddress& address, std::size_t values)
+{
+    const std::size_t elements = values * static_cast<std::size_t>(layout.elementsPerValue);
+    // The driver moves area D in pairs and drops an odd last element, "Lamp" included.
+    if (address.area == AreaD && elements % 2 != 0) {
+        FailBadInput(layout.shape == Shape::Words16
+                         ? "area D moves 16-bit elements in pairs: give an even count of 16-bit values, or a 32-bit --type"
+                         : "area D moves elements in pairs: give an even count");
+    }
+    return elements;
+}
+
+Table ValueTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements)
+{
+    Table table;
+    table.columns = {"reference", "value"};
+    if (layout.bitColumn) table.columns.push_back("bit " + std::to_string(*reference.bit));
+    const std::vector<std::string> texts = FormatValues(layout, elements);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        std::vector<Cell> row{Cell{ValueReference(layout, reference, k)}, Cell{texts[k], NumericType(layout)}};
+        if (layout.bitColumn) row.push_back(Cell{std::to_string((elements[k] >> *reference.bit) & 1), true});
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+}  // namespace mbrtu::host

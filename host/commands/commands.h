@@ -1,0 +1,38 @@
+// The host's commands: each one a file, all listed here.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/commands/options.h"
+
+namespace mbrtu::host {
+
+struct Command {
+    const char* name;
+    const char* usage;    // what follows the name
+    const char* summary;  // one line for the list of commands
+    const char* details;  // the rest of its --help
+    int (*run)(const Invocation& invocation);
+};
+
+// The whole program: returns the exit status. Errors go to stderr, or into
+// errorText when it is given.
+int HostMain(const std::vector<std::string>& arguments, std::string* errorText);
+
+std::span<const Command> AllCommands();
+const Command* FindCommand(std::string_view name);
+
+void PrintGeneralHelp();
+void PrintCommandHelp(const Command& command);
+
+int RunRead(const Invocation& invocation);
+int RunWrite(const Invocation& invocation);
+int RunPoll(const Invocation& invocation);
+int RunStatus(const Invocation& invocation);
+int RunParse(const Invocation& invocation);
+int RunScan(const Invocation& invocation);
+
+}  // namespace mbrtu::host

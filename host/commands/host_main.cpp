@@ -1,0 +1,41 @@
+// From the command line to a command, and from a failure to its exit status.
+#include <cstdio>
+
+#include "host/commands/commands.h"
+#include "host/commands/errors.h"
+
+namespace mbrtu::host {
+
+int HostMain(const std::vector<std::string>& arguments, std::string* errorText)
+{
+    const auto report = [&](const char* text) {
+        if (errorText != nullptr) {
+            *errorText = text;
+        } else {
+            std::fprintf(stderr, "mbrtu-host: %s\n", text);
+        }
+    };
+    try {
+        const Invocation invocation = ParseCommandLine(arguments);
+        const Command* command = FindCommand(invocation.command);
+        if (invocation.help || command == nullptr) {
+            if (command != nullptr) {
+                PrintCommandHelp(*command);
+            } else {
+                PrintGeneralHelp();
+            }
+            if (invocation.help) return 0;
+            report("no command given (read, write, poll, status, parse, scan)");
+            return static_cast<int>(ExitStatus::BadInput);
+        }
+        return command->run(invocation);
+    } catch (const HostError& error) {
+        report(error.what());
+        return static_cast<int>(error.status());
+    } catch (const std::exception& error) {
+        report(error.what());
+        return static_cast<int>(ExitStatus::Setup);
+    }
+}
+
+}  // namespace mbrtu::host

@@ -1,0 +1,151 @@
+// Win32 serial port: CreateFile on \\.\COMn, SetCommState, SetCommTimeouts.
+#include <windows.h>
+
+#include "host/commands/errors.h"
+#include "host/line/serial_line.h"
+
+namespace mbrtu::host {
+namespace {
+
+std::string LastError()
+{
+    const DWORD code = GetLastError();
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                   nullptr);
+    std::string message(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+// COM5 and com5 open as \\.\COM5, which also reaches ports above COM9.
+std::string DevicePath(const std::string& path)
+{
+    if (path.rfind("\\\\.\\", 0) == 0) return path;
+    return "\\\\.\\" + path;
+}
+
+HANDLE Native(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+
+}  // namespace
+
+std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const LineSettings& s,
+                                             std::vector<std::string>& notes)
+{
+    const std::string device = DevicePath(path);
+    HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) FailSetup("cannot open port " + path + ": " + LastError());
+    std::unique_ptr<SerialLine> line(new SerialLine(path, reinterpret_cast<intptr_t>(h), s.timeoutMs));
+
+    DCB dcb;
+    ZeroMemory(&dcb, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(h, &dcb)) FailSetup(path + " is not a serial port: " + LastError());
+    dcb.BaudRate = s.baud;
+    dcb.ByteSize = static_cast<BYTE>(s.dataBits);
+    dcb.Parity = s.parity == Parity::Even ? EVENPARITY : s.parity == Parity::Odd ? ODDPARITY : NOPARITY;
+    dcb.StopBits = s.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = s.parity != Parity::None;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    // Half-duplex RS-485 adapters switch their driver on RTS.
+    dcb.fRtsControl = s.rs485 ? RTS_CONTROL_TOGGLE : RTS_CONTROL_ENABLE;
+    if (!SetCommState(h, &dcb)) {
+        if (s.rs485) FailSetup(path + " has no RS-485 mode (RTS toggle refused: " + LastError() + ")");
+        notes.push_back("note: " + path + " did not take all line settings (" + LastError() + "); going on");
+    }
+
+    // ReadFile returns when the bytes asked for arrived or the reply time-out ran out.
+    COMMTIMEOUTS timeouts;
+    ZeroMemory(&timeouts, sizeof timeouts);
+    timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(s.timeoutMs);
+    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(s.timeoutMs);
+    if (!SetCommTimeouts(h, &timeouts)) FailSetup("cannot set time-outs on " + path + ": " + LastError());
+
+    (void)PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    return line;
+}
+
+SerialLine::~SerialLine() { CloseHandle(Native(native_)); }
+
+PlcCommHandle SerialLine::Handle() const { return reinterpret_cast<PlcCommHandle>(native_); }
+
+std::string SerialLine::SpeedText() const
+{
+    DCB dcb;
+    ZeroMemory(&dcb, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(Native(native_), &dcb)) return "unknown (" + LastError() + ")";
+    return std::to_string(dcb.BaudRate) + " bit/s";
+}
+
+int SerialLine::Send(const uint8_t* bytes, int length)
+{
+    DWORD written = 0;
+    if (!WriteFile(Native(native_), bytes, static_cast<DWORD>(length), &written, nullptr)) return 0;
+    return static_cast<int>(written);
+}
+
+int SerialLine::Receive(uint8_t* bytes, int length, std::chrono::steady_clock::time_point deadline)
+{
+    int received = 0;
+    while (received < length) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        // ReadFile returns with what came within the time left.
+        COMMTIMEOUTS timeouts;
+        ZeroMemory(&timeouts, sizeof timeouts);
+        timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(left);
+        timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(timeoutMs_);
+        (void)SetCommTimeouts(Native(native_), &timeouts);
+        DWORD got = 0;
+        if (!ReadFile(Native(native_), bytes + received, static_cast<DWORD>(length - received), &got, nullptr)) break;
+        if (got == 0) break;
+        received += static_cast<int>(got);
+    }
+    return received;
+}
+
+int SerialLine::DiscardPending()
+{
+    COMSTAT status;
+    DWORD errors = 0;
+    if (!ClearCommError(Native(native_), &errors, &status) || status.cbInQue == 0) {
+        (void)PurgeComm(Native(native_), PURGE_RXCLEAR);
+        return 0;
+    }
+    int dropped = 0;
+    uint8_t scratch[256];
+    DWORD waiting = status.cbInQue;
+    while (waiting > 0) {
+        DWORD got = 0;
+        const DWORD ask = waiting < sizeof scratch ? waiting : sizeof scratch;
+        if (!ReadFile(Native(native_), scratch, ask, &got, nullptr) || got == 0) break;
+        dropped += static_cast<int>(got);
+        waiting -= got;
+    }
+    return dropped;
+}
+
+int SerialLine::DiscardUntilQuiet(int quietMs)
+{
+    int dropped = DiscardPending();
+    for (;;) {
+        Sleep(static_cast<DWORD>(quietMs));
+        const int more = DiscardPending();
+        if (more == 0) return dropped;
+        dropped += more;
+    }
+}
+
+}  // namespace mbrtu::host

@@ -1,0 +1,169 @@
+// Frame log: timestamps, hex, and a verdict on every reply.
+#include "host/report/trace.h"
+
+#include <span>
+
+#include "modbus/crc.h"
+
+namespace mbrtu::host {
+namespace {
+
+constexpr int ExceptionReplyBytes = 5;  // station, function | 0x80, code, CRC
+constexpr uint8_t ExceptionFlag = 0x80;
+constexpr std::size_t BytesPerLine = 32;
+
+bool CrcGood(const std::vector<uint8_t>& bytes, std::size_t payload)
+{
+    return bytes.size() >= payload + 2 && CrcMatches(std::span<const uint8_t>(bytes.data(), bytes.size()), payload);
+}
+
+}  // namespace
+
+const char* ExceptionName(uint8_t code)
+{
+    switch (code) {
+    case 0x01: return "illegal function";
+    case 0x02: return "illegal data address";
+    case 0x03: return "illegal data value";
+    case 0x04: return "server device failure";
+    case 0x05: return "acknowledge";
+    case 0x06: return "server device busy";
+    case 0x08: return "memory parity error";
+    case 0x0A: return "gateway path unavailable";
+    case 0x0B: return "gateway target device failed to respond";
+    default: return "unknown exception";
+    }
+}
+
+std::string HexBytes(const std::vector<uint8_t>& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) text += (i % BytesPerLine == 0) ? "\n                      " : " ";
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8_t>& reply, int expected,
+                    uint8_t& exceptionCode)
+{
+    if (reply.empty()) return ReplyClass::TimedOut;
+    // A station that refuses the request answers with five bytes; the driver,
+    // waiting for the full reply, sees them as a short one.
+    if (reply.size() >= ExceptionReplyBytes && request.size() >= 2 && reply[1] == (request[1] | ExceptionFlag) &&
+        CrcGood(reply, 3)) {
+        exceptionCode = reply[2];
+        return ReplyClass::Exception;
+    }
+    if (static_cast<int>(reply.size()) < expected) return ReplyClass::Short;
+    if (!CrcGood(reply, reply.size() - 2)) return ReplyClass::BadCrc;
+    if (request.empty() || reply[0] != request[0]) return ReplyClass::WrongStation;
+    if (reply[1] != request[1]) return ReplyClass::WrongFunction;
+    return ReplyClass::Good;
+}
+
+std::string Describe(const Exchange& e)
+{
+    switch (e.outcome) {
+    case ReplyClass::Good: return "good";
+    case ReplyClass::TimedOut: return "timed out, no reply";
+    case ReplyClass::Short:
+        return "short, " + std::to_string(e.reply.size()) + " of " + std::to_string(e.expected) + " bytes";
+    case ReplyClass::BadCrc: return "bad CRC";
+    case ReplyClass::WrongStation:
+        return "wrong station " + std::to_string(e.reply[0]) + " (asked " + std::to_string(e.request[0]) + ")";
+    case ReplyClass::WrongFunction:
+        return "wrong function " + std::to_string(e.reply[1]) + " (asked " + std::to_string(e.request[1]) + ")";
+    case ReplyClass::Exception: {
+        static const char* digits = "0123456789ABCDEF";
+        std::string code = "0x";
+        code += digits[e.exceptionCode >> 4];
+        code += digits[e.exceptionCode & 0xF];
+        return "exception " + code + " " + ExceptionName(e.exceptionCode);
+    }
+    }
+    return "?";
+}
+
+Trace::Trace(bool live, std::FILE* out) : live_(live), out_(out), start_(std::chrono::steady_clock::now()) {}
+
+double Trace::Now() const
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void Trace::Print(const char* direction, double atMs, const std::vector<uint8_t>& bytes, const std::string& verdict)
+{
+    if (!live_) return;
+    std::fprintf(out_, "%10.3f ms  %s  %s%s%s\n", atMs, direction, HexBytes(bytes).c_str(), verdict.empty() ? "" : "   ",
+                 verdict.c_str());
+    std::fflush(out_);
+}
+
+void Trace::Sent(const uint8_t* frame, int length, int sent)
+{
+    Exchange e;
+    e.sentAtMs = Now();
+    e.request.assign(frame, frame + (length > 0 ? length : 0));
+    exchanges_.push_back(std::move(e));
+    const std::string verdict = sent < length ? "sent only " + std::to_string(sent) + " bytes" : "";
+    Print("tx", exchanges_.back().sentAtMs, exchanges_.back().request, verdict);
+}
+
+void Trace::Received(const uint8_t* bytes, int received, int expected)
+{
+    if (exchanges_.empty() || exchanges_.back().answered) exchanges_.emplace_back();
+    Exchange& e = exchanges_.back();
+    e.answered = true;
+    e.receivedAtMs = Now();
+    e.expected = expected;
+    e.reply.assign(bytes, bytes + (received > 0 ? received : 0));
+    e.outcome = Classify(e.request, e.reply, expected, e.exceptionCode);
+    Print("rx", e.receivedAtMs, e.reply, Describe(e));
+}
+
+void Trace::Discarded(int bytes)
+{
+    if (bytes > 0) Note("discarded " + std::to_string(bytes) + " stale bytes waiting on the line");
+}
+
+void Trace::Note(const std::string& text)
+{
+    if (live_) {
+        std::fprintf(out_, "%10.3f ms  --  %s\n", Now(), text.c_str());
+        std::fflush(out_);
+    }
+}
+
+std::size_t Trace::Mark()
+{
+    forgotten_ += exchanges_.size();
+    exchanges_.clear();
+    return forgotten_;
+}
+
+std::span<const Exchange> Trace::ExchangesSince(std::size_t mark) const
+{
+    const std::size_t first = mark > forgotten_ ? mark - forgotten_ : 0;
+    return std::span<const Exchange>(exchanges_).subspan(first < exchanges_.size() ? first : exchanges_.size());
+}
+
+Tally Trace::Since(std::size_t mark) const
+{
+    Tally t;
+    for (const Exchange& e : ExchangesSince(mark)) {
+        ++t.exchanges;
+        if (e.answered && e.outcome == ReplyClass::Good) {
+            ++t.good;
+        } else {
+            ++t.failed;
+            t.lastFailure = e.answered ? Describe(e) : "the frame could not be sent in full";
+        }
+    }
+    return t;
+}
+
+}  // namespace mbrtu::host
