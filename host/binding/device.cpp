@@ -57,13 +57,13 @@ void StoreModelName(PlcDevice& device, const std::string& model)
 
 }  // namespace
 
-Device::Device(PlcInitFn init, const DeviceSettings& settings, HostPort& port)
+Device::Device(PlcInitFn init, const DeviceSettings& settings, PlcPort& port)
     : settings_(settings), family_(FamilyOfModel(settings.model))
 {
     std::memset(&device_, 0, sizeof device_);
     StoreModelName(device_, settings.model);
     device_.defaultStation = settings.defaultStation;
-    device_.port = &port.abi;
+    device_.port = &port;
     device_.retryLimit = settings.retryLimit;
     device_.opTableSize = HostTableBytes;
     if (init(&device_, 0) != 1) FailSetup("the driver refused to bind the device (PLC_Init returned 0)");

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/binding/families.h"
-#include "host/line/host_port.h"
 #include "host/binding/reference.h"
 #include "mbrtu/abi.h"
 
@@ -23,7 +22,7 @@ struct DeviceSettings {
 class Device {
 public:
     // Fills the object and calls PLC_Init; throws HostError (Setup) when refused.
-    Device(PlcInitFn init, const DeviceSettings& settings, HostPort& port);
+    Device(PlcInitFn init, const DeviceSettings& settings, PlcPort& port);
     ~Device();  // closes through slot 0
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;

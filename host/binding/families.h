@@ -1,9 +1,8 @@
-// What the host knows of the controller families, for its messages and for
-// showing where an address leads. The driver alone decides what a reference
-// means; nothing here changes what is sent.
+// What the host knows of the controller families, for its messages, its
+// probes and its value layouts. The driver alone decides what a reference
+// means and what is sent for it (parse shows that from a dry run).
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,10 +25,6 @@ const char* AcceptedTypeName(Family family);
 // A one-register reference of the family that reaches the wire: what scan and
 // status read to see whether a station answers.
 std::string ProbeReference(Family family, unsigned station);
-
-// Where a packed address leads on the wire: the Modbus functions and the
-// first element number, in words.
-std::string DescribeReach(Family family, const RegAddress& address);
 
 // True when the family carries area D as two 32-bit halves, low half first
 // in the host's buffer; false when area D holds registers in wire order.

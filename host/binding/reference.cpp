@@ -64,8 +64,8 @@ Reference ParseReference(std::string_view text)
         const std::string_view station = rest.substr(at + 1);
         const auto value = Number(station);
         if (!value) Refuse(text, "station '" + std::string(station) + "' is not a number");
-        if (*value < 1 || *value > HighestStation) {
-            Refuse(text, "station " + std::string(station) + " is out of range (1 to 254)");
+        if (*value > HighestStation) {
+            Refuse(text, "station " + std::string(station) + " is out of range (1 to 254, or 0 to broadcast a write)");
         }
         r.station = static_cast<uint8_t>(*value);
         rest = rest.substr(0, at);

@@ -22,6 +22,8 @@ struct Reference {
 inline constexpr std::size_t TypeNameBytes = 8;
 inline constexpr int HighestBit = 15;
 inline constexpr int HighestStation = 254;
+// A write to station 0 goes to every station at once, and none answers.
+inline constexpr int BroadcastStation = 0;
 
 // Checks the syntax only; what the names mean is the driver's to say.
 // Throws HostError (BadInput) naming the part at fault.

@@ -45,6 +45,15 @@ std::vector<std::string> EmbeddedStations(int defaultStation)
     return {"--stations", stations};
 }
 
+DeviceSettings SettingsOf(const Options& options)
+{
+    DeviceSettings settings;
+    settings.model = options.model;
+    settings.defaultStation = options.station;
+    settings.retryLimit = options.retries;
+    return settings;
+}
+
 }  // namespace
 
 Session::Session(const Options& options, Line line) : options_(options), trace_(options.trace, stderr)
@@ -63,11 +72,7 @@ Session::Session(const Options& options, Line line) : options_(options), trace_(
 
     SetUpPort(port_, line_.get(), &trace_, options.line.baud, options.line.timeoutMs);
     library_ = std::make_unique<DriverLibrary>(options.driver);
-    DeviceSettings settings;
-    settings.model = options.model;
-    settings.defaultStation = options.station;
-    settings.retryLimit = options.retries;
-    device_ = std::make_unique<Device>(library_->Init(), settings, port_);
+    device_ = std::make_unique<Device>(library_->Init(), SettingsOf(options), port_.abi);
     // The TianHong binding sets the line speed itself.
     if (line_ && options.trace) trace_.Note("bound; line speed " + line_->SpeedText());
 }
@@ -78,14 +83,28 @@ Session::~Session()
     library_.reset();
 }
 
+DryRunResult Session::DryRun(const Reference& reference, std::size_t elements) const
+{
+    return mbrtu::host::DryRun(library_->Init(), SettingsOf(options_), reference, elements);
+}
+
 std::string Session::FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
                                     std::size_t mark)
 {
     const Tally tally = trace_.Since(mark);
     std::string message = std::string(verb) + " of " + reference.text + " failed: ";
     if (tally.exchanges == 0) {
-        return message + "the driver sent nothing, it serves no " + verb + " there (" +
-               DescribeReach(device_->family(), address) + ")";
+        message += std::string("the driver sent nothing, it serves no ") + verb + " there";
+        if (address.station == BroadcastStation) message += " (a write that must read first cannot be broadcast)";
+        return message + " (mbrtu-host parse " + reference.text + " shows what it sends)";
+    }
+    if (address.station == BroadcastStation) {
+        // No station answers a broadcast: a driver that waits for a reply to one fails it.
+        bool awaited = false;
+        for (const Exchange& e : trace_.ExchangesSince(mark)) awaited = awaited || e.answered;
+        return message + (awaited ? "the driver waited for an answer to the broadcast to station 0, which no "
+                                    "station gives (every station may still have carried it out)"
+                                  : "the broadcast frame did not go out in full");
     }
     if (tally.failed == 0) {
         return message + "station " + std::to_string(address.station) +

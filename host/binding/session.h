@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/binding/device.h"
+#include "host/binding/dry_run.h"
 #include "host/binding/driver_library.h"
 #include "host/line/host_port.h"
 #include "host/commands/options.h"
@@ -42,6 +43,10 @@ public:
     // The same, returning a message instead of throwing: for poll and scan.
     std::optional<std::string> TryRead(const Reference& reference, const RegAddress& address,
                                        std::vector<uint16_t>& elements);
+
+    // What the driver sends for the reference, through a second device on a
+    // port that records and answers nothing (see DryRun).
+    DryRunResult DryRun(const Reference& reference, std::size_t elements) const;
 
     std::string FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
                                std::size_t mark);

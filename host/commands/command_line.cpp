@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "host/binding/reference.h"
 #include "host/commands/commands.h"
 #include "host/commands/errors.h"
 #include "host/commands/options.h"
@@ -120,7 +121,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--model") {
             o.model = value();
         } else if (name == "--station") {
-            o.station = static_cast<int>(ParseInteger(name, value(), 1, 254));
+            o.station = static_cast<int>(ParseInteger(name, value(), BroadcastStation, HighestStation));
         } else if (name == "--retries") {
             o.retries = static_cast<int>(ParseInteger(name, value(), 1, 100));
             o.retriesGiven = true;

@@ -1,10 +1,12 @@
-// parse REF: the packed address field by field, or which part was refused.
+// parse REF [COUNT]: the packed address field by field, or which part was
+// refused; then the requests the driver sends for it, from a dry run.
 #include <cstdio>
 
+#include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/report/output.h"
-#include "host/binding/session.h"
+#include "host/report/requests.h"
 
 namespace mbrtu::host {
 namespace {
@@ -41,16 +43,23 @@ std::string KindText(uint8_t kind)
     }
 }
 
+constexpr long MaxValues = 65536;
+
 }  // namespace
 
 int RunParse(const Invocation& invocation)
 {
-    ExpectOperands(invocation, 1, 1);
+    ExpectOperands(invocation, 1, 2);
     const Reference reference = ParseReference(invocation.arguments[0]);
-    Session session(invocation.options, Session::Line::None);
+    const std::size_t values =
+        invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues) : 1;
+    const Options options = ForReference(invocation.options, reference);
+    Session session(options, Session::Line::None);
     const RegAddress a = session.Translate(reference);
+    const Layout layout = ChooseLayout(options, reference, a, session.device().family(), false);
+    const DryRunResult dry = session.DryRun(reference, ElementCount(layout, a, values));
 
-    const bool json = invocation.options.format == OutputFormat::Json;
+    const bool json = options.format == OutputFormat::Json;
     std::vector<std::pair<std::string, Cell>> fields{
         {"reference", Cell{reference.text}},
         {"model", Cell{session.device().model()}},
@@ -62,9 +71,10 @@ int RunParse(const Invocation& invocation)
         {"bit", a.bit == NoBit ? Cell{json ? "null" : "none (0xFF)", json} : Cell{std::to_string(a.bit), true}},
         {"offset", json ? Cell{std::to_string(a.offset), true}
                         : Cell{std::to_string(a.offset) + " (" + Hex(a.offset, 8) + ")"}},
-        {"reaches", Cell{DescribeReach(session.device().family(), a)}},
+        {"read", Cell{DescribeAccess(dry.read.succeeded, dry.read.frames, false)}},
+        {"write", Cell{DescribeAccess(dry.write.succeeded, dry.write.frames, true)}},
     };
-    PrintRecord(stdout, invocation.options.format, fields);
+    PrintRecord(stdout, options.format, fields);
     return 0;
 }
 

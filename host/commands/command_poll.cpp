@@ -39,6 +39,7 @@ int RunPoll(const Invocation& invocation)
     ExpectOperands(invocation, 1, 2);
     const Options& o = invocation.options;
     const Reference reference = ParseReference(invocation.arguments[0]);
+    RefuseBroadcastRead(o, reference, "poll");
     const std::size_t values = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues) : 1;
 
     Session session(o, Session::Line::Open);

@@ -15,6 +15,7 @@ int RunRead(const Invocation& invocation)
 {
     ExpectOperands(invocation, 1, 2);
     const Reference reference = ParseReference(invocation.arguments[0]);
+    RefuseBroadcastRead(invocation.options, reference, "read");
     const std::size_t values =
         invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues) : 1;
 

@@ -23,7 +23,8 @@ int RunScan(const Invocation& invocation)
     ExpectOperands(invocation, 0, 2);
     Options o = invocation.options;
     if (!o.retriesGiven) o.retries = 1;  // a scan asks each station once
-    const long first = invocation.arguments.size() > 0 ? ParseOperand(invocation.arguments[0], "FIRST", 1, HighestStation) : 1;
+    const long first = invocation.arguments.size() > 0 ? ParseOperand(invocation.arguments[0], "FIRST", BroadcastStation, HighestStation) : 1;
+    RefuseBroadcastStation(first, "FIRST 0", "scan");
     const long last = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "LAST", first, HighestStation)
                                                       : (first > LastUnicastStation ? first : LastUnicastStation);
 

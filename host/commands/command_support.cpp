@@ -7,6 +7,28 @@
 
 namespace mbrtu::host {
 
+Options ForReference(const Options& options, const Reference& reference)
+{
+    Options adjusted = options;
+    if (reference.station == BroadcastStation) adjusted.station = BroadcastStation;
+    return adjusted;
+}
+
+void RefuseBroadcastStation(long station, const std::string& what, const char* command)
+{
+    if (station != BroadcastStation) return;
+    FailBadInput(what + ": station 0 is the broadcast address, which no station answers, so there is nothing to " +
+                 command + " (use a station from 1 to 254; only a write can go to station 0, and it reaches every "
+                 "station)");
+}
+
+void RefuseBroadcastRead(const Options& options, const Reference& reference, const char* command)
+{
+    const int station = reference.station ? *reference.station : options.station;
+    const std::string what = reference.station ? "reference " + reference.text : "--station 0";
+    RefuseBroadcastStation(station, what, command);
+}
+
 long ParseOperand(const std::string& text, const char* name, long low, long high)
 {
     long value = 0;

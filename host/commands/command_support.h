@@ -10,6 +10,19 @@
 
 namespace mbrtu::host {
 
+// The options with the reference's station as the device's default station
+// when the reference names station 0: the translator reads station 0 in a
+// reference as "the default station", so only that way does a request reach
+// station 0, the broadcast address.
+Options ForReference(const Options& options, const Reference& reference);
+
+// Throws HostError (BadInput) when the reference leads to station 0: a read
+// gets no answer from a broadcast, so none is made.
+void RefuseBroadcastRead(const Options& options, const Reference& reference, const char* command);
+
+// The same for a command given station numbers; `what` names the operand.
+void RefuseBroadcastStation(long station, const std::string& what, const char* command);
+
 // A command's operand as a number in low..high; name says what it is.
 long ParseOperand(const std::string& text, const char* name, long low, long high);
 

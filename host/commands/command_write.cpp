@@ -13,15 +13,21 @@ int RunWrite(const Invocation& invocation)
     const Reference reference = ParseReference(invocation.arguments[0]);
     const std::vector<std::string> texts(invocation.arguments.begin() + 1, invocation.arguments.end());
 
-    Session session(invocation.options, Session::Line::Open);
+    const Options options = ForReference(invocation.options, reference);
+    Session session(options, Session::Line::Open);
     const RegAddress address = session.Translate(reference);
-    const Layout layout = ChooseLayout(invocation.options, reference, address, session.device().family(), true);
+    const Layout layout = ChooseLayout(options, reference, address, session.device().family(), true);
     const std::vector<uint16_t> elements = ParseValues(layout, texts);
     (void)ElementCount(layout, address, texts.size());
     session.Write(reference, address, elements);
+    if (address.station == BroadcastStation) {
+        std::fprintf(stderr,
+                     "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "
+                     "answers; success means only that the frame went out in full\n");
+    }
 
     // What went out, in the same form a read shows it.
-    PrintTable(stdout, invocation.options.format, ValueTable(layout, reference, elements));
+    PrintTable(stdout, options.format, ValueTable(layout, reference, elements));
     return 0;
 }
 

@@ -24,7 +24,11 @@ const Command Commands[] = {
      "the registers and writes them back with only those bits changed.\n"
      "  mbrtu-host write W:4:100 1 2 3\n"
      "  mbrtu-host write W:4BIT:10.3 1\n"
-     "  mbrtu-host write D:4:200 -5 --type i32\n",
+     "Station 0 (@0 or --station 0) is the broadcast address: every station carries the\n"
+     "write out and none answers, so success means only that the frame went out. A write\n"
+     "that must read first (bits inside holding registers) cannot be broadcast.\n"
+     "  mbrtu-host write D:4:200 -5 --type i32\n"
+     "  mbrtu-host write W:4:100 7 --station 0\n",
      RunWrite},
     {"poll", "REF [COUNT]", "read again and again, counting exchanges, failures and loss",
      "Reads every --interval MS (default 1000) for --times N rounds, or until interrupted\n"
@@ -37,12 +41,16 @@ const Command Commands[] = {
      "Makes one exchange with each station from FIRST (default --station) for COUNT stations\n"
      "(default 1), a one-register read, then reads their status bits through the driver's\n"
      "Lamp references (W:Lamp:0@FIRST): 1 when the last exchange with the station failed.\n"
+     "Station 0, the broadcast address, answers no one and has no exchange to show.\n"
      "  mbrtu-host status 1 10\n",
      RunStatus},
-    {"parse", "REF", "show how the driver translates a reference, field by field",
+    {"parse", "REF [COUNT]", "show what the driver makes of a reference and what it sends",
      "Translates the reference through the driver for the --model and shows the packed\n"
-     "address field by field and where it leads on the wire; or says which part the driver\n"
-     "refused. Opens no port.\n"
+     "address field by field, or says which part the driver refused. Then a dry run: a\n"
+     "second device, bound to a port that records what is sent and answers nothing, reads\n"
+     "COUNT values (default 1) and writes as many, and the request each sent is shown:\n"
+     "function, first element, quantity and the bytes. With no answer a write that reads\n"
+     "first shows only that read. Opens no port.\n"
      "  mbrtu-host parse W:V:10 --model Haiwell\n"
      "  mbrtu-host parse W:CW0:5 --model Emerson\n",
      RunParse},
@@ -64,7 +72,7 @@ const char* const References =
     "             Emerson, megmeet: D R X Y Z C0 C1 CW M0 M1 S0 S1 T0 T1 CW0 CW1 SM0 SM1 SD0 SD1 TW0 TW1\n"
     "  OFFSET   element number (0x.. for hexadecimal)\n"
     "  .BIT     bit 0-15 inside a 16-bit register\n"
-    "  @STATION Modbus station 1-254; without it, --station\n"
+    "  @STATION Modbus station 1-254, or 0 to broadcast a write; without it, --station\n"
     "  e.g. W:4:100  X:0:19  W:4BIT:10.3  D:4:200  W:Lamp:1  W:V:10 (Haiwell)  W:CW0:5 (Emerson)\n";
 
 const char* const OptionsText =
@@ -82,7 +90,7 @@ const char* const OptionsText =
     "                     (default \"ModBus RTU Slave\", generic; one-based:\n"
     "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"; Haiwell..., TianHong...,\n"
     "                     Emerson..., megmeet...)\n"
-    "  --station N        default station, 1-254 (default 1)\n"
+    "  --station N        default station, 1-254 (default 1); 0 broadcasts a write\n"
     "  --retries N        timed-out attempts before an exchange gives up (default 3)\n"
     "  --driver PATH      the driver library (default: the one built beside the host)\n"
     "  --sim PATH         the simulator to start when no --port is given\n"

@@ -381,8 +381,8 @@ TEST_F(EndToEnd, RefusedAccessesSendNothingAndExitTwo)
         {{"read", "X:0:0", "--type", "f32"}, "single bits"},
         {{"read", "W:VV:0", "--model", "Haiwell"}, "type name 'VV'"},
         // Element numbers the wire cannot carry are refused, never wrapped.
-        {{"read", "W:4:10", "--model", "TianHong TH"}, "element -108 lies outside 0..65535"},
-        {{"read", "W:4:0", "--model", OneBasedModel}, "element 4294967295 lies outside"},
+        {{"read", "W:4:10", "--model", "TianHong TH"}, "the driver sent nothing"},  // register -108
+        {{"read", "W:4:0", "--model", OneBasedModel}, "the driver sent nothing"},   // register 4294967295
         {{"read", "X:0:65535", "2"}, "the driver sent nothing"},
     };
     for (const Case& c : cases) {
@@ -392,6 +392,58 @@ TEST_F(EndToEnd, RefusedAccessesSendNothingAndExitTwo)
         const Outcome o = line.Host(args);
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(Count(o.err, "  tx  "), 0u) << o.err;
+    }
+}
+
+// Station 0 is the broadcast address: a write goes out once, every served
+// station carries it out and none answers; nothing waits for a read of it.
+TEST_F(EndToEnd, BroadcastWriteReachesEveryStationWithOneFrame)
+{
+    Line line;  // serves stations 1 and 2
+    ASSERT_READY(line);
+    struct Case {
+        std::vector<std::string> write;
+        const char* read;  // at each station, with COUNT
+        const char* count;
+        const char* expected;  // the values joined
+    };
+    const Case cases[] = {
+        {{"write", "W:4:100@0", "4242"}, "W:4:100", "1", "4242"},
+        {{"write", "W:4:110", "7", "8", "--station", "0"}, "W:4:110", "2", "78"},
+        {{"write", "X:0:40@0", "1", "0", "1"}, "X:0:40", "3", "101"},
+        {{"write", "X:0:50@0", "1"}, "X:0:50", "1", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write[1]);
+        std::vector<std::string> args = c.write;
+        args.push_back("--trace");
+        const Outcome w = line.Host(args);
+        EXPECT_OK(w);
+        EXPECT_EQ(Count(w.err, "  tx  00 "), 1u) << w.err;
+        EXPECT_EQ(Count(w.err, "  rx  "), 0u) << w.err;
+        EXPECT_NE(w.err.find("broadcast to station 0"), std::string::npos) << w.err;
+        for (const char* station : {"1", "2"}) {
+            const Outcome r = line.Host({"read", std::string(c.read) + "@" + station, c.count});
+            EXPECT_OK(r);
+            EXPECT_EQ(Joined(Values(r)), c.expected) << "station " << station;
+        }
+    }
+
+    // A write that reads first, and every read of station 0, sends nothing.
+    const std::vector<std::string> refused[] = {
+        {"write", "W:4BIT:10.3@0", "1"},
+        {"read", "W:4:100@0"},
+        {"read", "W:4:100", "--station", "0"},
+        {"poll", "W:4:100@0", "--times", "1"},
+    };
+    for (const std::vector<std::string>& command : refused) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        std::vector<std::string> args = command;
+        args.push_back("--trace");
+        const Outcome o = line.Host(args);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find("broadcast"), std::string::npos) << o.err;
         EXPECT_EQ(Count(o.err, "  tx  "), 0u) << o.err;
     }
 }

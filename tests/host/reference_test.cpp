@@ -29,6 +29,7 @@ const Accepted AcceptedCases[] = {
     {"W:CW0:5", 'W', "CW0", 5, {}, {}},
     {"W:4:0x10", 'W', "4", 16, {}, {}},
     {"W:4:100.15@254", 'W', "4", 100, 15, 254},
+    {"W:4:100@0", 'W', "4", 100, {}, 0},  // the broadcast address
     {"W:4:4294967294", 'W', "4", 0xFFFFFFFEu, {}, {}},
     {"W:ABCDEFGH:0", 'W', "ABCDEFGH", 0, {}, {}},
     // Letter case is the driver's to judge.
@@ -67,8 +68,7 @@ const Refused RefusedCases[] = {
     {"W:4:4294967295", "offset 4294967295 is out of range"},
     {"W:4:1.16", "bit 16 is out of range"},
     {"W:4:1.x", "bit 'x'"},
-    {"W:4:1@0", "station 0 is out of range"},
-    {"W:4:1@255", "station 255 is out of range"},
+    {"W:4:1@255", "station 255 is out of range (1 to 254, or 0 to broadcast a write)"},
     {"W:4:1@", "station ''"},
     {"W:4:1@two", "station 'two'"},
 };
