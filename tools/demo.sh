@@ -103,7 +103,8 @@ say "A one-based device: offset 101 is register 100 on the wire"
 run read W:4:101 --model "ModBus RTU Slave(All Fuction OneBaseAddress)"
 
 say "Haiwell: V10 is holding register 522, AI3 input register 3 (function 4)"
-run parse W:V:10 --model Haiwell
+echo "\$ mbrtu-host parse W:V:10 --model Haiwell   (the request the driver builds, from a dry run)"
+"$host" parse W:V:10 --model Haiwell 2>&1
 run write W:V:10 4242 --model Haiwell
 run read W:V:10 --model Haiwell
 run read W:AI:3 --model Haiwell
@@ -134,6 +135,11 @@ run_short read W:4:0 300
 
 say "Polling: the same read again and again, with a running count of loss"
 run poll W:4:100 2 --times 3 --interval 100
+
+say "Station 0 is the broadcast address: one frame, no answer, every station carries it out"
+run write W:4:120@0 4321
+run read W:4:120@1
+run read W:4:120@2
 
 say "A station that does not answer: the read fails, its bit shows through Lamp"
 run read W:4:0@3 --retries 2

@@ -74,6 +74,8 @@ check "read back" 0 "W:4:500,4321" -- read W:4:500
 # 300 registers take three requests; the last one is register 1299.
 check "chunked read" 0 "W:4:1299,9094" -- read W:4:1000 300
 check "chunked read, three requests" 0 "tx  01 03 04 E2 00 32" -- read W:4:1000 300 --trace
+# parse binds a second device to a recording port (invalid handle) and shows the driver's request.
+check "parse dry run" 0 "01 03 00 48 00 01 04 1C" -- parse W:4:100 --model TianHong
 check "silent station" 1 "station 9 did not deliver" -- read W:4:0@9 --retries 2
 check "silent station's bit" 1 "(W:Lamp:0@9) = 1" -- read W:4:0@9 --retries 1
 # The TianHong binding sets the line speed through GetCommState/SetCommState;
