@@ -95,8 +95,10 @@ std::string Session::FailureMessage(const char* verb, const Reference& reference
     std::string message = std::string(verb) + " of " + reference.text + " failed: ";
     if (tally.exchanges == 0) {
         message += std::string("the driver sent nothing, it serves no ") + verb + " there";
-        if (address.station == BroadcastStation) message += " (a write that must read first cannot be broadcast)";
-        return message + " (mbrtu-host parse " + reference.text + " shows what it sends)";
+        if (address.station == BroadcastStation) {
+            message += "; station 0 is the broadcast address, which takes only writes that need no read first";
+        }
+        return message + " (mbrtu-host parse " + reference.text + " with the same --model shows what it sends)";
     }
     if (address.station == BroadcastStation) {
         // No station answers a broadcast: a driver that waits for a reply to one fails it.

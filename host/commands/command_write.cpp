@@ -20,7 +20,7 @@ int RunWrite(const Invocation& invocation)
     const std::vector<uint16_t> elements = ParseValues(layout, texts);
     (void)ElementCount(layout, address, texts.size());
     session.Write(reference, address, elements);
-    if (address.station == BroadcastStation) {
+    if (address.station == BroadcastStation && address.kind != KindStationStatus) {
         std::fprintf(stderr,
                      "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "
                      "answers; success means only that the frame went out in full\n");
