@@ -91,6 +91,10 @@ SlaveAnswer Respond(const SlaveRequest& r, SlaveTables& tables, bool apply);
 template <class Entry, std::size_t Capacity>
 class FixedLog {
 public:
+    using value_type = Entry;
+    using const_iterator = const Entry*;
+    using iterator = const_iterator;
+
     void Add(const Entry& e)
     {
         if (size_ < Capacity) entries_[size_++] = e;
