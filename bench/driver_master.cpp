@@ -14,32 +14,11 @@
 
 #include "bench/master_options.h"
 #include "mbrtu/abi.h"
+#include "tests/support/port_adapter.h"
 
 namespace {
 
 constexpr int ReplyTimeoutMs = 500;
-
-struct LinePort {
-    PlcPort port;  // first: the operations get this pointer back
-    int fd;
-};
-
-int Descriptor(PlcPort* p) { return reinterpret_cast<LinePort*>(p)->fd; }
-
-int32_t MBRTU_CALL Prepare(PlcPort*, int32_t) { return 0; }
-int32_t MBRTU_CALL Bracket(PlcPort*, int32_t) { return 0; }
-
-int32_t MBRTU_CALL Send(PlcPort* p, void*, const uint8_t* frame, int32_t length)
-{
-    int32_t sent = 0;
-    while (sent < length) {
-        const ssize_t n = write(Descriptor(p), frame + sent, static_cast<size_t>(length - sent));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        sent += static_cast<int32_t>(n);
-    }
-    return sent;
-}
 
 long long NowMs()
 {
@@ -48,24 +27,44 @@ long long NowMs()
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-int32_t MBRTU_CALL Receive(PlcPort* p, int32_t, uint8_t* buffer, int32_t expected)
-{
-    const long long deadline = NowMs() + ReplyTimeoutMs;
-    int32_t got = 0;
-    while (got < expected) {
-        const ssize_t n = read(Descriptor(p), buffer + got, static_cast<size_t>(expected - got));
-        if (n > 0) {
-            got += static_cast<int32_t>(n);
-            continue;
+// The raw terminal as the driver's port.
+struct SerialLine {
+    int fd = -1;
+
+    int32_t Prepare(int32_t) { return 0; }
+    int32_t Bracket(int32_t) { return 0; }
+
+    int32_t Send(void*, const uint8_t* frame, int32_t length)
+    {
+        int32_t sent = 0;
+        while (sent < length) {
+            const ssize_t n = write(fd, frame + sent, static_cast<size_t>(length - sent));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            sent += static_cast<int32_t>(n);
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-        const long long left = deadline - NowMs();
-        if (left <= 0) break;
-        pollfd ready{Descriptor(p), POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left)) <= 0) break;
+        return sent;
     }
-    return got;
-}
+
+    int32_t Receive(int32_t, uint8_t* buffer, int32_t expected)
+    {
+        const long long deadline = NowMs() + ReplyTimeoutMs;
+        int32_t got = 0;
+        while (got < expected) {
+            const ssize_t n = read(fd, buffer + got, static_cast<size_t>(expected - got));
+            if (n > 0) {
+                got += static_cast<int32_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            const long long left = deadline - NowMs();
+            if (left <= 0) break;
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left)) <= 0) break;
+        }
+        return got;
+    }
+};
 
 }  // namespace
 
@@ -84,19 +83,15 @@ int main(int argc, char** argv)
     cfsetspeed(&settings, B115200);
     (void)tcsetattr(fd, TCSANOW, &settings);
 
-    LinePort line{};
-    line.port.commHandle = reinterpret_cast<PlcCommHandle>(static_cast<intptr_t>(fd));
-    line.port.PortPrepare = &Prepare;
-    line.port.PortBracket = &Bracket;
-    line.port.PortReceive = &Receive;
-    line.port.PortSend = &Send;
-    line.fd = fd;
+    SerialLine line{fd};
+    mbrtu::test::PortAdapter<SerialLine> port(line);
+    port.port()->commHandle = reinterpret_cast<PlcCommHandle>(static_cast<intptr_t>(fd));
 
     static constexpr char16_t Model[] = u"ModBus RTU Slave";
     PlcDevice device{};
     std::memcpy(device.modelName, Model, sizeof Model);
     device.defaultStation = o.station;
-    device.port = &line.port;
+    device.port = port.port();
     device.retryLimit = 3;
     device.opTableSize = sizeof(DriverTableImage);
     if (PLC_Init(&device, 0) != 1) {

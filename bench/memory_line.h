@@ -11,6 +11,7 @@
 
 #include "bench/model_slave.h"
 #include "mbrtu/abi.h"
+#include "tests/support/port_adapter.h"
 
 namespace mbrtu::bench {
 
@@ -23,46 +24,41 @@ struct ReplayScript {
     bool overflowed = false;
 };
 
-// The port's four operations, with the owner reachable from the PlcPort.
-struct PortRecord {
-    PlcPort port;  // first: the operations get this pointer back
-    void* owner;
-};
-
 class ModelLine {
 public:
-    explicit ModelLine(ModelSlave& slave);
-    PlcPort* port() { return &record_.port; }
+    explicit ModelLine(ModelSlave& slave) : slave_(slave) {}
+    PlcPort* port() { return adapter_.port(); }
     // Every reply given from now on is also kept in `script`; null stops that.
     void RecordInto(ReplayScript* script) { recording_ = script; }
 
-private:
-    static int32_t MBRTU_CALL OnPrepare(PlcPort*, int32_t) { return 0; }
-    static int32_t MBRTU_CALL OnBracket(PlcPort*, int32_t) { return 0; }
-    static int32_t MBRTU_CALL OnReceive(PlcPort* p, int32_t zero, uint8_t* buffer, int32_t expected);
-    static int32_t MBRTU_CALL OnSend(PlcPort* p, void* sendBlock, const uint8_t* frame, int32_t length);
+    // The port operations, through the adapter.
+    int32_t Prepare(int32_t) { return 0; }
+    int32_t Bracket(int32_t) { return 0; }
+    int32_t Send(void* sendBlock, const uint8_t* frame, int32_t length);
+    int32_t Receive(int32_t zero, uint8_t* buffer, int32_t expected);
 
-    PortRecord record_{};
+private:
     ModelSlave& slave_;
     Frame reply_{};
     std::size_t replyLength_ = 0;
     ReplayScript* recording_ = nullptr;
+    test::PortAdapter<ModelLine> adapter_{*this};
 };
 
 class ReplayLine {
 public:
-    explicit ReplayLine(const ReplayScript& script);
-    PlcPort* port() { return &record_.port; }
+    explicit ReplayLine(const ReplayScript& script) : script_(script) {}
+    PlcPort* port() { return adapter_.port(); }
+
+    int32_t Prepare(int32_t) { return 0; }
+    int32_t Bracket(int32_t) { return 0; }
+    int32_t Send(void*, const uint8_t*, int32_t length) { return length; }
+    int32_t Receive(int32_t zero, uint8_t* buffer, int32_t expected);
 
 private:
-    static int32_t MBRTU_CALL OnPrepare(PlcPort*, int32_t) { return 0; }
-    static int32_t MBRTU_CALL OnBracket(PlcPort*, int32_t) { return 0; }
-    static int32_t MBRTU_CALL OnReceive(PlcPort* p, int32_t zero, uint8_t* buffer, int32_t expected);
-    static int32_t MBRTU_CALL OnSend(PlcPort* p, void* sendBlock, const uint8_t* frame, int32_t length);
-
-    PortRecord record_{};
     const ReplayScript& script_;
     std::size_t next_ = 0;
+    test::PortAdapter<ReplayLine> adapter_{*this};
 };
 
 // A generic Modbus device as the host sets it up, bound through PLC_Init.

@@ -38,7 +38,8 @@
 #include "fuzz/line_model.h"
 #include "fuzz/targets.h"
 #include "fuzz/violation.h"
-#include "modbus/crc.h"
+#include "tests/support/port_adapter.h"
+#include "tests/support/reference_crc.h"
 #include "tests/support/test_device.h"
 
 namespace mbrtu::fuzz {
@@ -121,9 +122,13 @@ void Trace(const char* what, std::span<const uint8_t> bytes, int32_t extra)
     std::fprintf(stderr, "\n");
 }
 
-struct LinePort {
-    PlcPort port;  // first: the operations get this pointer back
-};
+// Stores the CRC of frame[0, n) at frame[n] (low byte) and frame[n + 1].
+void Seal(std::span<uint8_t> frame, std::size_t n)
+{
+    const uint16_t crc = test::ReferenceCrc16(frame.first(n));
+    frame[n] = static_cast<uint8_t>(crc);
+    frame[n + 1] = static_cast<uint8_t>(crc >> 8);
+}
 
 void Note(bool isClose)
 {
@@ -131,7 +136,7 @@ void Note(bool isClose)
     run->lastWasClose = isClose;
 }
 
-int32_t MBRTU_CALL OnPrepare(PlcPort*, int32_t zero)
+int32_t OnPrepare(int32_t zero)
 {
     FUZZ_CHECK(zero == 0, "PortPrepare with a non-zero argument");
     if (run->events == 0) run->firstWasPrepare = true;
@@ -140,7 +145,7 @@ int32_t MBRTU_CALL OnPrepare(PlcPort*, int32_t zero)
     return 1;
 }
 
-int32_t MBRTU_CALL OnBracket(PlcPort*, int32_t open)
+int32_t OnBracket(int32_t open)
 {
     FUZZ_CHECK(open == 0 || open == 1, "PortBracket argument");
     if (open) {
@@ -164,7 +169,7 @@ Attempt NextAttempt()
     return static_cast<Attempt>(run->in->Byte() % AttemptKinds);
 }
 
-int32_t MBRTU_CALL OnSend(PlcPort*, void* sendBlock, const uint8_t* frame, int32_t length)
+int32_t OnSend(void* sendBlock, const uint8_t* frame, int32_t length)
 {
     FUZZ_CHECK(run->batchOpen, "request sent outside the port batch");
     FUZZ_CHECK(!run->awaitingReply, "two sends without a receive between them");
@@ -216,7 +221,7 @@ int32_t MBRTU_CALL OnSend(PlcPort*, void* sendBlock, const uint8_t* frame, int32
     return length;
 }
 
-int32_t MBRTU_CALL OnReceive(PlcPort*, int32_t zero, uint8_t* buffer, int32_t expected)
+int32_t OnReceive(int32_t zero, uint8_t* buffer, int32_t expected)
 {
     FUZZ_CHECK(zero == 0, "PortReceive with a non-zero second argument");
     FUZZ_CHECK(!run->lastSendShort, "receive after a short send");
@@ -229,7 +234,7 @@ int32_t MBRTU_CALL OnReceive(PlcPort*, int32_t zero, uint8_t* buffer, int32_t ex
     std::array<uint8_t, 258> sound{};
     const std::size_t soundLength = run->answer.length + 2;
     std::memcpy(sound.data(), run->answer.bytes.data(), run->answer.length);
-    AppendCrc(sound, run->answer.length);
+    Seal(sound, run->answer.length);
     FUZZ_CHECK(expected == static_cast<int32_t>(soundLength), "expected response length does not fit the request");
     FUZZ_CHECK(expected <= 256, "expected response over 256 bytes");
 
@@ -239,7 +244,7 @@ int32_t MBRTU_CALL OnReceive(PlcPort*, int32_t zero, uint8_t* buffer, int32_t ex
     int32_t reported = -1;  // -1: the bytes delivered
     FuzzInput& in = *run->in;
     auto sealed = [&] {  // recomputes the CRC over all but the last two bytes
-        if (length >= 2) AppendCrc(reply, length - 2);
+        if (length >= 2) Seal(reply, length - 2);
     };
     switch (run->attempt) {
     case Sound:
@@ -297,7 +302,7 @@ int32_t MBRTU_CALL OnReceive(PlcPort*, int32_t zero, uint8_t* buffer, int32_t ex
     // Could the transaction take this as a valid reply, and is it the sound one?
     const bool lie = reported > static_cast<int32_t>(delivered);
     const bool full = delivered == soundLength;
-    const bool matches = full && reply[0] == r.station && reply[1] == r.function && CrcMatches(reply, soundLength - 2);
+    const bool matches = full && reply[0] == r.station && reply[1] == r.function && test::ReferenceCrcMatches({reply.data(), soundLength});
     const bool acceptable = reported >= expected && (lie || matches);
     const bool sameAsSound = full && !lie && std::memcmp(reply.data(), sound.data(), soundLength) == 0;
     const bool reads = r.function <= 4;
@@ -308,6 +313,14 @@ int32_t MBRTU_CALL OnReceive(PlcPort*, int32_t zero, uint8_t* buffer, int32_t ex
     if (!reads && sameAsSound) (void)Respond(r, Live(), true);
     return reported;
 }
+
+// The port the driver sees: every operation is checked as above.
+struct FuzzedLine {
+    int32_t Prepare(int32_t zero) { return OnPrepare(zero); }
+    int32_t Bracket(int32_t open) { return OnBracket(open); }
+    int32_t Send(void* sendBlock, const uint8_t* frame, int32_t length) { return OnSend(sendBlock, frame, length); }
+    int32_t Receive(int32_t zero, uint8_t* buffer, int32_t expected) { return OnReceive(zero, buffer, expected); }
+};
 
 uint8_t Selected(FuzzInput& in, std::span<const uint8_t> table)
 {
@@ -376,13 +389,10 @@ int RunLine(std::span<const uint8_t> data)
     const uint32_t stationSeed = in.U32();
 
     test::TestDevice device(model, 1, retryLimit);
-    LinePort port{};
-    port.port.commHandle = device.device().port->commHandle;
-    port.port.PortPrepare = OnPrepare;
-    port.port.PortBracket = OnBracket;
-    port.port.PortReceive = OnReceive;
-    port.port.PortSend = OnSend;
-    device.device().port = &port.port;
+    FuzzedLine line;
+    test::PortAdapter<FuzzedLine> port(line);
+    port.port()->commHandle = device.device().port->commHandle;
+    device.device().port = port.port();
     uint32_t x = stationSeed | 1u;
     for (uint8_t& b : device.device().StationFaultBits) {
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;

@@ -54,7 +54,7 @@ TEST_F(AddressSpace, RequestsPastElement65535AreRefusedUnsent)
 
 TEST_F(AddressSpace, LastElementsAreReachable)
 {
-    ModelSlave slave;
+    ModelSlave slave(1, ModelSlave::Checks::On);
     slave.FillPattern();
     slave.AttachTo(port());
     const uint16_t last = slave.holdingRegisters[65535];

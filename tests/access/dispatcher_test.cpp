@@ -87,7 +87,7 @@ TEST_F(Dispatcher, FailedMiddleChunkStopsTheCall)
     slave.FillPattern();
     int answered = 0;
     // The first chunk is answered, the second never: the third is not tried.
-    port().SetResponder([&](std::span<const uint8_t> f) { return answered++ == 0 ? slave.Answer(f) : Reply::Silence(); });
+    port().SetResponder([&](std::span<const uint8_t> f) { return answered++ == 0 ? AnswerFrom(slave, f) : Reply::Silence(); });
     HostBuffer buffer(300);
     EXPECT_EQ(Read(Address(1, 'W', KindHoldingRegister, 1000), buffer), 0);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x01, 0x03, 0x03, 0xE8, 0x00, 0x7D},

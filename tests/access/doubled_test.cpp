@@ -139,7 +139,7 @@ TEST_F(Doubled, RegistersOutsideTheWireSpaceAreRefused)
 
 TEST_F(Doubled, EachChunkStartsAtItsOwnDoubledRegister)
 {
-    ModelSlave slave;
+    ModelSlave slave(1, ModelSlave::Checks::On);
     slave.FillPattern();
     slave.AttachTo(port());
     HostBuffer words(130);
@@ -158,7 +158,7 @@ TEST_F(Doubled, EachChunkStartsAtItsOwnDoubledRegister)
 
 TEST_F(Doubled, WrittenWordsReadBackThroughTheSameRegisters)
 {
-    ModelSlave slave;
+    ModelSlave slave(1, ModelSlave::Checks::On);
     slave.FillPattern();
     slave.AttachTo(port());
     HostBuffer words(300);

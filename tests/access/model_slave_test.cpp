@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const std::string& v : slave_.violations()) ADD_FAILURE() << v;
+        for (const auto& v : slave_.violations()) ADD_FAILURE() << v.c_str();
     }
     uint16_t HoldingBit(uint32_t n) const { return (slave_.holdingRegisters[n / 16] >> (n % 16)) & 1u; }
     uint16_t InputBit(uint32_t n) const { return (slave_.inputRegisters[n / 16] >> (n % 16)) & 1u; }
@@ -31,7 +31,7 @@ protected:
         return w;
     }
 
-    ModelSlave slave_;
+    ModelSlave slave_{1, ModelSlave::Checks::On};
 };
 
 TEST_F(Chunks, ThreeHundredRegisters)

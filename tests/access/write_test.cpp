@@ -208,7 +208,7 @@ TEST_F(WriteChecks, BitNumberWritesRefusedWithoutTraffic)
 
 TEST_F(WriteChecks, LongestBitNumberRunIsOneReadAndOneWrite)
 {
-    ModelSlave slave;
+    ModelSlave slave(1, ModelSlave::Checks::On);
     slave.FillPattern();
     slave.AttachTo(port());
     const std::vector<uint16_t> before(slave.holdingRegisters.begin() + 5, slave.holdingRegisters.begin() + 14);

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "sim/initial_contents.h"
-#include "tests/e2e/process.h"
+#include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
 namespace {
 
+using test::Outcome;
+using test::Run;
 using sim::InitialCoil;
 using sim::InitialDiscreteInput;
 using sim::InitialHoldingRegister;
@@ -86,8 +88,8 @@ public:
     {
         std::vector<std::string> argv{SimulatorPath()};
         argv.insert(argv.end(), simArguments.begin(), simArguments.end());
-        sim_ = std::make_unique<Background>(argv, 5000);
-        port_ = sim_->FirstLine();
+        sim_ = std::make_unique<test::ChildProcess>();
+        if (sim_->Start(argv, false, 5000)) port_ = sim_->FirstLine();
     }
 
     bool Ready() const { return !port_.empty(); }
@@ -104,7 +106,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Background> sim_;
+    std::unique_ptr<test::ChildProcess> sim_;
     std::string port_;
 };
 

@@ -24,39 +24,35 @@ struct HostCode {
 };
 
 // The host's port: the scripted port's operations with counting paused.
-struct HostPort {
-    PlcPort port;  // first: the operations get this pointer back
-    PlcPort* inner;
+class HostPort {
+public:
+    explicit HostPort(ScriptedPort& inner) : inner_(inner) { port()->commHandle = inner.port()->commHandle; }
+    PlcPort* port() { return adapter_.port(); }
 
-    static PlcPort* Inner(PlcPort* p) { return reinterpret_cast<HostPort*>(p)->inner; }
-    static int32_t MBRTU_CALL Prepare(PlcPort* p, int32_t zero)
+    int32_t Prepare(int32_t zero)
     {
         HostCode host;
-        return Inner(p)->PortPrepare(Inner(p), zero);
+        return inner_.Prepare(zero);
     }
-    static int32_t MBRTU_CALL Bracket(PlcPort* p, int32_t open)
+    int32_t Bracket(int32_t open)
     {
         HostCode host;
-        return Inner(p)->PortBracket(Inner(p), open);
+        return inner_.Bracket(open);
     }
-    static int32_t MBRTU_CALL Receive(PlcPort* p, int32_t zero, uint8_t* buffer, int32_t n)
+    int32_t Send(void* block, const uint8_t* frame, int32_t n)
     {
         HostCode host;
-        return Inner(p)->PortReceive(Inner(p), zero, buffer, n);
+        return inner_.Send(block, frame, n);
     }
-    static int32_t MBRTU_CALL Send(PlcPort* p, void* block, const uint8_t* frame, int32_t n)
+    int32_t Receive(int32_t zero, uint8_t* buffer, int32_t n)
     {
         HostCode host;
-        return Inner(p)->PortSend(Inner(p), block, frame, n);
+        return inner_.Receive(zero, buffer, n);
     }
 
-    explicit HostPort(PlcPort* wrapped) : port(*wrapped), inner(wrapped)
-    {
-        port.PortPrepare = Prepare;
-        port.PortBracket = Bracket;
-        port.PortReceive = Receive;
-        port.PortSend = Send;
-    }
+private:
+    ScriptedPort& inner_;
+    PortAdapter<HostPort> adapter_{*this};
 };
 
 struct Case {
@@ -113,9 +109,9 @@ TEST_P(NoHeap, ReadsAndWritesAllocateNothing)
     for (bool answering : {true, false}) {
         for (const Case& c : Cases()) {
             TestDevice device(GetParam(), 1, 3);
-            HostPort host(device.port().port());
-            device.device().port = &host.port;
-            ModelSlave slave(3);
+            HostPort host(device.port());
+            device.device().port = host.port();
+            ModelSlave slave(3, ModelSlave::Checks::On);
             slave.FillPattern();
             if (answering) slave.AttachTo(device.port());
             ASSERT_EQ(device.Bind(), 1);

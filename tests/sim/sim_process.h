@@ -1,50 +1,25 @@
-// Starts mbrtu-sim as a child process for a test and stops it again: the
-// child is this test's own (stopped by its process id, never by name), and
-// it dies with the test if the test dies first.
+// mbrtu-sim as a test's child process: the simulator program built beside
+// the tests, started with the test's arguments; its first line of output is
+// its terminal's path.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace mbrtu::testing {
 
 // The simulator program built beside the tests.
 const char* SimProgram();
 
-class SimProcess {
+class SimProcess : public test::ChildProcess {
 public:
-    SimProcess() = default;
-    SimProcess(const SimProcess&) = delete;
-    SimProcess& operator=(const SimProcess&) = delete;
-    ~SimProcess();
-
     // Starts the simulator with `args` and reads the terminal's path from its
     // first line. The simulator's standard error is kept for Errors() when
     // `keepErrors` is set, else it goes to the test's own.
     bool Start(const std::vector<std::string>& args, bool keepErrors = false);
-
-    const std::string& Path() const { return path_; }
-    pid_t Pid() const { return pid_; }
-
-    // Sends `signal` and waits up to `waitMs` for the exit; returns the
-    // wait status, or -1 when the process had to be killed.
-    int Stop(int signal = 15, int waitMs = 5000);
-
-    // Waits up to `waitMs` for the process to end by itself; returns the wait
-    // status, or -1 if it is still running.
-    int WaitForExit(int waitMs);
-
-    // What the simulator wrote to standard error (with keepErrors), once it has ended.
-    const std::string& Errors() const { return errors_; }
-
-private:
-    void CollectErrors();
-
-    pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
-    std::string path_, errors_;
+    const std::string& Path() const { return FirstLine(); }
 };
 
 // Runs the simulator to its end with `args`; the exit status (or -1) and its

@@ -19,6 +19,7 @@
 
 #include "sim/initial_contents.h"
 #include "sim_process.h"
+#include "tests/support/reference_crc.h"
 
 namespace mbrtu::testing {
 namespace {
@@ -36,11 +37,7 @@ std::vector<std::string> With(std::vector<std::string> args)
 
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> frame)
 {
-    uint16_t crc = 0xFFFF;
-    for (uint8_t b : frame) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
+    const uint16_t crc = test::ReferenceCrc16(frame);
     frame.push_back(static_cast<uint8_t>(crc & 0xFF));
     frame.push_back(static_cast<uint8_t>(crc >> 8));
     return frame;

@@ -11,6 +11,7 @@
 
 #include "mbrtu/abi.h"
 #include "tests/support/event_log.h"
+#include "tests/support/port_adapter.h"
 
 namespace mbrtu::test {
 
@@ -29,8 +30,10 @@ struct Reply {
 class ScriptedPort {
 public:
     ScriptedPort();
+    ScriptedPort(const ScriptedPort&) = delete;
+    ScriptedPort& operator=(const ScriptedPort&) = delete;
 
-    PlcPort* port() { return &record_.port; }
+    PlcPort* port() { return adapter_.port(); }
 
     // Replies used in order; when the script runs out the responder answers,
     // and without one the port stays silent.
@@ -45,25 +48,25 @@ public:
     // The send blocks passed to PortSend.
     std::vector<void*> sendBlocks;
 
-private:
-    struct Record {
-        PlcPort port;  // first: the operations get this pointer back
-        ScriptedPort* self;
-    };
-    static ScriptedPort& From(PlcPort* p);
-    static int32_t MBRTU_CALL OnPrepare(PlcPort* p, int32_t zero);
-    static int32_t MBRTU_CALL OnBracket(PlcPort* p, int32_t open);
-    static int32_t MBRTU_CALL OnReceive(PlcPort* p, int32_t zero, uint8_t* buffer, int32_t expected);
-    static int32_t MBRTU_CALL OnSend(PlcPort* p, void* sendBlock, const uint8_t* frame, int32_t length);
+    // The port operations, through the adapter.
+    int32_t Prepare(int32_t zero);
+    int32_t Bracket(int32_t open);
+    int32_t Send(void* sendBlock, const uint8_t* frame, int32_t length);
+    int32_t Receive(int32_t zero, uint8_t* buffer, int32_t expected);
 
-    Record record_{};
+private:
+    PortAdapter<ScriptedPort> adapter_{*this};
     std::deque<Reply> script_;
     Responder responder_;
     std::optional<Reply> current_;  // the reply chosen at the last send
     std::vector<uint8_t> lastRequest_;
 };
 
-// Appends the Modbus CRC to a frame.
+class ModelSlave;
+// The model slave's reply to `request`, as the port delivers it.
+Reply AnswerFrom(ModelSlave& slave, std::span<const uint8_t> request);
+
+// Appends the Modbus CRC (the tests' reference one) to a frame.
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> frame);
 
 }  // namespace mbrtu::test
