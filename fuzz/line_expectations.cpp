@@ -26,11 +26,8 @@ int64_t DoubledRegister(const Call& c, int32_t e, int32_t limit)
     return 2 * (int64_t{c.address.offset} + done) - 128 + (e - done);
 }
 
-int32_t DoubledLimit(const Call& c)
-{
-    if (c.address.area == AreaD) return 2;
-    return c.direction == DirectionWrite ? 123 : 125;
-}
+// Both directions cut the same: a chunk's first register follows from its own offset.
+int32_t DoubledLimit(const Call& c) { return c.address.area == AreaD ? 2 : 125; }
 
 // Register and bit of element e of a bit-number write.
 int64_t BitNumberRegister(const Call& c, int32_t e)

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "access/entries.h"
-#include "driver/records.h"
+#include "mbrtu/records.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/line_expectations.h"
 #include "fuzz/line_model.h"
