@@ -224,5 +224,57 @@ TEST_F(WriteChecks, LongestBitNumberRunIsOneReadAndOneWrite)
     EXPECT_TRUE(slave.violations().empty());
 }
 
+TEST(BitNumberRuns, LongestRunsAreOneReadAndOneWriteThroughBothEntries)
+{
+    struct Case {
+        std::u16string_view model;
+        uint8_t bit;
+        int32_t count;
+        uint16_t first;  // the run's first register on the wire
+    };
+    // The generic entry reaches register 1000, the TianHong one 2 x 1000 - 128.
+    const Case cases[] = {
+        {u"Modbus RTU", 0, 124, 1000}, {u"Modbus RTU", 0, 125, 1000},  {u"Modbus RTU", 15, 124, 1000},
+        {u"Modbus RTU", 15, 125, 1000}, {u"TianHong FX", 0, 125, 1872}, {u"TianHong FX", 15, 124, 1872},
+        {u"TianHong FX", 15, 125, 1872}, {u"TianHong FX", 9, 125, 1872},
+    };
+    for (const Case& c : cases) {
+        TestDevice device(c.model, 1, 3);
+        ModelSlave slave;
+        slave.FillPattern();
+        slave.AttachTo(device.port());
+        ASSERT_EQ(device.Bind(), 1);
+        const std::vector<uint16_t> before = slave.holdingRegisters;
+        std::vector<uint16_t> elements(static_cast<std::size_t>(c.count));
+        for (std::size_t k = 0; k < elements.size(); ++k) elements[k] = k % 3 == 0 ? 1 : 0;
+        const auto description = ::testing::Message() << "bit " << int{c.bit} << ", " << c.count << " bits";
+        ASSERT_EQ(device.ReadWrite(Address(1, 'W', KindHoldingRegister, 1000, c.bit), DirectionWrite, elements), 1)
+            << description;
+        const auto registers = static_cast<uint16_t>((c.bit + c.count + 15) / 16);
+        EXPECT_EQ(slave.requests(), (std::vector<ModelSlave::Request>{{3, c.first, registers}, {16, c.first, registers}}))
+            << description;
+        // Every bit of the run as written, every other bit of those registers as it was.
+        for (uint16_t r = 0; r < registers; ++r) {
+            uint16_t expected = before[c.first + r];
+            for (int b = 0; b < 16; ++b) {
+                const int k = 16 * r + b - c.bit;
+                if (k < 0 || k >= c.count) continue;
+                expected = static_cast<uint16_t>(elements[static_cast<std::size_t>(k)] ? expected | (1u << b)
+                                                                                       : expected & ~(1u << b));
+            }
+            EXPECT_EQ(slave.holdingRegisters[c.first + r], expected) << description << ", register " << r;
+        }
+        EXPECT_EQ(slave.holdingRegisters[c.first + registers], before[c.first + registers]) << description;
+        EXPECT_TRUE(slave.violations().empty()) << description;
+
+        // One more bit than a run carries is refused with nothing sent.
+        TheLog().clear();
+        std::vector<uint16_t> tooMany(126, 1);
+        EXPECT_EQ(device.ReadWrite(Address(1, 'W', KindHoldingRegister, 1000, c.bit), DirectionWrite, tooMany), 0)
+            << description;
+        EXPECT_EQ(device.port().Exchanges(), 0) << description;
+    }
+}
+
 }  // namespace
 }  // namespace mbrtu::test
