@@ -49,10 +49,14 @@ int32_t EffectiveCount(const Call& c)
 Service ServiceOf(const Call& c)
 {
     const uint8_t kind = c.address.kind;
-    if (c.direction == DirectionRead) return IsBitKind(kind) || IsRegisterKind(kind) ? Service::Served : Service::Refused;
+    // Nobody answers station 0: nothing that must read is sent to it.
+    const bool broadcast = c.address.station == 0;
+    if (c.direction == DirectionRead)
+        return (IsBitKind(kind) || IsRegisterKind(kind)) && !broadcast ? Service::Served : Service::Refused;
     if (c.direction != DirectionWrite) return Service::Refused;
     if (kind == KindCoil) return Service::Served;
     if (kind != KindHoldingRegister) return Service::Refused;
+    if (broadcast && (!IsWordArea(c) || IsBitNumberWrite(c))) return Service::Refused;
     if (!IsBitNumberWrite(c)) return Service::Served;
     // Single bits inside word-area registers: bit 0-15, one request's worth.
     if (c.address.bit >= 16 || EffectiveCount(c) > MaxBitNumberRun) return Service::Refused;
