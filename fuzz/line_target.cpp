@@ -206,6 +206,7 @@ int32_t MBRTU_CALL OnSend(PlcPort*, void* sendBlock, const uint8_t* frame, int32
     if (r.station == 0) {
         FUZZ_CHECK(call.direction == DirectionWrite && r.function >= 5, "a broadcast that expects an answer");
         const bool full = run->attempt != ShortSend;
+        run->allAnswered = run->allAnswered && full;
         run->lastSendShort = !full;
         run->lastTaken = full;
         if (full) (void)Respond(r, Live(), true);
