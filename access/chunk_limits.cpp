@@ -2,21 +2,29 @@
 
 #include <algorithm>
 
+#include "access/numbering.h"
+
 namespace mbrtu {
 
-int32_t MaxChunk(const RegAddress& address, int32_t remaining, int32_t direction)
+int32_t MaxChunk(const RegisterNumbering& numbering, const RegAddress& address, int32_t remaining,
+                 int32_t direction)
 {
     const bool writing = direction == DirectionWrite;
     if (IsBitNumberWrite(address, direction)) return remaining;
 
+    const bool registerKind = address.kind == KindInputRegister || address.kind == KindHoldingRegister;
     int32_t limit;
     if (address.area == AreaX) {
-        limit = writing ? MaxWriteCoils : MaxReadBits;
-        // Bits inside registers: s + chunk bits must fit the registers of one request.
-        if (address.kind == KindInputRegister || address.kind == KindHoldingRegister)
-            limit -= static_cast<int32_t>(address.offset % BitsPerRegister);
+        if (registerKind) {
+            const auto startBit = static_cast<int32_t>(address.offset % BitsPerRegister);
+            limit = BitsInRegisters(startBit, writing ? MaxWriteRegisters : MaxReadRegisters);
+        } else {
+            limit = writing ? MaxWriteCoils : MaxReadBits;
+        }
     } else if (address.area == AreaD) {
         limit = ValueElements;
+    } else if (registerKind) {
+        limit = writing ? numbering.registerWriteChunk : MaxReadRegisters;
     } else {
         limit = writing ? MaxWriteWords : MaxReadWords;
     }

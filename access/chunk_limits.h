@@ -8,6 +8,8 @@
 
 namespace mbrtu {
 
+struct RegisterNumbering;
+
 // The Modbus limits of one request: a function-15 or function-16 request of
 // 1968 coils or 123 registers is the largest that fits a 256-byte RTU frame.
 inline constexpr int32_t MaxReadBits = 2000;       // functions 1 and 2
@@ -27,17 +29,28 @@ inline constexpr int32_t MaxWriteWords = MaxWriteRegisters;
 static_assert(MaxReadWords * BitsPerRegister == MaxReadBits);
 static_assert(MaxWriteWords * BitsPerRegister == MaxWriteCoils);
 
-// A bit-number write (holding-register bits from bit b of a word-area
-// register) is one read-modify-write of the registers that hold its bits; it
-// is never split, since a later chunk would advance by registers, not bits.
-inline constexpr int32_t MaxBitNumberRun = 125;
-inline constexpr int32_t MaxBitNumberRegisters = (HighestBitNumber + MaxBitNumberRun + HighestBitNumber) / BitsPerRegister;
-static_assert(MaxBitNumberRegisters <= MaxWriteRegisters);
-
+// The registers that hold `count` bits from bit `startBit` of the first one.
 constexpr int32_t RegistersForBits(int32_t startBit, int32_t count)
 {
     return (startBit + count + BitsPerRegister - 1) / BitsPerRegister;
 }
+
+// The most bits from bit `startBit` (0-15) that `registers` registers hold.
+constexpr int32_t BitsInRegisters(int32_t startBit, int32_t registers)
+{
+    return registers * BitsPerRegister - startBit;
+}
+
+static_assert(RegistersForBits(0, BitsInRegisters(0, MaxReadRegisters)) == MaxReadRegisters);
+static_assert(RegistersForBits(15, BitsInRegisters(15, MaxWriteRegisters)) == MaxWriteRegisters);
+static_assert(RegistersForBits(15, BitsInRegisters(15, MaxWriteRegisters) + 1) == MaxWriteRegisters + 1);
+
+// A bit-number write (holding-register bits from bit b of a word-area
+// register) is one read-modify-write of the registers that hold its bits; it
+// is never split, since a later chunk would advance by registers, not bits.
+inline constexpr int32_t MaxBitNumberRun = 125;
+inline constexpr int32_t MaxBitNumberRegisters = RegistersForBits(HighestBitNumber, MaxBitNumberRun);
+static_assert(MaxBitNumberRegisters <= MaxWriteRegisters);
 
 constexpr std::size_t BytesForBits(int32_t count) { return static_cast<std::size_t>((count + 7) / 8); }
 
@@ -48,9 +61,10 @@ constexpr bool IsBitNumberWrite(const RegAddress& address, int32_t direction)
            address.bit != NoBit;
 }
 
-// The elements of the next chunk: `remaining` or the limit for this address
-// and direction. Bits inside registers in area "X" are cut so that the
-// registers they span stay within one request.
-int32_t MaxChunk(const RegAddress& address, int32_t remaining, int32_t direction);
+// The elements of the next chunk: `remaining` or the limit for this address,
+// direction and register numbering. Bits inside registers in area "X" are
+// cut so that the registers they span stay within one request.
+int32_t MaxChunk(const RegisterNumbering& numbering, const RegAddress& address, int32_t remaining,
+                 int32_t direction);
 
 }  // namespace mbrtu

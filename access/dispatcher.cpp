@@ -2,9 +2,10 @@
 
 #include "access/areas.h"
 #include "access/chunk_limits.h"
+#include "access/doubled.h"
 #include "access/entries.h"
 #include "access/packing.h"
-#include "driver/records.h"
+#include "mbrtu/records.h"
 
 namespace mbrtu {
 namespace {
@@ -13,15 +14,16 @@ constexpr int32_t Stations = StationFaultBytes * 8;
 
 bool StationsFit(uint8_t first, std::size_t count) { return count <= static_cast<std::size_t>(Stations - first); }
 
-AccessResult RunChunks(const AccessEntry& entry, PlcDevice& device, RegAddress address, int32_t direction,
-                       std::span<uint16_t> elements)
+// The cut is decided here once, for both directions, from the numbering.
+AccessResult RunChunks(const RegisterNumbering& numbering, PlcDevice& device, RegAddress address,
+                       int32_t direction, std::span<uint16_t> elements)
 {
     const auto count = static_cast<int32_t>(elements.size());
     for (int32_t done = 0; done < count;) {
-        const int32_t chunk = entry.limit(address, count - done, direction);
+        const int32_t chunk = MaxChunk(numbering, address, count - done, direction);
         const auto slice = elements.subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(chunk));
-        const AccessResult r = direction == DirectionRead ? entry.read(device, address, slice)
-                                                          : entry.write(device, address, slice);
+        const AccessResult r = direction == DirectionRead ? ReadChunk(device, numbering, address, slice)
+                                                          : WriteChunk(device, numbering, address, slice);
         if (r != AccessResult::Ok) return r;
         done += chunk;
         address.offset += static_cast<uint32_t>(chunk);
@@ -29,7 +31,7 @@ AccessResult RunChunks(const AccessEntry& entry, PlcDevice& device, RegAddress a
     return AccessResult::Ok;
 }
 
-AccessResult Serve(const AccessEntry& entry, PlcDevice& device, const RegAddress& address, int32_t direction,
+AccessResult Serve(const RegisterNumbering& numbering, PlcDevice& device, const RegAddress& address, int32_t direction,
                    std::span<uint16_t> elements)
 {
     if (direction != DirectionRead && direction != DirectionWrite) return AccessResult::NotServed;
@@ -38,7 +40,7 @@ AccessResult Serve(const AccessEntry& entry, PlcDevice& device, const RegAddress
                    ? ReadStationFaults(device.StationFaultBits, address.station, elements)
                    : WriteStationFaults(device.StationFaultBits, address.station, elements);
     }
-    return RunChunks(entry, device, address, direction, elements);
+    return RunChunks(numbering, device, address, direction, elements);
 }
 
 }  // namespace
@@ -59,13 +61,13 @@ AccessResult WriteStationFaults(std::span<uint8_t, StationFaultBytes> record, ui
     return AccessResult::Ok;
 }
 
-int32_t ServeAccess(const AccessEntry& entry, PlcDevice* device, RegAddressValue value, int32_t direction,
+int32_t ServeAccess(const RegisterNumbering& numbering, PlcDevice* device, RegAddressValue value, int32_t direction,
                     uint16_t* elements, int32_t count)
 {
     if (device == nullptr || device->isOpen == 0 || elements == nullptr) return 0;
     if (value == InvalidAddress) return 0;
     const RegAddress address = Unpack(value);
-    if (entry.wholeValues && address.area == AreaD) {
+    if (numbering.wholeValues && address.area == AreaD) {
         count = count / ValueElements * ValueElements;  // an odd last element is left alone
         if (count <= 0) return 0;
     }
@@ -75,7 +77,7 @@ int32_t ServeAccess(const AccessEntry& entry, PlcDevice* device, RegAddressValue
     (void)port->PortPrepare(port, 0);
     (void)port->PortBracket(port, 1);
     const AccessResult r =
-        Serve(entry, *device, address, direction, std::span(elements, static_cast<std::size_t>(count)));
+        Serve(numbering, *device, address, direction, std::span(elements, static_cast<std::size_t>(count)));
     (void)port->PortBracket(port, 0);
     return AtBoundary(r);
 }
@@ -85,6 +87,12 @@ int32_t ServeAccess(const AccessEntry& entry, PlcDevice* device, RegAddressValue
 extern "C" int32_t MBRTU_CALL PLC_ReadWrite(PlcDevice* device, RegAddressValue address, int32_t direction,
                                             uint16_t* elements, int32_t count, uint32_t /*ignored*/)
 {
-    static constexpr mbrtu::AccessEntry generic{mbrtu::ReadChunk, mbrtu::WriteChunk, mbrtu::MaxChunk, true};
-    return mbrtu::ServeAccess(generic, device, address, direction, elements, count);
+    return mbrtu::ServeAccess(mbrtu::PlainNumbering, device, address, direction, elements, count);
+}
+
+extern "C" int32_t MBRTU_CALL PLC_ReadWriteDoubled(PlcDevice* device, RegAddressValue address, int32_t direction,
+                                                   uint16_t* elements, int32_t count, uint32_t /*ignored*/)
+{
+    // Area "D" is plain registers here: odd counts are served whole.
+    return mbrtu::ServeAccess(mbrtu::DoubledNumbering, device, address, direction, elements, count);
 }

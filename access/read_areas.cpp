@@ -7,12 +7,10 @@
 #include "access/requests.h"
 
 namespace mbrtu {
+namespace {
 
-AccessResult ReadChunk(PlcDevice& device, const RegAddress& address, std::span<uint16_t> elements)
-{
-    return address.area == AreaX ? ReadBitArea(device, address, elements) : ReadWordArea(device, address, elements);
-}
-
+// Area "X": coils and inputs, or bits inside input and holding registers
+// counted across the register space (bit n is bit n % 16 of register n / 16).
 AccessResult ReadBitArea(PlcDevice& device, const RegAddress& address, std::span<uint16_t> flags)
 {
     switch (address.kind) {
@@ -23,7 +21,7 @@ AccessResult ReadBitArea(PlcDevice& device, const RegAddress& address, std::span
     case KindHoldingRegister: {
         const auto startBit = static_cast<int32_t>(address.offset % BitsPerRegister);
         const int32_t registers = RegistersForBits(startBit, static_cast<int32_t>(flags.size()));
-        if (registers > MaxReadRegisters) return AccessResult::NotServed;
+        if (registers > MaxReadRegisters) return AccessResult::Refused;
         std::array<uint16_t, MaxReadRegisters> words{};
         const auto run = std::span(words).first(static_cast<std::size_t>(registers));
         const AccessResult r =
@@ -37,31 +35,43 @@ AccessResult ReadBitArea(PlcDevice& device, const RegAddress& address, std::span
     }
 }
 
-AccessResult ReadBitsAsWords(PlcDevice& device, const RegAddress& address, int64_t group,
-                             std::span<uint16_t> elements)
+// Coils or inputs sixteen to an element from coil 16 x offset, least
+// significant bit first; area "D" too, its elements then plain words.
+AccessResult ReadBitsAsWords(PlcDevice& device, const RegAddress& address, std::span<uint16_t> elements)
 {
-    if (elements.size() > static_cast<std::size_t>(MaxReadWords)) return AccessResult::NotServed;
+    if (elements.size() > static_cast<std::size_t>(MaxReadWords)) return AccessResult::Refused;
     std::array<uint16_t, MaxReadBits> flags{};
     const auto run = std::span(flags).first(elements.size() * BitsPerRegister);
-    const AccessResult r = ReadBits(device, Retarget(address, AreaX, group * BitsPerRegister), run);
+    const AccessResult r = ReadBits(device, Retarget(address, AreaX, int64_t{address.offset} * BitsPerRegister), run);
     if (r != AccessResult::Ok) return r;
     FlagsToWords(run, elements, 0);
     return AccessResult::Ok;
 }
 
-AccessResult ReadWordArea(PlcDevice& device, const RegAddress& address, std::span<uint16_t> elements)
+// Word areas: registers where the numbering puts them, or coils and inputs
+// sixteen to an element.
+AccessResult ReadWordArea(PlcDevice& device, const RegisterNumbering& numbering, const RegAddress& address,
+                          std::span<uint16_t> elements)
 {
     switch (address.kind) {
     case KindInputRegister:
     case KindHoldingRegister:
-        return ReadRegisters(device, TargetAt(address), elements);
+        return ReadRegisters(device, numbering.registers(address), elements);
     case KindCoil:
     case KindDiscreteInput:
-        // Area "D" too: its elements are then plain words of sixteen bits.
-        return ReadBitsAsWords(device, address, address.offset, elements);
+        return ReadBitsAsWords(device, address, elements);
     default:
         return AccessResult::NotServed;
     }
+}
+
+}  // namespace
+
+AccessResult ReadChunk(PlcDevice& device, const RegisterNumbering& numbering, const RegAddress& address,
+                       std::span<uint16_t> elements)
+{
+    return address.area == AreaX ? ReadBitArea(device, address, elements)
+                                 : ReadWordArea(device, numbering, address, elements);
 }
 
 }  // namespace mbrtu

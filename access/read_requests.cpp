@@ -16,6 +16,7 @@ constexpr std::size_t MaxReadDataBytes =
     std::max(BytesForBits(MaxReadBits), static_cast<std::size_t>(2 * MaxReadRegisters));
 constexpr std::size_t ReadFrameBytes = ReplyDataOffset + MaxReadDataBytes + CrcBytes;
 static_assert(ReadFrameBytes >= HeaderBytes + CrcBytes, "the request fits");
+static_assert(ReplyDataOffset == CountedReplyHeaderBytes, "the data follow the byte count");
 static_assert(ReadFrameBytes <= MaxRtuFrameBytes, "the largest reply is one RTU frame");
 
 using ReadFrame = std::array<uint8_t, ReadFrameBytes>;
@@ -25,11 +26,11 @@ using ReadFrame = std::array<uint8_t, ReadFrameBytes>;
 AccessResult Exchange(PlcDevice& device, ReadFrame& frame, const RequestTarget& target, uint8_t function,
                       int32_t quantity, std::size_t dataBytes)
 {
+    if (target.station == BroadcastStation) return AccessResult::Refused;
     const auto start = WireStart(target.first, quantity);
     if (!start) return AccessResult::OutOfRange;
     PutHeader(frame, target.station, function, *start, static_cast<uint16_t>(quantity));
-    return FromTransact(ModbusTransact(device, frame, static_cast<int32_t>(HeaderBytes),
-                                       static_cast<int32_t>(ReplyDataOffset + dataBytes), target.station));
+    return FromTransact(ModbusTransact(device, frame, HeaderBytes, ReplyDataOffset + dataBytes, ReplyForm::Counted));
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ AccessResult Exchange(PlcDevice& device, ReadFrame& frame, const RequestTarget& 
 AccessResult ReadBits(PlcDevice& device, const RequestTarget& target, std::span<uint16_t> flags)
 {
     const auto count = static_cast<int32_t>(flags.size());
-    if (count < 1 || count > MaxReadBits) return AccessResult::NotServed;
+    if (count < 1 || count > MaxReadBits) return AccessResult::Refused;
     const uint8_t function = target.kind == KindDiscreteInput ? 2 : 1;
     const std::size_t dataBytes = BytesForBits(count);
 
@@ -52,7 +53,7 @@ AccessResult ReadRegisters(PlcDevice& device, const RequestTarget& target, std::
 {
     const auto count = static_cast<int32_t>(elements.size());
     const bool values = target.area == AreaD;
-    if (count < 1 || count > MaxReadRegisters || (values && count % 2 != 0)) return AccessResult::NotServed;
+    if (count < 1 || count > MaxReadRegisters || (values && count % 2 != 0)) return AccessResult::Refused;
     const uint8_t function = target.kind == KindInputRegister ? 4 : 3;
     const std::size_t dataBytes = 2 * elements.size();
 

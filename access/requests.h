@@ -1,6 +1,7 @@
 // The Modbus requests, one exchange each through ModbusTransact. Each checks
 // its quantity against the Modbus limit and its elements against the 16-bit
 // space before anything is sent, and converts data only after a good reply.
+// Reads from the broadcast station are refused: no station would answer.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,12 @@ constexpr uint16_t CoilValue(uint16_t element) { return element != 0 ? 0xFF00 : 
 // values in host layout, high register first.
 [[nodiscard]] AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& target,
                                                   std::span<const uint16_t> elements);
+
+// Function 6 for one register, function 16 for up to 123; a longer run of
+// plain registers (up to 246) goes out as two function-16 requests at
+// consecutive registers, 123 and then the rest. The whole run is checked
+// against the 16-bit space before the first request.
+[[nodiscard]] AccessResult WriteRegisters(PlcDevice& device, const RequestTarget& target,
+                                          std::span<const uint16_t> elements);
 
 }  // namespace mbrtu

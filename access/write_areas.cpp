@@ -7,66 +7,46 @@
 #include "access/packing.h"
 #include "access/requests.h"
 #include "access/wire_address.h"
+#include "modbus/frame_limits.h"
 
 namespace mbrtu {
 namespace {
 
 // Holding-register bits in area "X": the partly covered registers at both
-// ends are read first so that their other bits are written back unchanged.
+// ends are read first so that their other bits are written back unchanged;
+// a run inside one register with neither edge on its boundary reads it once.
 AccessResult WriteRegisterBits(PlcDevice& device, const RegAddress& address, std::span<const uint16_t> flags)
 {
     const auto count = static_cast<int32_t>(flags.size());
     const auto startBit = static_cast<int32_t>(address.offset % BitsPerRegister);
     const int32_t registers = RegistersForBits(startBit, count);
-    if (registers > MaxWriteRegisters) return AccessResult::NotServed;
+    if (registers > MaxWriteRegisters) return AccessResult::Refused;
     // Checked before the edge reads: nothing goes out for a run that cannot be written.
-    const int64_t firstRegister = address.offset / BitsPerRegister;
-    if (!WireStart(firstRegister, registers)) return AccessResult::OutOfRange;
+    const RequestTarget merged = Retarget(address, AreaW, address.offset / BitsPerRegister);
+    if (!WireStart(merged.first, registers)) return AccessResult::OutOfRange;
+    // The edges must be read, and no station answers a broadcast.
+    if (address.station == BroadcastStation) return AccessResult::Refused;
 
     std::array<uint16_t, MaxWriteRegisters> words{};
-    std::array<uint16_t, BitsPerRegister> edge{};
-    if (startBit != 0) {
-        RegAddress leading = address;
-        leading.offset -= static_cast<uint32_t>(startBit);
-        const auto bits = std::span(edge).first(static_cast<std::size_t>(startBit));
-        const AccessResult r = ReadBitArea(device, leading, bits);
+    const auto run = std::span(words).first(static_cast<std::size_t>(registers));
+    const bool leading = startBit != 0;
+    const bool trailing = (startBit + count) % BitsPerRegister != 0;
+    if (leading) {
+        const AccessResult r = ReadRegisters(device, merged, run.first(1));
         if (r != AccessResult::Ok) return r;
-        FlagsToWords(bits, words, 0);
     }
-    FlagsToWords(flags, words, startBit);
-    const int32_t endBit = (startBit + count) % BitsPerRegister;
-    if (endBit != 0) {
-        // The run lies inside the 16-bit space (checked above), so the offset cannot wrap.
-        RegAddress trailing = address;
-        trailing.offset += static_cast<uint32_t>(count);
-        const auto bits = std::span(edge).first(static_cast<std::size_t>(BitsPerRegister - endBit));
-        const AccessResult r = ReadBitArea(device, trailing, bits);
+    if (trailing && !(leading && registers == 1)) {
+        RequestTarget last = merged;
+        last.first += registers - 1;
+        const AccessResult r = ReadRegisters(device, last, run.last(1));
         if (r != AccessResult::Ok) return r;
-        FlagsToWords(bits, std::span(words).subspan(static_cast<std::size_t>(registers - 1)), endBit);
     }
-
-    // The merged registers are whole words, whatever bit byte the address carries.
-    RegAddress merged = address;
-    merged.area = AreaW;
-    merged.bit = NoBit;
-    merged.offset = static_cast<uint32_t>(firstRegister);
-    return WriteWordArea(device, merged, std::span(words).first(static_cast<std::size_t>(registers)));
+    // Only the run's own bits change; the edge bits keep the values read.
+    FlagsToWords(flags, run, startBit);
+    return WriteRegisters(device, merged, run);
 }
 
-AccessResult WriteRegisters(PlcDevice& device, const RequestTarget& target, std::span<const uint16_t> elements)
-{
-    return elements.size() == 1 ? WriteSingleRegister(device, target, elements[0])
-                                : WriteMultipleRegisters(device, target, elements);
-}
-
-}  // namespace
-
-AccessResult WriteChunk(PlcDevice& device, const RegAddress& address, std::span<const uint16_t> elements)
-{
-    return address.area == AreaX ? WriteBitArea(device, address, elements)
-                                 : WriteWordArea(device, address, elements);
-}
-
+// Area "X": coils, or bits inside holding registers.
 AccessResult WriteBitArea(PlcDevice& device, const RegAddress& address, std::span<const uint16_t> flags)
 {
     switch (address.kind) {
@@ -80,46 +60,65 @@ AccessResult WriteBitArea(PlcDevice& device, const RegAddress& address, std::spa
     }
 }
 
-AccessResult WriteCoilsAsWords(PlcDevice& device, const RegAddress& address, int64_t group,
-                               std::span<const uint16_t> elements)
+// Coils sixteen to an element from coil 16 x offset, always function 15.
+AccessResult WriteCoilsAsWords(PlcDevice& device, const RegAddress& address, std::span<const uint16_t> elements)
 {
-    if (elements.size() > static_cast<std::size_t>(MaxWriteWords)) return AccessResult::NotServed;
+    if (elements.size() > static_cast<std::size_t>(MaxWriteWords)) return AccessResult::Refused;
     std::array<uint16_t, MaxWriteCoils> flags{};
     const auto run = std::span(flags).first(elements.size() * BitsPerRegister);
     WordsToFlags(elements, run, 0);
-    return WriteMultipleCoils(device, Retarget(address, AreaX, group * BitsPerRegister), run);
+    return WriteMultipleCoils(device, Retarget(address, AreaX, int64_t{address.offset} * BitsPerRegister), run);
 }
 
+// Single bits from bit `bit` of the plain-word holding register at
+// registers.first, counted across the registers that follow: the registers
+// are read once, the bits merged (any non-zero element sets its bit) and the
+// registers written back whole.
 AccessResult WriteBitNumbers(PlcDevice& device, const RequestTarget& registers, uint8_t bit,
                              std::span<const uint16_t> elements)
 {
     const auto count = static_cast<int32_t>(elements.size());
-    if (bit > HighestBitNumber || count < 1 || count > MaxBitNumberRun) return AccessResult::NotServed;
+    if (bit > HighestBitNumber || count < 1 || count > MaxBitNumberRun) return AccessResult::Refused;
     const int32_t words = RegistersForBits(bit, count);
     if (!WireStart(registers.first, words)) return AccessResult::OutOfRange;
+    // The registers must be read first, and no station answers a broadcast.
+    if (registers.station == BroadcastStation) return AccessResult::Refused;
 
     std::array<uint16_t, MaxBitNumberRegisters> run{};
     const auto held = std::span(run).first(static_cast<std::size_t>(words));
     const AccessResult r = ReadRegisters(device, registers, held);
     if (r != AccessResult::Ok) return r;
-    // One bit per element: any non-zero element sets its bit, 0 clears it.
     FlagsToWords(elements, held, bit);
     return WriteRegisters(device, registers, held);
 }
 
-AccessResult WriteWordArea(PlcDevice& device, const RegAddress& address, std::span<const uint16_t> elements)
+// Word areas: registers where the numbering puts them, bits inside them, or
+// coils sixteen to an element.
+AccessResult WriteWordArea(PlcDevice& device, const RegisterNumbering& numbering, const RegAddress& address,
+                           std::span<const uint16_t> elements)
 {
     switch (address.kind) {
     case KindCoil:
-        return WriteCoilsAsWords(device, address, address.offset, elements);
-    case KindHoldingRegister:
-        if (address.bit == NoBit) return WriteRegisters(device, TargetAt(address), elements);
+        return WriteCoilsAsWords(device, address, elements);
+    case KindHoldingRegister: {
+        const RequestTarget registers = numbering.registers(address);
+        if (address.bit == NoBit) return WriteRegisters(device, registers, elements);
         // 32-bit values have no settled bit numbering: refused rather than guessed.
-        if (address.area == AreaD) return AccessResult::NotServed;
-        return WriteBitNumbers(device, TargetAt(address), address.bit, elements);
+        if (registers.area == AreaD) return AccessResult::Refused;
+        return WriteBitNumbers(device, registers, address.bit, elements);
+    }
     default:
         return AccessResult::NotServed;
     }
+}
+
+}  // namespace
+
+AccessResult WriteChunk(PlcDevice& device, const RegisterNumbering& numbering, const RegAddress& address,
+                        std::span<const uint16_t> elements)
+{
+    return address.area == AreaX ? WriteBitArea(device, address, elements)
+                                 : WriteWordArea(device, numbering, address, elements);
 }
 
 }  // namespace mbrtu

@@ -19,18 +19,17 @@ constexpr std::size_t MaxWriteDataBytes =
 constexpr std::size_t MultipleFrameBytes = MultipleWriteHeaderBytes + MaxWriteDataBytes + CrcBytes;
 static_assert(MultipleFrameBytes <= MaxRtuFrameBytes, "the largest write is one RTU frame");
 static_assert(MultipleFrameBytes >= WriteReplyBytes + CrcBytes, "the echo fits");
-static_assert(MultipleWriteHeaderBytes + MaxWriteDataBytes <= static_cast<std::size_t>(MaxRequestLength));
+static_assert(MultipleWriteHeaderBytes + MaxWriteDataBytes <= MaxRequestLength);
 
 // Runs a request whose header is in frame[0, HeaderBytes) and expects the
-// 6-byte reply to echo the two header fields unchanged.
-AccessResult ExchangeWithEcho(PlcDevice& device, std::span<uint8_t> frame, std::size_t requestBytes,
-                              uint8_t station)
+// 6-byte reply to echo the two header fields unchanged. A broadcast has no
+// reply: it succeeded when it went out in full.
+AccessResult ExchangeWithEcho(PlcDevice& device, std::span<uint8_t> frame, std::size_t requestBytes)
 {
     std::array<uint8_t, EchoBytes> expected{};
     std::copy_n(frame.begin() + EchoOffset, EchoBytes, expected.begin());
-    const AccessResult r = FromTransact(ModbusTransact(device, frame, static_cast<int32_t>(requestBytes),
-                                                       static_cast<int32_t>(WriteReplyBytes), station));
-    if (r != AccessResult::Ok) return r;
+    const AccessResult r = FromTransact(ModbusTransact(device, frame, requestBytes, WriteReplyBytes));
+    if (r != AccessResult::Ok || frame[0] == BroadcastStation) return r;
     return std::equal(expected.begin(), expected.end(), frame.begin() + EchoOffset) ? AccessResult::Ok
                                                                                     : AccessResult::EchoMismatch;
 }
@@ -41,7 +40,7 @@ AccessResult WriteSingle(PlcDevice& device, const RequestTarget& target, uint8_t
     if (!start) return AccessResult::OutOfRange;
     std::array<uint8_t, SingleFrameBytes> frame{};
     PutHeader(frame, target.station, function, *start, value);
-    return ExchangeWithEcho(device, frame, HeaderBytes, target.station);
+    return ExchangeWithEcho(device, frame, HeaderBytes);
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ AccessResult WriteSingleRegister(PlcDevice& device, const RequestTarget& target,
 AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target, std::span<const uint16_t> flags)
 {
     const auto count = static_cast<int32_t>(flags.size());
-    if (count < 1 || count > MaxWriteCoils) return AccessResult::NotServed;
+    if (count < 1 || count > MaxWriteCoils) return AccessResult::Refused;
     const auto start = WireStart(target.first, count);
     if (!start) return AccessResult::OutOfRange;
 
@@ -68,7 +67,7 @@ AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target, 
     PutHeader(frame, target.station, 15, *start, static_cast<uint16_t>(count));
     frame[HeaderBytes] = static_cast<uint8_t>(dataBytes);
     FlagsToBytes(flags, std::span(frame).subspan(MultipleWriteHeaderBytes, dataBytes), 0);
-    return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes, target.station);
+    return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes);
 }
 
 AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& target,
@@ -76,7 +75,7 @@ AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& targ
 {
     const auto count = static_cast<int32_t>(elements.size());
     const bool values = target.area == AreaD;
-    if (count < 1 || count > MaxWriteRegisters || (values && count % 2 != 0)) return AccessResult::NotServed;
+    if (count < 1 || count > MaxWriteRegisters || (values && count % 2 != 0)) return AccessResult::Refused;
     const auto start = WireStart(target.first, count);
     if (!start) return AccessResult::OutOfRange;
 
@@ -89,7 +88,22 @@ AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& targ
         DwordsToBytesBE(elements, data);
     else
         WordsToBytesBE(elements, data);
-    return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes, target.station);
+    return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes);
+}
+
+AccessResult WriteRegisters(PlcDevice& device, const RequestTarget& target, std::span<const uint16_t> elements)
+{
+    if (elements.size() == 1) return WriteSingleRegister(device, target, elements[0]);
+    constexpr auto OneRequest = static_cast<std::size_t>(MaxWriteRegisters);
+    if (elements.size() <= OneRequest) return WriteMultipleRegisters(device, target, elements);
+    // A 32-bit value must not be cut between two requests.
+    if (target.area == AreaD || elements.size() > 2 * OneRequest) return AccessResult::Refused;
+    if (!WireStart(target.first, static_cast<int64_t>(elements.size()))) return AccessResult::OutOfRange;
+    const AccessResult r = WriteMultipleRegisters(device, target, elements.first(OneRequest));
+    if (r != AccessResult::Ok) return r;
+    RequestTarget rest = target;
+    rest.first += MaxWriteRegisters;
+    return WriteMultipleRegisters(device, rest, elements.subspan(OneRequest));
 }
 
 }  // namespace mbrtu

@@ -54,6 +54,7 @@ constexpr std::array EmersonRows{
     Row("???", KindCoil,            0),
 };
 static_assert(PatternsFit(EmersonRows));
+static_assert(NoRowHidden(EmersonRows), "a row hidden by an earlier one is never reached");
 
 // Names of no other length are listed: empty ones and those of four to
 // eight characters are coils at the offset as given.

@@ -6,7 +6,7 @@
 
 #include "addressing/translator_frame.h"
 #include "addressing/translators.h"
-#include "driver/model_family.h"
+#include "mbrtu/model_name.h"
 
 namespace mbrtu {
 namespace {

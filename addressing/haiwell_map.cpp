@@ -24,6 +24,7 @@ constexpr std::array HaiwellRows{
     Row("TCV", KindHoldingRegister, 15360),
 };
 static_assert(PatternsFit(HaiwellRows));
+static_assert(NoRowHidden(HaiwellRows), "a row hidden by an earlier one is never reached");
 
 constexpr NameMap HaiwellMap{HaiwellRows, std::nullopt, /*keepsBit=*/false};
 

@@ -15,9 +15,12 @@ bool Matches(std::string_view pattern, std::span<const uint8_t> name)
 std::optional<NameRuling> Rule(const NameRow& row, const NameMap& map, const Reference& reference)
 {
     if (row.rejected) return std::nullopt;
-    const uint32_t element = row.base + static_cast<uint32_t>(row.scale) * reference.offset;
+    // Computed without wrapping: a number past the 32-bit element space
+    // names no element, rather than one near 0.
+    const uint64_t element = uint64_t{row.base} + uint64_t{static_cast<uint8_t>(row.scale)} * reference.offset;
+    if (element > MaxElement) return std::nullopt;
     return NameRuling{row.kind, row.area == KeepArea ? reference.area : row.area,
-                      map.keepsBit ? reference.bit : static_cast<uint8_t>(NoBit), element};
+                      map.keepsBit ? reference.bit : static_cast<uint8_t>(NoBit), static_cast<uint32_t>(element)};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // row written with the wildcard reads as "any other" of the rows above it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,6 +16,9 @@ namespace mbrtu {
 // Stands for any one byte of the name in a row's pattern.
 inline constexpr char AnyByte = '?';
 
+// The highest element number a family's name reaches; a larger one is rejected.
+inline constexpr uint64_t MaxElement = 0xFFFFFFFE;
+
 // The area column of a row: keep the descriptor's letter, or replace it.
 inline constexpr uint8_t KeepArea = 0;
 
@@ -24,7 +28,7 @@ struct NameRow {
     std::string_view pattern;  // the name, its length included; AnyByte matches any byte
     bool rejected;
     uint8_t kind;
-    uint32_t base;   // element number = base + scale * offset, wrapping at 32 bits
+    uint32_t base;   // element number = base + scale * offset, at most MaxElement
     Scale scale;
     uint8_t area;    // KeepArea or the replacement letter
 };
@@ -55,5 +59,31 @@ constexpr bool PatternsFit(std::span<const NameRow> rows)
     }
     return true;
 }
+
+// True when `earlier` matches every name `later` matches: then `later` is
+// never reached. Both have one length; AnyByte in `earlier` covers any byte.
+constexpr bool Covers(std::string_view earlier, std::string_view later)
+{
+    if (earlier.size() != later.size()) return false;
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+        if (earlier[i] != AnyByte && earlier[i] != later[i]) return false;
+    }
+    return true;
+}
+
+// No row is hidden by a row above it (an "any other" row or a repeated name).
+constexpr bool NoRowHidden(std::span<const NameRow> rows)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (Covers(rows[j].pattern, rows[i].pattern)) return false;
+        }
+    }
+    return true;
+}
+
+static_assert(!NoRowHidden(std::array{Rejected("?"), Rejected("D")}));
+static_assert(!NoRowHidden(std::array{Rejected("C?"), Rejected("CW")}));
+static_assert(NoRowHidden(std::array{Rejected("CW"), Rejected("C?"), Rejected("??"), Rejected("C??")}));
 
 }  // namespace mbrtu

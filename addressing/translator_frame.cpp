@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/records.h"
+#include "mbrtu/records.h"
 
 namespace mbrtu {
 namespace {

@@ -40,24 +40,32 @@ void CopySlots(DriverOpTable& to, const DriverOpTable& from, int slots)
 
 }  // namespace
 
-DriverTableImage DriverTable()
-{
-    DriverTableImage image{};
-    image.size = FullTableBytes;
-    image.ops.close = PLC_Close;
-    image.ops.nop1 = PLC_Nop1;
-    image.ops.nop2 = PLC_Nop2;
-    image.ops.readWrite = PLC_ReadWrite;
-    image.ops.parseAddress = ParseGenericAddress;
-    return image;
-}
+namespace {
+
+// Filled by slot name; slots 5-8 stay null.
+constexpr DriverTableImage OperationTable{
+    .size = FullTableBytes,
+    .ops =
+        {
+            .close = PLC_Close,
+            .nop1 = PLC_Nop1,
+            .nop2 = PLC_Nop2,
+            .readWrite = PLC_ReadWrite,
+            .parseAddress = ParseGenericAddress,
+            .unused = {},
+        },
+};
+
+}  // namespace
+
+DriverTableImage DriverTable() { return OperationTable; }
 
 }  // namespace mbrtu
 
 extern "C" int32_t MBRTU_CALL PLC_Init(PlcDevice* device, uint32_t /*ignored*/)
 {
     using namespace mbrtu;
-    const DriverTableImage table = DriverTable();
+    const DriverTableImage& table = OperationTable;
     if (device == nullptr || device->isOpen != 0) return 0;
     const int slots = HostSlotCount(device->opTableSize);
     if (slots < 0) return 0;

@@ -6,8 +6,6 @@
 namespace mbrtu {
 namespace {
 
-constexpr char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
 struct FamilyPrefix {
     std::string_view prefix;
     ModelFamily family;
@@ -22,17 +20,6 @@ constexpr std::array<FamilyPrefix, 4> FamilyPrefixes{{
 }};
 
 }  // namespace
-
-bool ModelNameStartsWith(const PlcDevice& device, std::span<const char> prefix)
-{
-    if (prefix.size() > ModelNameUnits) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char16_t unit = device.modelName[i];
-        // A name shorter than the prefix ends in its terminator here and fails.
-        if (FoldAscii(unit) != FoldAscii(static_cast<char16_t>(static_cast<unsigned char>(prefix[i])))) return false;
-    }
-    return true;
-}
 
 ModelFamily DetectModelFamily(const PlcDevice& device)
 {

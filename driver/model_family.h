@@ -5,6 +5,7 @@
 #include <span>
 
 #include "mbrtu/abi.h"
+#include "mbrtu/model_name.h"
 
 namespace mbrtu {
 
@@ -14,11 +15,6 @@ enum ModelFamily : int {
     FamilyTianHong = 2,
     FamilyEmerson = 3,
 };
-
-// True when the model name begins with `prefix`, ASCII letters compared
-// without regard to case (as the C locale folds them). Never reads past the
-// prefix or past the end of the model name field, and stops at its terminator.
-bool ModelNameStartsWith(const PlcDevice& device, std::span<const char> prefix);
 
 ModelFamily DetectModelFamily(const PlcDevice& device);
 

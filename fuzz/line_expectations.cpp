@@ -26,11 +26,8 @@ int64_t DoubledRegister(const Call& c, int32_t e, int32_t limit)
     return 2 * (int64_t{c.address.offset} + done) - 128 + (e - done);
 }
 
-int32_t DoubledLimit(const Call& c)
-{
-    if (c.address.area == AreaD) return 2;
-    return c.direction == DirectionWrite ? 123 : 125;
-}
+// Both directions cut the same: a chunk's first register follows from its own offset.
+int32_t DoubledLimit(const Call& c) { return c.address.area == AreaD ? 2 : 125; }
 
 // Register and bit of element e of a bit-number write.
 int64_t BitNumberRegister(const Call& c, int32_t e)
@@ -52,10 +49,14 @@ int32_t EffectiveCount(const Call& c)
 Service ServiceOf(const Call& c)
 {
     const uint8_t kind = c.address.kind;
-    if (c.direction == DirectionRead) return IsBitKind(kind) || IsRegisterKind(kind) ? Service::Served : Service::Refused;
+    // Nobody answers station 0: nothing that must read is sent to it.
+    const bool broadcast = c.address.station == 0;
+    if (c.direction == DirectionRead)
+        return (IsBitKind(kind) || IsRegisterKind(kind)) && !broadcast ? Service::Served : Service::Refused;
     if (c.direction != DirectionWrite) return Service::Refused;
     if (kind == KindCoil) return Service::Served;
     if (kind != KindHoldingRegister) return Service::Refused;
+    if (broadcast && (!IsWordArea(c) || IsBitNumberWrite(c))) return Service::Refused;
     if (!IsBitNumberWrite(c)) return Service::Served;
     // Single bits inside word-area registers: bit 0-15, one request's worth.
     if (c.address.bit >= 16 || EffectiveCount(c) > MaxBitNumberRun) return Service::Refused;

@@ -21,7 +21,10 @@
 //     nothing more goes out; a call that ends on such an attempt leaves the
 //     station's bit set, a call that succeeds leaves it clear;
 //   - with a sound slave the call succeeds, and when nothing forged could
-//     have been accepted, what was read or written is what the slave holds.
+//     have been accepted, what was read or written is what the slave holds;
+//   - station 0 is a broadcast: written once, never awaiting an answer,
+//     successful when sent in full; reads and writes that read first are
+//     refused with nothing sent.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -32,7 +35,7 @@
 #include <vector>
 
 #include "access/entries.h"
-#include "driver/records.h"
+#include "mbrtu/records.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/line_expectations.h"
 #include "fuzz/line_model.h"
@@ -204,6 +207,17 @@ int32_t OnSend(void* sendBlock, const uint8_t* frame, int32_t length)
                "request outside the elements the call covers (wrapped address?)");
 
     run->attempt = NextAttempt();
+    // A broadcast is sent once and never answered: every station takes it if it went out in full.
+    if (r.station == 0) {
+        FUZZ_CHECK(call.direction == DirectionWrite && r.function >= 5, "a broadcast that expects an answer");
+        const bool full = run->attempt != ShortSend;
+        run->allAnswered = run->allAnswered && full;
+        run->lastSendShort = !full;
+        run->lastTaken = full;
+        if (full) (void)Respond(r, Live(), true);
+        Trace("send", sent, run->attempt);
+        return full ? length : length - 1;
+    }
     run->allAnswered = run->allAnswered && run->attempt == Sound;
     const bool heard = run->attempt == Sound || run->attempt == ReplyLost || run->attempt == Truncated ||
                        run->attempt == Mutated || run->attempt == WrongSource || run->attempt == BadCrc ||
@@ -302,10 +316,13 @@ int32_t OnReceive(int32_t zero, uint8_t* buffer, int32_t expected)
     // Could the transaction take this as a valid reply, and is it the sound one?
     const bool lie = reported > static_cast<int32_t>(delivered);
     const bool full = delivered == soundLength;
-    const bool matches = full && reply[0] == r.station && reply[1] == r.function && test::ReferenceCrcMatches({reply.data(), soundLength});
+    const bool reads = r.function <= 4;
+    // A read's byte count must be the one the request implies.
+    const bool counted = !reads || reply[2] == soundLength - 5;
+    const bool matches = full && reply[0] == r.station && reply[1] == r.function && counted &&
+                         test::ReferenceCrcMatches({reply.data(), soundLength});
     const bool acceptable = reported >= expected && (lie || matches);
     const bool sameAsSound = full && !lie && std::memcmp(reply.data(), sound.data(), soundLength) == 0;
-    const bool reads = r.function <= 4;
     run->lastTaken = acceptable;
     if (reads && acceptable) ++run->acceptableReads;
     if (reads && acceptable && !sameAsSound) run->forgedRead = true;

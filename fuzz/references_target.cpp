@@ -21,7 +21,7 @@
 
 #include "addressing/translators.h"
 #include "driver/model_family.h"
-#include "driver/records.h"
+#include "mbrtu/records.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/targets.h"
 #include "fuzz/violation.h"

@@ -11,11 +11,19 @@ inline constexpr std::size_t CrcBytes = 2;
 // The largest RTU frame a standard slave accepts or sends, CRC included.
 inline constexpr std::size_t MaxRtuFrameBytes = 256;
 
-// The longest request (without CRC) the transaction's save area takes.
-inline constexpr int32_t MaxRequestLength = 262;
+// A request is one RTU frame: what a slave would not take is never sent, and
+// the save area that restores the frame between attempts holds exactly one.
+inline constexpr std::size_t MaxRequestLength = MaxRtuFrameBytes - CrcBytes;
 inline constexpr std::size_t SaveAreaBytes = MaxRequestLength + CrcBytes;
 
 // A response carries at least station and function code before its CRC.
-inline constexpr int32_t MinResponseLength = 2;
+inline constexpr std::size_t MinResponseLength = 2;
+
+// A read reply's third byte counts the data bytes that follow it.
+inline constexpr std::size_t ByteCountOffset = 2;
+inline constexpr std::size_t CountedReplyHeaderBytes = ByteCountOffset + 1;
+
+// Station 0 addresses every station on the line; none of them answers.
+inline constexpr uint8_t BroadcastStation = 0;
 
 }  // namespace mbrtu

@@ -18,76 +18,83 @@ constexpr int BadResponseLimit = 2;
 // The pause before the line is purged after a failed attempt.
 constexpr uint32_t RecoveryPause = 5;
 
-bool LengthsFit(std::size_t frameBytes, int32_t requestLength, int32_t responseLength)
+bool LengthsFit(std::size_t frameBytes, std::size_t requestLength, std::size_t responseLength, ReplyForm form)
 {
-    if (requestLength < 1 || requestLength > MaxRequestLength) return false;
-    if (responseLength < MinResponseLength) return false;
-    const std::size_t needed = static_cast<std::size_t>(std::max(requestLength, responseLength)) + CrcBytes;
-    return needed <= frameBytes;
+    if (requestLength < MinResponseLength || requestLength > MaxRequestLength) return false;
+    const std::size_t leastResponse = form == ReplyForm::Counted ? CountedReplyHeaderBytes : MinResponseLength;
+    if (responseLength < leastResponse || responseLength > MaxRtuFrameBytes - CrcBytes) return false;
+    return std::max(requestLength, responseLength) + CrcBytes <= frameBytes;
+}
+
+bool ResponseMatches(std::span<const uint8_t> frame, uint8_t station, uint8_t function, std::size_t responseLength,
+                     ReplyForm form)
+{
+    if (frame[0] != station || frame[1] != function) return false;
+    // A count other than the request implies would put the slave's bytes where other data belong.
+    if (form == ReplyForm::Counted && frame[ByteCountOffset] != responseLength - CountedReplyHeaderBytes)
+        return false;
+    return CrcMatches(frame, responseLength);
 }
 
 }  // namespace
 
-TransactResult ModbusTransact(PlcDevice& device, std::span<uint8_t> frame, int32_t requestLength,
-                              int32_t responseLength, uint8_t station)
+TransactResult ModbusTransact(PlcDevice& device, std::span<uint8_t> frame, std::size_t requestLength,
+                              std::size_t responseLength, ReplyForm form)
 {
-    if (!LengthsFit(frame.size(), requestLength, responseLength)) return TransactResult::Refused;
+    if (!LengthsFit(frame.size(), requestLength, responseLength, form)) return TransactResult::Refused;
 
-    AppendCrc(frame, static_cast<std::size_t>(requestLength));
-    const int32_t frameLength = requestLength + static_cast<int32_t>(CrcBytes);
-    const int32_t replyLength = responseLength + static_cast<int32_t>(CrcBytes);
-    const uint8_t requestStation = frame[0];
-    const uint8_t requestFunction = frame[1];
+    AppendCrc(frame, requestLength);
+    const std::size_t frameLength = requestLength + CrcBytes;
+    const auto sendLength = static_cast<int32_t>(frameLength);
+    const auto replyLength = static_cast<int32_t>(responseLength + CrcBytes);
+    const uint8_t station = frame[0];
+    const uint8_t function = frame[1];
+    PlcPort* const port = device.port;
+    const auto finish = [&](TransactResult result) {
+        (void)SetStationFault(StationFaultRecord(device.StationFaultBits), station,
+                              result == TransactResult::Ok ? 0 : 1);
+        return result;
+    };
+
+    // Nobody answers a broadcast, so there is nothing to wait for and nothing to retry.
+    if (station == BroadcastStation) {
+        (void)port->PortPrepare(port, 0);
+        const bool sent = port->PortSend(port, device.sendBlock, frame.data(), sendLength) >= sendLength;
+        return finish(sent ? TransactResult::Ok : TransactResult::ShortSend);
+    }
 
     // Every attempt sends exactly the same bytes: the reply overwrites the frame.
     std::array<uint8_t, SaveAreaBytes> saved{};
-    std::memcpy(saved.data(), frame.data(), static_cast<std::size_t>(frameLength));
+    std::memcpy(saved.data(), frame.data(), frameLength);
 
-    PlcPort* const port = device.port;
     const auto recover = [&] {
         platform::HostSleep(RecoveryPause);
         platform::PurgeLine(port->commHandle, platform::PurgeRxClear);
         platform::PurgeLine(port->commHandle, platform::PurgeTxClear);
-        std::memcpy(frame.data(), saved.data(), static_cast<std::size_t>(frameLength));
+        std::memcpy(frame.data(), saved.data(), frameLength);
     };
 
     int timeouts = 0;
     int badResponses = 0;
-    TransactResult result;
     for (;;) {
         (void)port->PortPrepare(port, 0);
-        if (port->PortSend(port, device.sendBlock, frame.data(), frameLength) < frameLength) {
-            result = TransactResult::ShortSend;
-            break;
-        }
-        std::memset(frame.data(), 0, static_cast<std::size_t>(frameLength));
+        if (port->PortSend(port, device.sendBlock, frame.data(), sendLength) < sendLength)
+            return finish(TransactResult::ShortSend);
+        std::memset(frame.data(), 0, frameLength);
         const int32_t received = port->PortReceive(port, 0, frame.data(), replyLength);
         if (received < replyLength) {
             ++timeouts;
             recover();
-            if (timeouts >= device.retryLimit) {
-                result = TransactResult::Timeout;
-                break;
-            }
+            if (timeouts >= device.retryLimit) return finish(TransactResult::Timeout);
             continue;
         }
         // A port that reports more than it was asked for cannot be trusted.
-        if (received == replyLength && frame[0] == requestStation && frame[1] == requestFunction &&
-            CrcMatches(frame, static_cast<std::size_t>(responseLength))) {
-            result = TransactResult::Ok;
-            break;
-        }
+        if (received == replyLength && ResponseMatches(frame, station, function, responseLength, form))
+            return finish(TransactResult::Ok);
         ++badResponses;
         recover();
-        if (badResponses >= BadResponseLimit) {
-            result = TransactResult::BadResponse;
-            break;
-        }
+        if (badResponses >= BadResponseLimit) return finish(TransactResult::BadResponse);
     }
-
-    (void)SetStationFault(StationFaultRecord(device.StationFaultBits), station,
-                          result == TransactResult::Ok ? 0 : 1);
-    return result;
 }
 
 }  // namespace mbrtu

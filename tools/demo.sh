@@ -79,7 +79,7 @@ run_short() {
   [ "$status" -eq 0 ] || echo "(exit status $status)"
 }
 
-echo "mbrtu demo: mbrtu-host loads the driver ($build/platform), binds a device through"
+echo "mbrtu demo: mbrtu-host loads the driver ($build/driver), binds a device through"
 echo "PLC_Init and talks Modbus RTU to mbrtu-sim on $port (stations 1 and 2)."
 echo "Holding register r of station s starts as r*7+s; coils and inputs follow fixed patterns."
 echo "Frames: tx sent, rx received, with milliseconds since the host started and a verdict."

@@ -70,7 +70,7 @@ DriverLibrary::DriverLibrary(const std::string& path)
     } else {
         const std::string here = ProgramFolder();
         candidates.push_back(here + LibraryName);
-        candidates.push_back(here + ".." + Separator + "platform" + Separator + LibraryName);
+        candidates.push_back(here + ".." + Separator + "driver" + Separator + LibraryName);
     }
 
     for (const std::string& candidate : candidates) {

@@ -9,7 +9,7 @@ namespace mbrtu::host {
 
 class DriverLibrary {
 public:
-    // path empty: the library built beside the host, then in ../platform/.
+    // path empty: the library built beside the host, then in ../driver/.
     // Throws HostError (Setup) saying what was tried.
     explicit DriverLibrary(const std::string& path);
     ~DriverLibrary();

@@ -53,7 +53,6 @@ const DoubledCase Cases[] = {
      {{{0x01, 0x0F, 0x00, 0x30, 0x00, 0x10, 0x02, 0x01, 0x80}, {}}}},
     {"area X register bit undoubled", Address(1, 'X', KindHoldingRegister, 35), DirectionWrite, {1},
      {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0x00}},
-      {{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0x00}},
       {{0x01, 0x06, 0x00, 0x02, 0x00, 0x08}, {}}}},
     {"bit number merged at R", Address(1, 'W', KindHoldingRegister, 100, 3), DirectionWrite, {2},
      {{{0x01, 0x03, 0x00, 0x48, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0xF0}},
@@ -164,13 +163,17 @@ TEST_F(Doubled, WrittenWordsReadBackThroughTheSameRegisters)
     HostBuffer words(300);
     for (std::size_t i = 0; i < 300; ++i) words[i] = static_cast<uint16_t>(0xC000 + i);
     ASSERT_EQ(Write(Address(1, 'W', KindHoldingRegister, 1000), words), 1);
-    EXPECT_EQ(slave.requests(), (Requests{{16, 1872, 123}, {16, 2118, 123}, {16, 2364, 54}}));
-    EXPECT_EQ(slave.holdingRegisters[2118], 0xC000 + 123);
-    // Within one chunk each way, a read finds what the write put there.
-    HostBuffer back(123);
+    // Cut where a read is cut, at 125 elements; a chunk longer than one
+    // function-16 request carries goes out as 123 registers and the rest.
+    EXPECT_EQ(slave.requests(), (Requests{{16, 1872, 123}, {16, 1995, 2}, {16, 2122, 123}, {16, 2245, 2},
+                                          {16, 2372, 50}}));
+    EXPECT_EQ(slave.holdingRegisters[1996], 0xC000 + 124);
+    EXPECT_EQ(slave.holdingRegisters[2122], 0xC000 + 125);
+    HostBuffer back(300);
     ASSERT_EQ(Read(Address(1, 'W', KindHoldingRegister, 1000), back), 1);
-    const std::vector<uint16_t> written = words.body();
-    EXPECT_EQ(back.body(), std::vector<uint16_t>(written.begin(), written.begin() + 123));
+    EXPECT_EQ(Requests(slave.requests().begin() + 5, slave.requests().end()),
+              (Requests{{3, 1872, 125}, {3, 2122, 125}, {3, 2372, 50}}));
+    EXPECT_EQ(back.body(), words.body());
 
     // Coils in words and area "X" stay on the plain numbering.
     HostBuffer coils{0x8001, 0x00FF};

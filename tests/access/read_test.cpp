@@ -111,5 +111,37 @@ TEST_F(ReadFailures, ReadIgnoresTheBitByte)
     EXPECT_EQ(buffer[0], 0x1234);
 }
 
+TEST_F(ReadFailures, ByteCountOtherThanTheRequestImpliesNeverReachesTheBuffer)
+{
+    // Each reply has the right length and CRC; only its byte count differs from
+    // what the request implies.
+    struct Case {
+        const char* name;
+        RegAddress address;
+        std::size_t count;
+        std::vector<uint8_t> lying;
+    };
+    const Case cases[] = {
+        {"coils", Address(1, 'X', KindCoil, 0), 10, {0x01, 0x01, 0x03, 0xFF, 0xFF}},
+        {"discrete inputs", Address(1, 'X', KindDiscreteInput, 0), 8, {0x01, 0x02, 0x00, 0xFF}},
+        {"input registers", Address(1, 'W', KindInputRegister, 0), 2, {0x01, 0x04, 0x02, 0x12, 0x34, 0x56, 0x78}},
+        {"holding registers", Address(1, 'W', KindHoldingRegister, 0), 2,
+         {0x01, 0x03, 0x05, 0x12, 0x34, 0x56, 0x78}},
+        {"a 32-bit value", Address(1, 'D', KindHoldingRegister, 0), 2, {0x01, 0x03, 0xFF, 0x12, 0x34, 0x56, 0x78}},
+        {"register bits", Address(1, 'X', KindHoldingRegister, 3), 4, {0x01, 0x03, 0x01, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        TheLog().clear();
+        dev_.SetStationBit(1, false);
+        port().Script({Reply{c.lying}, Reply{c.lying}, Reply{c.lying}});
+        HostBuffer buffer(c.count);
+        EXPECT_EQ(Read(c.address, buffer), 0) << c.name;
+        EXPECT_EQ(port().Exchanges(), 2) << c.name;  // two bad responses end the exchange
+        EXPECT_EQ(buffer.body(), std::vector<uint16_t>(c.count, GuardValue)) << c.name;
+        EXPECT_TRUE(buffer.GuardsIntact()) << c.name;
+        EXPECT_TRUE(dev_.StationBit(1)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace mbrtu::test

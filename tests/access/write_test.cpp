@@ -57,14 +57,16 @@ const WriteCase WriteCases[] = {
     {"sixteen bit numbers, one register", Address(1, 'W', KindHoldingRegister, 5, 0), Ones(16),
      {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x12, 0x34}},
       {{0x01, 0x06, 0x00, 0x05, 0xFF, 0xFF}, {}}}},
+    // Both edges in one register: it is read once, and its other bits go back as read.
     {"holding bit inside one register, set", Address(1, 'X', KindHoldingRegister, 35), {1},
-     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0xFF, 0xFF}},  // bits 0-2 taken from here
-      {{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0x00}},  // bits 4-15 from here
-      {{0x01, 0x06, 0x00, 0x02, 0x00, 0x0F}, {}}}},
+     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x12, 0x30}},
+      {{0x01, 0x06, 0x00, 0x02, 0x12, 0x38}, {}}}},
     {"holding bit inside one register, clear", Address(1, 'X', KindHoldingRegister, 35), {0},
-     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0x00}},
-      {{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0xFF, 0xFF}},
-      {{0x01, 0x06, 0x00, 0x02, 0xFF, 0xF0}, {}}}},
+     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0xFF, 0xFF}},
+      {{0x01, 0x06, 0x00, 0x02, 0xFF, 0xF7}, {}}}},
+    {"holding bits inside one register, several", Address(1, 'X', KindHoldingRegister, 36), {1, 0, 1},
+     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x80, 0x21}},
+      {{0x01, 0x06, 0x00, 0x02, 0x80, 0x51}, {}}}},
     {"holding bits on register edges need no read", Address(1, 'X', KindHoldingRegister, 32),
      SixteenOnesThenAlternating(),
      {{{0x01, 0x10, 0x00, 0x02, 0x00, 0x02, 0x04, 0xFF, 0xFF, 0xAA, 0xAA}, {}}}},
@@ -164,17 +166,18 @@ TEST_F(WriteChecks, FailedReadBeforeAMergeWritesNothing)
     struct Case {
         const char* name;
         RegAddress address;
+        std::size_t count;
         std::vector<Reply> replies;
     };
     const Case cases[] = {
-        {"leading edge", Address(1, 'X', KindHoldingRegister, 35), {}},
-        {"trailing edge", Address(1, 'X', KindHoldingRegister, 35), {Reply{{0x01, 0x03, 0x02, 0x00, 0x00}}}},
-        {"bit-number read", Address(1, 'W', KindHoldingRegister, 5, 3), {}},
+        {"leading edge", Address(1, 'X', KindHoldingRegister, 35), 1, {}},
+        {"trailing edge", Address(1, 'X', KindHoldingRegister, 47), 2, {Reply{{0x01, 0x03, 0x02, 0x00, 0x00}}}},
+        {"bit-number read", Address(1, 'W', KindHoldingRegister, 5, 3), 1, {}},
     };
     for (const Case& c : cases) {
         TheLog().clear();
         port().Script(c.replies);
-        HostBuffer buffer{1};
+        HostBuffer buffer(c.count, 1);
         EXPECT_EQ(Write(c.address, buffer), 0) << c.name;
         for (const Bytes& f : Sent()) EXPECT_EQ(f[1], 0x03) << c.name << ": " << Hex(f);
         EXPECT_TRUE(dev_.StationBit(1));
@@ -219,6 +222,58 @@ TEST_F(WriteChecks, LongestBitNumberRunIsOneReadAndOneWrite)
     for (int r = 6; r < 13; ++r) EXPECT_EQ(slave.holdingRegisters[r], 0xFFFF);
     EXPECT_EQ(slave.holdingRegisters[13], before[8] | 0x0FFF);  // bits 0-11: the last 12 of 125
     EXPECT_TRUE(slave.violations().empty());
+}
+
+TEST(BitNumberRuns, LongestRunsAreOneReadAndOneWriteThroughBothEntries)
+{
+    struct Case {
+        std::u16string_view model;
+        uint8_t bit;
+        int32_t count;
+        uint16_t first;  // the run's first register on the wire
+    };
+    // The generic entry reaches register 1000, the TianHong one 2 x 1000 - 128.
+    const Case cases[] = {
+        {u"Modbus RTU", 0, 124, 1000}, {u"Modbus RTU", 0, 125, 1000},  {u"Modbus RTU", 15, 124, 1000},
+        {u"Modbus RTU", 15, 125, 1000}, {u"TianHong FX", 0, 125, 1872}, {u"TianHong FX", 15, 124, 1872},
+        {u"TianHong FX", 15, 125, 1872}, {u"TianHong FX", 9, 125, 1872},
+    };
+    for (const Case& c : cases) {
+        TestDevice device(c.model, 1, 3);
+        ModelSlave slave;
+        slave.FillPattern();
+        slave.AttachTo(device.port());
+        ASSERT_EQ(device.Bind(), 1);
+        const std::vector<uint16_t> before = slave.holdingRegisters;
+        std::vector<uint16_t> elements(static_cast<std::size_t>(c.count));
+        for (std::size_t k = 0; k < elements.size(); ++k) elements[k] = k % 3 == 0 ? 1 : 0;
+        const auto description = ::testing::Message() << "bit " << int{c.bit} << ", " << c.count << " bits";
+        ASSERT_EQ(device.ReadWrite(Address(1, 'W', KindHoldingRegister, 1000, c.bit), DirectionWrite, elements), 1)
+            << description;
+        const auto registers = static_cast<uint16_t>((c.bit + c.count + 15) / 16);
+        EXPECT_EQ(slave.requests(), (std::vector<ModelSlave::Request>{{3, c.first, registers}, {16, c.first, registers}}))
+            << description;
+        // Every bit of the run as written, every other bit of those registers as it was.
+        for (uint16_t r = 0; r < registers; ++r) {
+            uint16_t expected = before[c.first + r];
+            for (int b = 0; b < 16; ++b) {
+                const int k = 16 * r + b - c.bit;
+                if (k < 0 || k >= c.count) continue;
+                expected = static_cast<uint16_t>(elements[static_cast<std::size_t>(k)] ? expected | (1u << b)
+                                                                                       : expected & ~(1u << b));
+            }
+            EXPECT_EQ(slave.holdingRegisters[c.first + r], expected) << description << ", register " << r;
+        }
+        EXPECT_EQ(slave.holdingRegisters[c.first + registers], before[c.first + registers]) << description;
+        EXPECT_TRUE(slave.violations().empty()) << description;
+
+        // One more bit than a run carries is refused with nothing sent.
+        TheLog().clear();
+        std::vector<uint16_t> tooMany(126, 1);
+        EXPECT_EQ(device.ReadWrite(Address(1, 'W', KindHoldingRegister, 1000, c.bit), DirectionWrite, tooMany), 0)
+            << description;
+        EXPECT_EQ(device.port().Exchanges(), 0) << description;
+    }
 }
 
 }  // namespace

@@ -100,16 +100,22 @@ TEST(EmersonMap, AreaReplacementAndBitByte)
     });
 }
 
-TEST(EmersonMap, ElementNumbersWrapAt32Bits)
+TEST(EmersonMap, ElementNumbersDoNotWrap)
 {
     BoundDevice d(EmersonModel);
     ExpectTranslations(d, {
         {"X at offset 0", Descriptor('X', "X", 0), At('X', Coil, 1200)},
         {"Y at offset 0", Descriptor('X', "Y", 0), At('X', Coil, 0)},
-        {"CW0 at 0x80000000: doubling wraps", Descriptor('W', "CW0", 0x80000000), At('W', Holding, 9300)},
-        {"CW1 at 0xFFFFFFFE", Descriptor('W', "CW1", 0xFFFFFFFE), At('W', Holding, 9484)},
-        {"R at 0xFFFFFFFE", Descriptor('W', "R", 0xFFFFFFFE), At('W', Holding, 12998)},
-        {"S1 at 0xFFFFFFFE", Descriptor('X', "S1", 0xFFFFFFFE), At('X', Coil, 29974)},
+        {"D at 0xFFFFFFFE: the top element", Descriptor('W', "D", 0xFFFFFFFE), At('W', Holding, 0xFFFFFFFE)},
+        {"CW0 at 2147478997: doubled onto the top", Descriptor('W', "CW0", 2147478997),
+         At('W', Holding, 0xFFFFFFFE)},
+        {"CW0 at 2147478998 would wrap onto 0", Descriptor('W', "CW0", 2147478998), InvalidAddress},
+        {"CW0 at 0x80000000 would wrap onto 9300", Descriptor('W', "CW0", 0x80000000), InvalidAddress},
+        {"CW1 at 0xFFFFFFFE", Descriptor('W', "CW1", 0xFFFFFFFE), InvalidAddress},
+        {"R at 0xFFFFFFFE - 13000: the top", Descriptor('W', "R", 0xFFFFFFFE - 13000), At('W', Holding, 0xFFFFFFFE)},
+        {"R one past it would be 0xFFFFFFFF", Descriptor('W', "R", 0xFFFFFFFF - 13000), InvalidAddress},
+        {"R at 0xFFFFFFFE", Descriptor('W', "R", 0xFFFFFFFE), InvalidAddress},
+        {"S1 at 0xFFFFFFFE", Descriptor('X', "S1", 0xFFFFFFFE), InvalidAddress},
         {"CW at 0xFFFFFFFF is refused, not wrapped", Descriptor('W', "CW", 0xFFFFFFFF), InvalidAddress},
     });
 }

@@ -47,7 +47,7 @@ TEST(HaiwellMap, NamesNotInTheMapAreRejected)
     ExpectTranslations(d, cases);
 }
 
-TEST(HaiwellMap, AreaBitAndWrapping)
+TEST(HaiwellMap, AreaBitAndTheTopOfTheElementSpace)
 {
     BoundDevice d(HaiwellModel);
     ExpectTranslations(d, {
@@ -59,8 +59,11 @@ TEST(HaiwellMap, AreaBitAndWrapping)
         {"AQ at offset 0", Descriptor('W', "AQ", 0), At('W', KindHoldingRegister, 256)},
         {"X at offset 7", Descriptor('X', "X", 7), At('X', KindDiscreteInput, 7)},
         {"no area replacement: lower-case x refused", Descriptor('x', "C", 0), InvalidAddress},
-        {"C at 0xFFFFFFFE wraps", Descriptor('X', "C", 0xFFFFFFFE), At('X', KindCoil, 16382)},
-        {"SV at 0xFFFFBFFF wraps", Descriptor('W', "SV", 0xFFFFBFFF), At('W', KindInputRegister, 0x3FF)},
+        {"Y at 4294965758: the top element", Descriptor('X', "Y", 4294965758), At('X', KindCoil, 0xFFFFFFFE)},
+        {"Y at 4294965759 would be 0xFFFFFFFF", Descriptor('X', "Y", 4294965759), InvalidAddress},
+        {"Y at 4294965760 would wrap onto coil 0", Descriptor('X', "Y", 4294965760), InvalidAddress},
+        {"C at 0xFFFFFFFE would wrap", Descriptor('X', "C", 0xFFFFFFFE), InvalidAddress},
+        {"SV at 0xFFFFBFFF would wrap", Descriptor('W', "SV", 0xFFFFBFFF), InvalidAddress},
         {"bytes after the first zero are not part of the name", Descriptor('W', Bytes8("V\0CCV\0\0\0"), 10),
          At('W', KindHoldingRegister, 522)},
         {"station from the descriptor", Descriptor('W', "V", 1, 200), At('W', KindHoldingRegister, 513, NoBit, 200)},

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/records.h"
+#include "mbrtu/records.h"
 #include "tests/support/test_device.h"
 
 namespace mbrtu::test {

@@ -1,9 +1,6 @@
-// Through the TianHong entry each request starts at register 2 x offset - 128
+// Through the TianHong entry each chunk starts at register 2 x offset - 128
 // of its own first element, so a read finds an element where a write put it
-// only when both split the transfer at the same elements. Writes are split at
-// 123 registers and reads at 125: from element 123 on, a block read back is
-// not the block written. Disabled until the two agree; run it with
-// --gtest_also_run_disabled_tests.
+// only when both cut the transfer at the same elements.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,9 +11,9 @@
 namespace mbrtu::test {
 namespace {
 
-TEST(DoubledRoundTrip, DISABLED_BlockWrittenIsTheBlockReadBack)
+TEST(DoubledRoundTrip, BlockWrittenIsTheBlockReadBack)
 {
-    for (int32_t count : {123, 124, 130, 250, 300}) {
+    for (int32_t count : {123, 124, 125, 126, 130, 248, 250, 300}) {
         TestDevice device(u"TianHong", 1, 3);
         ModelSlave slave(1);
         slave.AttachTo(device.port());

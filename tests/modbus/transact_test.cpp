@@ -31,7 +31,8 @@ struct Exchange {
     {
         device.port().Script(std::move(replies));
         std::copy(Request.begin(), Request.end(), frame.begin());
-        return ModbusTransact(device.device(), frame, 6, 5, station);
+        frame[0] = station;
+        return ModbusTransact(device.device(), frame, 6, 5, ReplyForm::Counted);
     }
 };
 
@@ -135,7 +136,8 @@ TEST(Transact, PortReportingMoreThanAskedIsABadResponse)
 
 TEST(Transact, StationBitsAtBothEndsOfTheRecord)
 {
-    for (uint8_t station : {uint8_t{0}, uint8_t{255}}) {
+    // Station 0 is the broadcast address: its bit is shown by the broadcast tests.
+    for (uint8_t station : {uint8_t{1}, uint8_t{8}, uint8_t{255}}) {
         Exchange x(1);
         EXPECT_EQ(x.Run({}, station), TransactResult::Timeout);
         EXPECT_EQ(x.device.device().StationFaultBits[station / 8], 1u << (station % 8));
@@ -148,22 +150,86 @@ TEST(Transact, StationBitsAtBothEndsOfTheRecord)
 TEST(Transact, LengthsThatDoNotFitAreRefusedBeforeSending)
 {
     struct Case {
-        int32_t request, response;
+        std::size_t request, response;
         std::size_t frame;
+        ReplyForm form;
     };
-    const Case cases[] = {{0, 5, 16}, {263, 5, 300}, {6, 15, 16}, {15, 5, 16}, {6, 1, 16}};
+    const Case cases[] = {
+        {0, 5, 16, ReplyForm::Fixed},    {255, 5, 300, ReplyForm::Fixed}, {6, 255, 300, ReplyForm::Fixed},
+        {6, 15, 16, ReplyForm::Fixed},   {15, 5, 16, ReplyForm::Fixed},   {6, 1, 16, ReplyForm::Fixed},
+        {6, 2, 16, ReplyForm::Counted},
+    };
     for (const auto& c : cases) {
         TestDevice device;
         std::vector<uint8_t> frame(c.frame, 0x01);
-        EXPECT_EQ(ModbusTransact(device.device(), frame, c.request, c.response, 1), TransactResult::Refused);
+        EXPECT_EQ(ModbusTransact(device.device(), frame, c.request, c.response, c.form), TransactResult::Refused)
+            << c.request << " / " << c.response;
         EXPECT_TRUE(TheLog().empty());
         EXPECT_FALSE(device.StationBit(1));
     }
-    // The longest request the save area takes still goes out.
+    // The longest request, one whole RTU frame, still goes out.
     TestDevice device;
-    std::vector<uint8_t> frame(264, 0x01);
-    EXPECT_EQ(ModbusTransact(device.device(), frame, 262, 5, 1), TransactResult::Timeout);
-    EXPECT_EQ(device.port().Sent().at(0).size(), 264u);
+    std::vector<uint8_t> frame(256, 0x01);
+    EXPECT_EQ(ModbusTransact(device.device(), frame, 254, 5), TransactResult::Timeout);
+    EXPECT_EQ(device.port().Sent().at(0).size(), 256u);
+}
+
+TEST(Transact, ByteCountOtherThanTheRequestImpliesIsABadResponse)
+{
+    for (uint8_t count : {uint8_t{0x00}, uint8_t{0x01}, uint8_t{0x03}, uint8_t{0xFF}}) {
+        const auto lying = WithCrc({0x01, 0x03, count, 0x12, 0x34});
+        {
+            Exchange x(3);
+            EXPECT_EQ(x.Run({Reply::Raw(lying), Reply::Raw(lying)}), TransactResult::BadResponse) << int{count};
+            EXPECT_EQ(TheLog(), Join({Attempt(lying), Recovery(), Attempt(lying), Recovery()}))
+                << test::Describe(TheLog());
+            EXPECT_TRUE(x.device.StationBit(1));
+            // The slave's bytes are gone: the frame holds the request again.
+            EXPECT_TRUE(std::equal(RequestOnWire.begin(), RequestOnWire.end(), x.frame.begin()));
+        }
+        // Retried as a bad CRC is: a good reply after it succeeds.
+        Exchange x(3);
+        EXPECT_EQ(x.Run({Reply::Raw(lying), Reply{GoodReply}}), TransactResult::Ok) << int{count};
+        EXPECT_EQ(x.device.port().Exchanges(), 2);
+    }
+    // A write's reply has no count: its third byte is an address, whatever it holds.
+    Exchange x(3);
+    const std::vector<uint8_t> write{0x01, 0x06, 0x00, 0x00, 0x00, 0x01};
+    std::copy(write.begin(), write.end(), x.frame.begin());
+    x.device.port().Script({Reply{write}});
+    EXPECT_EQ(ModbusTransact(x.device.device(), x.frame, 6, 6), TransactResult::Ok);
+}
+
+TEST(Transact, BroadcastIsSentOnceAndNotAnswered)
+{
+    const std::vector<uint8_t> broadcast{0x00, 0x06, 0x00, 0x01, 0x00, 0x03};
+    struct Case {
+        const char* name;
+        std::vector<Reply> script;
+        TransactResult result;
+        bool bitAfter;
+    };
+    const Case cases[] = {
+        {"sent in full", {Reply{{0x00, 0x06, 0x00, 0x01, 0x00, 0x03}}}, TransactResult::Ok, false},
+        {"nothing scripted", {}, TransactResult::Ok, false},
+        {"short send", {Reply::ShortSend(7)}, TransactResult::ShortSend, true},
+    };
+    for (const Case& c : cases) {
+        for (int32_t limit : {0, 3}) {
+            TestDevice device(u"Modbus RTU", 1, limit);
+            device.SetStationBit(0, !c.bitAfter);
+            device.port().Script(c.script);
+            std::array<uint8_t, 16> frame{};
+            std::copy(broadcast.begin(), broadcast.end(), frame.begin());
+            EXPECT_EQ(ModbusTransact(device.device(), frame, 6, 6), c.result) << c.name;
+            const auto wire = WithCrc(broadcast);
+            const std::vector<Event> expected{{Event::Prepare, {}, 0},
+                                              {Event::Send, wire, static_cast<int64_t>(wire.size())}};
+            EXPECT_EQ(TheLog(), expected) << c.name << ": " << test::Describe(TheLog());
+            EXPECT_EQ(device.StationBit(0), c.bitAfter) << c.name;
+            EXPECT_TRUE(std::equal(wire.begin(), wire.end(), frame.begin())) << c.name;
+        }
+    }
 }
 
 }  // namespace

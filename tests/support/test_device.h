@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/records.h"
+#include "mbrtu/records.h"
 #include "mbrtu/abi.h"
 #include "tests/support/scripted_port.h"
 

@@ -1,4 +1,5 @@
-// C++ view of the records shared with the host.
+// C++ view of the records shared with the host: the packed register address
+// and its failure value. The bottom layer every subsystem may include.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@ namespace mbrtu {
 
 inline constexpr RegAddressValue InvalidAddress = MBRTU_INVALID_ADDRESS;
 
+// The same layout as MbrtuPackAddress and MbrtuUnpackAddress, usable in constant expressions.
 constexpr RegAddressValue Pack(const RegAddress& a)
 {
     return RegAddressValue{a.station} | (RegAddressValue{a.area} << 8) | (RegAddressValue{a.kind} << 16) |
