@@ -244,7 +244,7 @@ TEST(BitNumberRuns, LongestRunsAreOneReadAndOneWriteThroughBothEntries)
         slave.FillPattern();
         slave.AttachTo(device.port());
         ASSERT_EQ(device.Bind(), 1);
-        const std::vector<uint16_t> before = slave.holdingRegisters;
+        const std::vector<uint16_t> before(slave.holdingRegisters.begin(), slave.holdingRegisters.end());
         std::vector<uint16_t> elements(static_cast<std::size_t>(c.count));
         for (std::size_t k = 0; k < elements.size(); ++k) elements[k] = k % 3 == 0 ? 1 : 0;
         const auto description = ::testing::Message() << "bit " << int{c.bit} << ", " << c.count << " bits";
