@@ -90,6 +90,7 @@ TEST(SimPace, AnExchangeTakesTheLinesTime)
         {"one register read at 19200", 19200, ReadHolding(40, 1), HoldingAnswer(40, 1)},
         {"123 registers written at 19200", 19200, WriteRegisters(600, 123), WithCrc({1, 0x10, 0x02, 0x58, 0, 123})},
         {"125 registers read at 115200", 115200, ReadHolding(9, 125), HoldingAnswer(9, 125)},
+        {"one register read at 115200", 115200, ReadHolding(0, 1), HoldingAnswer(0, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
