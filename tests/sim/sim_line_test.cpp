@@ -145,7 +145,8 @@ TEST(SimPace, ALibmodbusMasterReadsPacedAnswers)
 }
 
 // Every byte the master sends comes back as it is, before the answer; a
-// frame the simulator does not answer is echoed all the same.
+// frame the simulator does not answer is echoed all the same. The bad-echo
+// fault changes the echo alone.
 TEST(SimEcho, EachRequestComesBackBeforeItsAnswer)
 {
     const std::vector<uint8_t> badCrc{1, 0x03, 0, 0, 0, 1, 0x84, 0x0B};
@@ -154,6 +155,7 @@ TEST(SimEcho, EachRequestComesBackBeforeItsAnswer)
         std::vector<std::string> args;
         std::vector<uint8_t> request;
         std::vector<uint8_t> answer;  // none for a frame that gets none
+        std::vector<uint8_t> echo{};  // none: the request
     } cases[] = {
         {"a read", {"--echo"}, ReadHolding(3, 2), HoldingAnswer(3, 2)},
         {"a write, its answer the same bytes", {"--echo"}, WriteRegister(20, 0x0D0A), WriteRegister(20, 0x0D0A)},
@@ -161,6 +163,8 @@ TEST(SimEcho, EachRequestComesBackBeforeItsAnswer)
         {"a bad CRC", {"--echo"}, badCrc, {}},
         {"an exception fault", {"--echo", "--fault", "exception:1"}, ReadHolding(3, 2), WithCrc({1, 0x83, 4})},
         {"at the line's pace", {"--echo", "--pace", "--baud", "115200"}, ReadHolding(100, 125), HoldingAnswer(100, 125)},
+        {"a bad echo", {"--echo", "--fault", "bad-echo:1"}, ReadHolding(3, 2), HoldingAnswer(3, 2),
+         {1, 0x03, 0, 3, 0, 2, 0x34, static_cast<uint8_t>(~0x0B)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +174,7 @@ TEST(SimEcho, EachRequestComesBackBeforeItsAnswer)
         ASSERT_TRUE(line.Open(sim.Path()));
         for (int round = 0; round < 2; ++round) {
             ASSERT_TRUE(line.Write(c.request));
-            std::vector<uint8_t> expected = c.request;
+            std::vector<uint8_t> expected = c.echo.empty() ? c.request : c.echo;
             expected.insert(expected.end(), c.answer.begin(), c.answer.end());
             // Waits past the expected bytes, so that nothing more comes unseen.
             EXPECT_EQ(line.Read(expected.size() + 1, 300), expected);

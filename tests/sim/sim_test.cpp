@@ -465,6 +465,7 @@ TEST(SimCommandLine, RefusesBadOptionsNamingThem)
         {{"--tcp", "[::1:5020"}, "--tcp: '[::1:5020'"},
         {{"--fault", "drop:2"}, "drop fault needs --tcp"},
         {{"--drop-every", "1"}, "drop fault needs --tcp"},
+        {{"--fault", "bad-echo:1"}, "bad-echo fault needs --echo"},
         {{"--tcp", "0", "--link", "/tmp/x"}, "--link makes a link to a terminal"},
     };
     for (const auto& c : cases) {
@@ -482,7 +483,7 @@ TEST(SimCommandLine, HelpNamesEveryOptionAndTheInitialContents)
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* word : {"--stations", "--link", "--requests", "--seconds", "--log", "--fault KIND:K",
                              "--KIND-every", "silent", "exception", "wrong-function", "wrong-station", "bad-crc",
-                             "short", "noise", "late", "drop", "--exception-code", "--late-ms",
+                             "short", "noise", "late", "drop", "bad-echo", "--exception-code", "--late-ms",
                              "--baud N", "--pace", "--echo", "--min-gap MS", "--tcp [HOST:]PORT", "(r * 7 + s) & 0xFFFF",
                              "~(r * 7 + s) & 0xFFFF", "(c * 3 + s) % 5 == 0", "(c + s) % 3 == 0"}) {
         EXPECT_NE(run.output.find(word), std::string::npos) << word;
