@@ -398,7 +398,7 @@ bool Server::Send(std::span<const uint8_t> bytes)
 void Server::LoseMaster(const char* why)
 {
     Log("tcp", {}, why);
-    (void)line_.DropPeer();
+    line_.DropPeer();
     input_.clear();
     discarding_ = false;
 }
