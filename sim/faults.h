@@ -13,14 +13,17 @@
 namespace mbrtu::sim {
 
 // In the order they act when several fall on one request.
-enum class FaultKind : uint8_t { Drop, Silent, Exception, WrongFunction, WrongStation, BadCrc, Short, Noise, Late };
+// The bad echo acts on the echo alone, before any of them.
+enum class FaultKind : uint8_t {
+    Drop, Silent, Exception, WrongFunction, WrongStation, BadCrc, Short, Noise, Late, BadEcho
+};
 
 struct FaultKindName {
     FaultKind kind;
     std::string_view name;
 };
 
-constexpr std::array<FaultKindName, 9> FaultKindNames{{
+constexpr std::array<FaultKindName, 10> FaultKindNames{{
     {FaultKind::Drop, "drop"},
     {FaultKind::Silent, "silent"},
     {FaultKind::Exception, "exception"},
@@ -30,6 +33,7 @@ constexpr std::array<FaultKindName, 9> FaultKindNames{{
     {FaultKind::Short, "short"},
     {FaultKind::Noise, "noise"},
     {FaultKind::Late, "late"},
+    {FaultKind::BadEcho, "bad-echo"},
 }};
 
 std::optional<FaultKind> FaultKindNamed(std::string_view name);

@@ -31,13 +31,13 @@ public:
         return false;
     }
 
-    // The current master went away or is to be cut off. True when the line
-    // goes on serving (it waits for the next master); false when the line
-    // itself is lost.
-    virtual bool DropPeer() { return false; }
-
-    // Whether DropPeer leaves a line that can serve again.
+    // Whether the line outlives its master: it can cut one off or lose one
+    // and wait for the next.
     virtual bool CanDropPeer() const { return false; }
+
+    // The current master went away or is to be cut off; for a line that
+    // can drop its peer.
+    virtual void DropPeer() {}
 
     // Bytes written that the master has not taken yet.
     virtual int PendingForReader() const = 0;

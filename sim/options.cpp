@@ -91,6 +91,8 @@ Faults, each on every K-th request (the K-th, 2K-th, ...; K >= 1):
     noise           three bytes 00 FF 55 are sent just before the answer
     late            the answer is sent --late-ms milliseconds late
                     (default 1000); the request is carried out at once
+    bad-echo        with --echo only: the last byte of the request's echo
+                    is inverted; the request is answered as usual
   --exception-code C        the exception fault's code, 1 to 255
   --late-ms MS              the late fault's delay in milliseconds
 When several faults fall on one request they act in the order listed: drop
@@ -267,6 +269,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
     if (o.tcp && !o.link.empty()) return fail("--link makes a link to a terminal; there is none with --tcp");
     if (!o.tcp && o.faults.every[static_cast<std::size_t>(FaultKind::Drop)] != 0)
         return fail("the drop fault needs --tcp: a terminal cannot be dropped and taken again");
+    if (!o.echo && o.faults.every[static_cast<std::size_t>(FaultKind::BadEcho)] != 0)
+        return fail("the bad-echo fault needs --echo");
     return result;
 }
 

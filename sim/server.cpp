@@ -206,10 +206,14 @@ void Server::Received(std::span<const uint8_t> bytes)
         start = std::max(now, lineFree_);
         lineFree_ = start + timing_.Characters(bytes.size());
     }
-    // An adapter's echo is the master's own bytes, on the line as they are sent.
+    // An adapter's echo is the master's own bytes, on the line as they are
+    // sent. They belong to the request after the last one counted.
     if (options_.echo) {
-        const bool sent = options_.pace ? SendPaced(bytes, start) : Send(bytes);
-        if (sent) Log("echo", bytes);
+        std::vector<uint8_t> echo(bytes.begin(), bytes.end());
+        const bool bad = options_.faults.Falls(FaultKind::BadEcho, requests_ + 1);
+        if (bad) echo.back() ^= 0xFF;
+        const bool sent = options_.pace ? SendPaced(echo, start) : Send(echo);
+        if (sent) Log("echo", echo, bad ? "bad-echo" : "");
     }
     if (discarding_) {
         Log("dropped", bytes, "after a bad frame");
@@ -394,7 +398,7 @@ bool Server::Send(std::span<const uint8_t> bytes)
 void Server::LoseMaster(const char* why)
 {
     Log("tcp", {}, why);
-    (void)line_.DropPeer();
+    line_.DropPeer();
     input_.clear();
     discarding_ = false;
 }

@@ -110,12 +110,11 @@ bool TcpLine::TakeNewPeer(std::string& note)
     return true;
 }
 
-bool TcpLine::DropPeer()
+void TcpLine::DropPeer()
 {
     if (client_ >= 0) close(client_);
     client_ = -1;
     clientName_.clear();
-    return true;
 }
 
 int TcpLine::PendingForReader() const

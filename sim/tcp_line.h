@@ -24,7 +24,7 @@ public:
     int Fd() const override { return client_; }
     int ListenFd() const override { return listener_; }
     bool TakeNewPeer(std::string& note) override;
-    bool DropPeer() override;
+    void DropPeer() override;
     bool CanDropPeer() const override { return true; }
     int PendingForReader() const override;
 

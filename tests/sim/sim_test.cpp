@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "sim/initial_contents.h"
+#include "raw_line.h"
 #include "sim_process.h"
-#include "tests/support/reference_crc.h"
 
 namespace mbrtu::testing {
 namespace {
@@ -33,14 +33,6 @@ std::vector<std::string> With(std::vector<std::string> args)
 {
     args.insert(args.end(), Bounded.begin(), Bounded.end());
     return args;
-}
-
-std::vector<uint8_t> WithCrc(std::vector<uint8_t> frame)
-{
-    const uint16_t crc = test::ReferenceCrc16(frame);
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
-    return frame;
 }
 
 // A libmodbus RTU master on the simulator's terminal.
@@ -451,6 +443,19 @@ TEST(SimCommandLine, RefusesBadOptionsNamingThem)
         {{"--exception-code", "0"}, "1 to 255"},
         {{"--exception-code", "256"}, "1 to 255"},
         {{"--late-ms", "-5"}, "--late-ms"},
+        {{"--baud", "49"}, "50 to 4000000"},
+        {{"--baud", "4000001"}, "50 to 4000000"},
+        {{"--baud", "fast"}, "--baud: 'fast'"},
+        {{"--min-gap", "-1"}, "--min-gap: '-1'"},
+        {{"--min-gap", "soon"}, "--min-gap: 'soon'"},
+        {{"--tcp", "70000"}, "--tcp: '70000'"},
+        {{"--tcp", "localhost:"}, "--tcp: 'localhost:'"},
+        {{"--tcp", ":5020"}, "--tcp: ':5020'"},
+        {{"--tcp", "[::1:5020"}, "--tcp: '[::1:5020'"},
+        {{"--fault", "drop:2"}, "drop fault needs --tcp"},
+        {{"--drop-every", "1"}, "drop fault needs --tcp"},
+        {{"--fault", "bad-echo:1"}, "bad-echo fault needs --echo"},
+        {{"--tcp", "0", "--link", "/tmp/x"}, "--link makes a link to a terminal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -467,7 +472,8 @@ TEST(SimCommandLine, HelpNamesEveryOptionAndTheInitialContents)
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* word : {"--stations", "--link", "--requests", "--seconds", "--log", "--fault KIND:K",
                              "--KIND-every", "silent", "exception", "wrong-function", "wrong-station", "bad-crc",
-                             "short", "noise", "late", "--exception-code", "--late-ms", "(r * 7 + s) & 0xFFFF",
+                             "short", "noise", "late", "drop", "bad-echo", "--exception-code", "--late-ms",
+                             "--baud N", "--pace", "--echo", "--min-gap MS", "--tcp [HOST:]PORT", "(r * 7 + s) & 0xFFFF",
                              "~(r * 7 + s) & 0xFFFF", "(c * 3 + s) % 5 == 0", "(c + s) % 3 == 0"}) {
         EXPECT_NE(run.output.find(word), std::string::npos) << word;
     }
