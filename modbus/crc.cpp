@@ -34,7 +34,7 @@ static_assert(Tables.t2[0] == 0x00 && Tables.t2[1] == 0xC0 && Tables.t2[2] == 0x
 // Eight bytes a step. Slice[0][i] is one byte step of the two tables above
 // joined into a word; Slice[s][i] is the CRC contribution of a byte followed
 // by s zero bytes, so the eight contributions of a block fold with XOR.
-inline constexpr std::size_t SliceWidth = 8;
+constexpr std::size_t SliceWidth = 8;
 using SliceTables = std::array<std::array<uint16_t, 256>, SliceWidth>;
 
 constexpr SliceTables MakeSliceTables()
@@ -51,26 +51,31 @@ constexpr SliceTables MakeSliceTables()
 
 constexpr SliceTables Slices = MakeSliceTables();
 
+constexpr unsigned ByteStep(unsigned crc, uint8_t x) { return (crc >> 8) ^ Slices[0][(crc ^ x) & 0xFF]; }
+
+// Eight bytes a step, then four, then one: a short frame takes as few steps as a long one's tail.
 constexpr uint16_t Crc(std::span<const uint8_t> bytes)
 {
     unsigned crc = 0xFFFF;
     const uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
-    for (; n >= SliceWidth; n -= SliceWidth, p += SliceWidth) {
+    for (; n >= 8; n -= 8, p += 8) {
         crc = Slices[7][(p[0] ^ crc) & 0xFF] ^ Slices[6][(p[1] ^ (crc >> 8)) & 0xFF] ^ Slices[5][p[2]] ^
               Slices[4][p[3]] ^ Slices[3][p[4]] ^ Slices[2][p[5]] ^ Slices[1][p[6]] ^ Slices[0][p[7]];
     }
-    for (; n > 0; --n, ++p) {
-        const unsigned i = (crc ^ *p) & 0xFF;
-        crc = (crc >> 8) ^ (unsigned{Tables.t2[i]} << 8 | Tables.t1[i]);
+    if (n >= 4) {
+        crc = Slices[3][(p[0] ^ crc) & 0xFF] ^ Slices[2][(p[1] ^ (crc >> 8)) & 0xFF] ^ Slices[1][p[2]] ^ Slices[0][p[3]];
+        n -= 4;
+        p += 4;
     }
+    for (; n > 0; --n, ++p) crc = ByteStep(crc, *p);
     return static_cast<uint16_t>(crc);
 }
 
 constexpr std::array<uint8_t, 6> ReadOneRegister{0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
 static_assert(Crc(ReadOneRegister) == 0x0A84, "01 03 00 00 00 01 carries 84 0A");
 constexpr std::array<uint8_t, 9> Digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-static_assert(Crc(Digits) == 0x4B37, "eight bytes a step and the single-byte tail agree");
+static_assert(Crc(Digits) == 0x4B37, "the eight-, four- and one-byte steps agree");
 
 }  // namespace
 
