@@ -53,7 +53,8 @@ constexpr SliceTables Slices = MakeSliceTables();
 
 constexpr unsigned ByteStep(unsigned crc, uint8_t x) { return (crc >> 8) ^ Slices[0][(crc ^ x) & 0xFF]; }
 
-// Eight bytes a step, then four, then one: a short frame takes as few steps as a long one's tail.
+// Eight bytes a step, then at most one step each of four, two and one byte, so a short
+// frame takes as few steps as a long one's tail.
 constexpr uint16_t Crc(std::span<const uint8_t> bytes)
 {
     unsigned crc = 0xFFFF;
@@ -68,14 +69,19 @@ constexpr uint16_t Crc(std::span<const uint8_t> bytes)
         n -= 4;
         p += 4;
     }
-    for (; n > 0; --n, ++p) crc = ByteStep(crc, *p);
+    if (n >= 2) {
+        crc = Slices[1][(p[0] ^ crc) & 0xFF] ^ Slices[0][(p[1] ^ (crc >> 8)) & 0xFF];
+        n -= 2;
+        p += 2;
+    }
+    if (n == 1) crc = ByteStep(crc, *p);
     return static_cast<uint16_t>(crc);
 }
 
 constexpr std::array<uint8_t, 6> ReadOneRegister{0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
 static_assert(Crc(ReadOneRegister) == 0x0A84, "01 03 00 00 00 01 carries 84 0A");
 constexpr std::array<uint8_t, 9> Digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-static_assert(Crc(Digits) == 0x4B37, "the eight-, four- and one-byte steps agree");
+static_assert(Crc(Digits) == 0x4B37, "the eight-, four-, two- and one-byte steps agree");
 
 }  // namespace
 

@@ -165,18 +165,18 @@ fi
 
 # e2e_table SIDE TITLE: the side beside libmodbus, one row a work.
 e2e_table() {
-  awk -v n="$exchanges" -v side="$1" -v title="$2" -v works="${works[*]}" -v hosted="${!host_args[*]}" "$stats_awk"'
+  awk -v ratios="$summary.ratios" -v n="$exchanges" -v side="$1" -v title="$2" -v works="${works[*]}" -v hosted="${!host_args[*]}" "$stats_awk"'
     $1 == "e2e" {
       k = $3 SUBSEP $4
       wall[$2, k] = $5; cpu[$2, k] = $6
       if ($7 != 0) failed[k] = 1
       ran[k] = 1; round[$2] = 1
     }
-    function row(a, b, c, d, e) { printf "| %-16s | %-18s | %12s | %12s | %-18s | %-18s |\n", a, b, c, d, e }
+    function row(a, b, c, d, e, f) { printf "| %-16s | %-19s | %12s | %12s | %-18s | %-18s |\n", a, b, c, d, e, f }
     END {
       printf "%s\n\n", title
       row("work", "master", "exchanges/s", "CPU us/exch.", "rate x (spread)", "CPU x (spread)")
-      print "|------------------|--------------------|--------------|--------------|--------------------|--------------------|"
+      print "|------------------|---------------------|--------------|--------------|--------------------|--------------------|"
       names["read-registers"] = "read 125 regs."; names["write-registers"] = "write 123 regs."; names["read-coils"] = "read 2000 coils"
       label["libmodbus"] = "libmodbus master"; label["driver"] = "mbrtu driver master"; label["host"] = "mbrtu-host"
       nw = split(works, w, " ")
@@ -185,7 +185,7 @@ e2e_table() {
           s = m == 1 ? "libmodbus" : side
           k = s SUBSEP w[i]; l = "libmodbus" SUBSEP w[i]
           if (!(k in ran)) {
-            row(names[w[i]], label[s], s == "host" && index(" " hosted " ", " " w[i] " ") == 0 ? "no host loop yet" : "not run", "-", "-", "-")
+            row(names[w[i]], label[s], s == "host" && index(" " hosted " ", " " w[i] " ") == 0 ? "no loop yet" : "not run", "-", "-", "-")
             continue
           }
           if ((k in failed) || (l in failed)) { row(names[w[i]], label[s], "failed", "-", "-", "-"); continue }
@@ -197,10 +197,10 @@ e2e_table() {
           }
           row(names[w[i]], label[s], sprintf("%.0f", median(rates)), sprintf("%.1f", median(cpus)),
               s == "libmodbus" ? "1.00" : spread(rr), s == "libmodbus" ? "1.00" : spread(cr))
-          if (s != "libmodbus") printf "e2e-ratio %s %s %s %.3f %.3f %.3f %.3f %.3f %.3f\n", s, w[i], "x", median(rr), low(rr), high(rr), median(cr), low(cr), high(cr) > "/dev/stderr"
+          if (s != "libmodbus") printf "e2e-ratio %s %s %s %.3f %.3f %.3f %.3f %.3f %.3f\n", s, w[i], "x", median(rr), low(rr), high(rr), median(cr), low(cr), high(cr) >> ratios
         }
       }
-    }' "$summary" 2>>"$summary.ratios"
+    }' "$summary" || problem "the end-to-end table could not be made"
 }
 : >"$summary.ratios"
 echo
@@ -253,7 +253,7 @@ else
     stop_sim
   done
 fi
-awk -v speeds="${speeds[*]}" "$stats_awk"'
+awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
   $1 == "paced" {
     k = $2 SUBSEP $4
     ran[k] = 1; n[k] = $5; wall[$2, $3, $4] = $6; rounds[$3] = 1
@@ -279,10 +279,10 @@ awk -v speeds="${speeds[*]}" "$stats_awk"'
           if ((b, r, "libmodbus") in wall) vr = vr " " wall[b, r, "libmodbus"] / wall[b, r, side]
         }
         row(b, name, sprintf("%.2f", limit), sprintf("%.2f", median(rates)), spread(lr), side == "host" && !(l in failed) ? spread(vr) : "1.00")
-        if (side == "host") printf "paced-ratio %s %.3f %.3f %.3f %.3f %.3f %.3f\n", b, median(lr), low(lr), high(lr), median(vr), low(vr), high(vr) > "/dev/stderr"
+        if (side == "host") printf "paced-ratio %s %.3f %.3f %.3f %.3f %.3f %.3f\n", b, median(lr), low(lr), high(lr), median(vr), low(vr), high(vr) >> ratios
       }
     }
-  }' "$summary" 2>>"$summary.ratios"
+  }' "$summary" || problem "the paced-line table could not be made"
 echo
 echo "limit: exchanges a second the wire allows at 11 bits a character, with a silence before the"
 echo "request and before the reply of 3.5 characters at 9600 and 19200 bit/s and 1.75 ms above"
