@@ -278,8 +278,11 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
           rates = rates " " rate; lr = lr " " rate / limit
           if ((b, r, "libmodbus") in wall) vr = vr " " wall[b, r, "libmodbus"] / wall[b, r, side]
         }
-        row(b, name, sprintf("%.2f", limit), sprintf("%.2f", median(rates)), spread(lr), side == "host" && !(l in failed) ? spread(vr) : "1.00")
-        if (side == "host") printf "paced-ratio %s %.3f %.3f %.3f %.3f %.3f %.3f\n", b, median(lr), low(lr), high(lr), median(vr), low(vr), high(vr) >> ratios
+        beside = side == "libmodbus" ? "1.00" : (l in failed) || !(l in ran) ? "-" : spread(vr)
+        row(b, name, sprintf("%.2f", limit), sprintf("%.2f", median(rates)), spread(lr), beside)
+        if (side != "host") continue
+        printf "paced-limit %s %.3f %.3f %.3f\n", b, median(lr), low(lr), high(lr) >> ratios
+        if (beside != "-") printf "paced-libmodbus %s %.3f %.3f %.3f\n", b, median(vr), low(vr), high(vr) >> ratios
       }
     }
   }' "$summary" || problem "the paced-line table could not be made"
@@ -302,8 +305,17 @@ cat "$summary.ratios" >>"$summary"
 awk '
   $1 == "inprocess-ratio" { t[$2] = $3; tl[$2] = $4; th[$2] = $5; ir[$2] = $6; cases[++nc] = $2 }
   $1 == "e2e-ratio" && $2 == "host" { hr[$3] = $5 " " $6 " " $7; hc[$3] = $8 " " $9 " " $10 }
-  $1 == "paced-ratio" { pl[$2] = $3 " " $4 " " $5; pv[$2] = $6 " " $7 " " $8 }
+  $1 == "paced-limit" { pl[$2] = $3 " " $4 " " $5 }
+  $1 == "paced-libmodbus" { pv[$2] = $3 " " $4 " " $5 }
+  $1 == "wire" { wj[++nwj] = $3; wok[$3] = $8 && $4 == $5 && $6 == $7; wfig[$3] = $4 "/" $5 ", " $6 "/" $7 }
   function verdict(met) { return met ? "met" : "MISSED" }
+  # judge(TARGET, WORK, VALUE, LIMIT, ATMOST): the verdict; a miss is noted with its margin.
+  function judge(target, work, value, limit, atmost,   met) {
+    met = atmost ? value <= limit : value >= limit
+    if (!met) missed[++nm] = sprintf("%s, %s: %.3f against %.3f (%.0f%% %s)", target, work, value, limit,
+                                     100 * (atmost ? value / limit - 1 : 1 - value / limit), atmost ? "over" : "short")
+    return verdict(met)
+  }
   function row(a, b, c, d) { printf "| %-50s | %-21s | %-24s | %-6s |\n", a, b, c, d }
   function fig(triple,   p) { split(triple, p, " "); return sprintf("%.2f (%.2f-%.2f)", p[1], p[2], p[3]) }
   function first(triple,   p) { split(triple, p, " "); return p[1] + 0 }
@@ -313,31 +325,40 @@ awk '
     for (i = 1; i <= nc; i++) {
       c = cases[i]
       if (c != "read-125-registers" && c != "write-123-registers") continue
-      row("in process: driver time <= 1/3 of libmodbus", c, sprintf("%.2f (%.2f-%.2f)", t[c], tl[c], th[c]), verdict(t[c] <= 1 / 3))
+      row("in process: driver time <= 1/3 of libmodbus", c, sprintf("%.3f (%.2f-%.2f)", t[c], tl[c], th[c]), judge("in process, time", c, t[c], 1 / 3, 1))
     }
     for (i = 1; i <= nc; i++) {
       c = cases[i]
-      if (ir[c] > 0) row("in process: driver instructions <= 1/2 of libm.", c, sprintf("%.2f", ir[c]), verdict(ir[c] <= 0.5))
+      if (ir[c] > 0) row("in process: driver instructions <= 1/2 of libm.", c, sprintf("%.3f", ir[c]), judge("in process, instructions", c, ir[c], 0.5, 1))
       else row("in process: driver instructions <= 1/2 of libm.", c, "not counted", "-")
     }
     split("read-registers:read-125-registers write-registers:write-123-registers read-coils:read-2000-coils", pairs, " ")
     for (i = 1; i <= 3; i++) {
       split(pairs[i], p, ":")
       if (p[1] in hr) {
-        row("end to end: mbrtu-host exchanges/s >= libmodbus", p[2], fig(hr[p[1]]), verdict(first(hr[p[1]]) >= 1))
-        row("end to end: mbrtu-host CPU/exch. <= libmodbus", p[2], fig(hc[p[1]]), verdict(first(hc[p[1]]) <= 1))
+        row("end to end: mbrtu-host exchanges/s >= libmodbus", p[2], fig(hr[p[1]]), judge("end to end, mbrtu-host rate", p[2], first(hr[p[1]]), 1, 0))
+        row("end to end: mbrtu-host CPU/exch. <= libmodbus", p[2], fig(hc[p[1]]), judge("end to end, mbrtu-host CPU", p[2], first(hc[p[1]]), 1, 1))
       } else row("end to end: mbrtu-host beside libmodbus", p[2], "not measured", "-")
     }
     split("9600 19200 115200", speeds, " ")
     for (i = 1; i <= 3; i++) {
       b = speeds[i]
-      if (b in pl) {
-        row("paced: mbrtu-host >= 0.98 of the wire limit", b " bit/s", fig(pl[b]), verdict(first(pl[b]) >= 0.98))
-        row("paced: mbrtu-host >= libmodbus", b " bit/s", fig(pv[b]), verdict(first(pv[b]) >= 1))
-      } else row("paced: mbrtu-host against the wire limit", b " bit/s", "not measured", "-")
+      if (b in pl) row("paced: mbrtu-host >= 0.98 of the wire limit", b " bit/s", fig(pl[b]), judge("paced, mbrtu-host of the limit", b " bit/s", first(pl[b]), 0.98, 0))
+      else row("paced: mbrtu-host >= 0.98 of the wire limit", b " bit/s", "not measured", "-")
+      if (b in pv) row("paced: mbrtu-host >= libmodbus", b " bit/s", fig(pv[b]), judge("paced, mbrtu-host of libmodbus", b " bit/s", first(pv[b]), 1, 0))
+      else row("paced: mbrtu-host >= libmodbus", b " bit/s", "not measured", "-")
+    }
+    for (i = 1; i <= nwj; i++) {
+      w = wj[i]
+      row("wire: exchanges and bytes = the least possible", w, wfig[w], verdict(wok[w]))
+      if (!wok[w]) missed[++nm] = "wire, " w ": " wfig[w] " (driver / least)"
+    }
+    if (nm > 0) {
+      print ""
+      print "Missed (median against the target):"
+      for (i = 1; i <= nm; i++) print "  - " missed[i]
     }
   }' "$summary"
-awk '$1 == "wire" { printf "| %-50s | %-21s | %-24s | %-6s |\n", "wire: exchanges and bytes = the least possible", $3, $4 "/" $5 ", " $6 "/" $7, ($8 && $4 == $5 && $6 == $7) ? "met" : "MISSED" }' "$summary"
 
 if [ ${#problems[@]} -gt 0 ]; then
   echo
