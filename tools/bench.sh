@@ -312,7 +312,7 @@ awk '
   # judge(TARGET, WORK, VALUE, LIMIT, ATMOST): the verdict; a miss is noted with its margin.
   function judge(target, work, value, limit, atmost,   met) {
     met = atmost ? value <= limit : value >= limit
-    if (!met) missed[++nm] = sprintf("%s, %s: %.3f against %.3f (%.0f%% %s)", target, work, value, limit,
+    if (!met) missed[++nm] = sprintf("%s, %s: %.3f against %.3f (%.1f%% %s)", target, work, value, limit,
                                      100 * (atmost ? value / limit - 1 : 1 - value / limit), atmost ? "over" : "short")
     return verdict(met)
   }
