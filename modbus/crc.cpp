@@ -31,19 +31,57 @@ constexpr CrcTables Tables = MakeCrcTables();
 static_assert(Tables.t1[0] == 0x00 && Tables.t1[1] == 0xC1 && Tables.t1[2] == 0x81 && Tables.t1[3] == 0x40);
 static_assert(Tables.t2[0] == 0x00 && Tables.t2[1] == 0xC0 && Tables.t2[2] == 0xC1 && Tables.t2[3] == 0x01);
 
+// Eight bytes a step. Slice[0][i] is one byte step of the two tables above
+// joined into a word; Slice[s][i] is the CRC contribution of a byte followed
+// by s zero bytes, so the eight contributions of a block fold with XOR.
+constexpr std::size_t SliceWidth = 8;
+using SliceTables = std::array<std::array<uint16_t, 256>, SliceWidth>;
+
+constexpr SliceTables MakeSliceTables()
+{
+    SliceTables s{};
+    for (unsigned i = 0; i < 256; ++i) s[0][i] = static_cast<uint16_t>(Tables.t2[i] << 8 | Tables.t1[i]);
+    for (std::size_t k = 1; k < SliceWidth; ++k)
+        for (unsigned i = 0; i < 256; ++i) {
+            const uint16_t prev = s[k - 1][i];
+            s[k][i] = static_cast<uint16_t>((prev >> 8) ^ s[0][prev & 0xFF]);
+        }
+    return s;
+}
+
+constexpr SliceTables Slices = MakeSliceTables();
+
+constexpr unsigned ByteStep(unsigned crc, uint8_t x) { return (crc >> 8) ^ Slices[0][(crc ^ x) & 0xFF]; }
+
+// Eight bytes a step, then at most one step each of four, two and one byte, so a short
+// frame takes as few steps as a long one's tail.
 constexpr uint16_t Crc(std::span<const uint8_t> bytes)
 {
-    uint8_t lo = 0xFF, hi = 0xFF;
-    for (uint8_t x : bytes) {
-        const uint8_t i = lo ^ x;
-        lo = hi ^ Tables.t1[i];
-        hi = Tables.t2[i];
+    unsigned crc = 0xFFFF;
+    const uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        crc = Slices[7][(p[0] ^ crc) & 0xFF] ^ Slices[6][(p[1] ^ (crc >> 8)) & 0xFF] ^ Slices[5][p[2]] ^
+              Slices[4][p[3]] ^ Slices[3][p[4]] ^ Slices[2][p[5]] ^ Slices[1][p[6]] ^ Slices[0][p[7]];
     }
-    return static_cast<uint16_t>(hi << 8 | lo);
+    if (n >= 4) {
+        crc = Slices[3][(p[0] ^ crc) & 0xFF] ^ Slices[2][(p[1] ^ (crc >> 8)) & 0xFF] ^ Slices[1][p[2]] ^ Slices[0][p[3]];
+        n -= 4;
+        p += 4;
+    }
+    if (n >= 2) {
+        crc = Slices[1][(p[0] ^ crc) & 0xFF] ^ Slices[0][(p[1] ^ (crc >> 8)) & 0xFF];
+        n -= 2;
+        p += 2;
+    }
+    if (n == 1) crc = ByteStep(crc, *p);
+    return static_cast<uint16_t>(crc);
 }
 
 constexpr std::array<uint8_t, 6> ReadOneRegister{0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
 static_assert(Crc(ReadOneRegister) == 0x0A84, "01 03 00 00 00 01 carries 84 0A");
+constexpr std::array<uint8_t, 9> Digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+static_assert(Crc(Digits) == 0x4B37, "the eight-, four-, two- and one-byte steps agree");
 
 }  // namespace
 

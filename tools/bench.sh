@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# The benchmarks, in one run: builds build/bench (Release, no sanitizers) and
-# prints three tables:
-#   1. in process: the driver's own work per exchange beside libmodbus's, both
-#      on a line in memory that answers at once (CPU time, and instructions
-#      counted by callgrind when valgrind is there);
-#   2. end to end over a pseudo-terminal against mbrtu-sim: mbrtu-host and a
-#      plain driver master beside a libmodbus master doing the same work;
-#   3. wire efficiency: exchanges, bytes and line time beside the Modbus limits.
-# A missing peer is named in its table; the script still exits 0.
+# The benchmarks, in one run: builds build/bench (Linux, Release, no
+# sanitizers) and prints these tables, every ratio the same work on the same
+# line in the same shape of process:
+#   1. in process: the driver beside libmodbus, both on a line in memory that
+#      answers at once (CPU time, and instructions counted by callgrind);
+#   2. end to end over a pseudo-terminal against mbrtu-sim: a bare driver
+#      master beside a bare libmodbus master;
+#   3. end to end: mbrtu-host beside the same libmodbus master;
+#   4. wire efficiency: exchanges and bytes beside the Modbus limits;
+#   5. a paced line: mbrtu-host and the libmodbus master against mbrtu-sim
+#      --pace at 9600, 19200 and 115200 bit/s, beside the wire's limit.
+# End-to-end figures are medians of interleaved rounds, each master's wall and
+# CPU time from the same run, with the lowest and highest per-round ratio.
+# Exits 1, naming the reason, when something it measures could not be built
+# or run; a missed target is reported as MISSED and does not fail the run.
 #   MBRTU_BENCH_EXCHANGES  exchanges per end-to-end run (default 10000)
-#   MBRTU_BENCH_ROUNDS     end-to-end runs of each master, interleaved; the best counts (default 5)
+#   MBRTU_BENCH_ROUNDS     interleaved rounds, at least 7 (default 7)
+#   MBRTU_BENCH_PACED_SECONDS  about how long one paced run lasts (default 1.5)
 #   MBRTU_BENCH_SIM        another simulator to run against (it prints its pty path first)
 #   MBRTU_BENCH_HOST       another mbrtu-host to run
 set -uo pipefail
@@ -18,190 +25,345 @@ root=$PWD
 build=$root/build/bench
 logs=$build/logs
 exchanges=${MBRTU_BENCH_EXCHANGES:-10000}
-rounds=${MBRTU_BENCH_ROUNDS:-5}
+rounds=${MBRTU_BENCH_ROUNDS:-7}
+paced_seconds=${MBRTU_BENCH_PACED_SECONDS:-1.5}
+[ "$rounds" -ge 7 ] 2>/dev/null || { echo "MBRTU_BENCH_ROUNDS must be at least 7" >&2; exit 2; }
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
+# Every reason this run cannot be trusted whole; any makes the exit status 1.
+problems=()
+problem() { problems+=("$1"); echo "!! $1"; }
+
+# valgrind counts the instructions, and its callgrind.h marks what mbrtu-bench counts.
+if ! command -v valgrind >/dev/null || [ ! -f /usr/include/valgrind/callgrind.h ]; then
+  echo "valgrind is not installed (apt-get install valgrind): it counts the instructions, and" >&2
+  echo "mbrtu-bench is built with its callgrind.h" >&2
+  exit 1
+fi
+
 echo "== building build/bench (Release)"
-buildlog=$root/build/bench-build.log
+mkdir -p "$build"
+buildlog=$build/build.log
 if ! { cmake --preset bench &&
-       cmake --build --preset bench -j "$jobs" --target mbrtu-bench mbrtu-driver-master mbrtu-libmodbus-master; } >"$buildlog" 2>&1; then
-  echo "the benchmark build failed; see build/bench-build.log" >&2
+       cmake --build --preset bench -j "$jobs" --target mbrtu-bench mbrtu-driver-master mbrtu-libmodbus-master \
+         mbrtu-sim mbrtu-host; } >"$buildlog" 2>&1; then
+  echo "the benchmark build failed; see build/bench/build.log" >&2
   tail -20 "$buildlog" >&2
   exit 1
 fi
-# The peers: a peer that does not build is reported missing in its table.
-for peer in mbrtu-sim mbrtu-host; do
-  cmake --build --preset bench -j "$jobs" --target "$peer" >>"$buildlog" 2>&1 || echo "($peer is not in this tree or did not build: see build/bench-build.log)"
-done
 mkdir -p "$logs"
 bench=$build/bench/mbrtu-bench
-# Every figure, one "section side work values..." line each, for the targets at the end.
+sim=${MBRTU_BENCH_SIM:-$build/sim/mbrtu-sim}
+host=${MBRTU_BENCH_HOST:-$build/host/mbrtu-host}
+driver_master=$build/bench/mbrtu-driver-master
+libmodbus_master=$build/bench/mbrtu-libmodbus-master
+for program in "$bench" "$sim" "$host" "$driver_master" "$libmodbus_master"; do
+  [ -x "$program" ] || { echo "$program was not built; see build/bench/build.log" >&2; exit 1; }
+done
+# Every figure, one "section fields..." line each, for the tables and targets.
 summary=$logs/summary.txt
 : >"$summary"
 
 echo
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 
+# The awk helpers every table uses: the median of a list, and "median (low-high)".
+stats_awk='
+  function median(list,   n, i, j, v, a) {
+    n = split(list, a, " ")
+    for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
+    if (n == 0) return 0
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  function low(list,   n, i, a, m) { n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] < m) m = a[i]; return m }
+  function high(list,   n, i, a, m) { n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] > m) m = a[i]; return m }
+  function spread(list) { return sprintf("%.2f (%.2f-%.2f)", median(list), low(list), high(list)) }
+'
+
 # --- 1. In process -----------------------------------------------------------
 echo
-echo "== 1. In process"
+echo "== 1. In process, $rounds repetitions of each case, interleaved at random"
 counted=$logs/callgrind
 rm -rf "$counted"
 mkdir -p "$counted"
-if command -v valgrind >/dev/null; then
-  valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$counted/out.%p" \
-    "$bench" --count-instructions >"$logs/callgrind.log" 2>&1 ||
-    echo "(callgrind failed: see $logs/callgrind.log)"
-else
-  echo "(valgrind is not installed: no instruction counts)"
+if ! valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$counted/out.%p" \
+         "$bench" --count-instructions >"$logs/callgrind.log" 2>&1; then
+  problem "callgrind failed: see build/bench/logs/callgrind.log"
 fi
-"$bench" --instructions-from "$counted" --summary "$summary" --benchmark_min_time=0.3 >"$logs/inprocess.txt" 2>&1
+if ! "$bench" --instructions-from "$counted" --summary "$summary" --benchmark_min_time=0.2 \
+       --benchmark_repetitions="$rounds" --benchmark_enable_random_interleaving=true >"$logs/inprocess.txt" 2>&1; then
+  problem "an in-process case did not run: see build/bench/logs/inprocess.txt"
+fi
 sed -n '/^In-process/,$p' "$logs/inprocess.txt"
 
-# --- 2. End to end -------------------------------------------------------------
-echo
-echo "== 2. End to end over a pseudo-terminal: $exchanges exchanges a run, the best of $rounds runs"
-sim=${MBRTU_BENCH_SIM:-$build/sim/mbrtu-sim}
-host=${MBRTU_BENCH_HOST:-$build/host/mbrtu-host}
-driver_master=$build/bench/mbrtu-driver-master
-libmodbus_master=$build/bench/mbrtu-libmodbus-master
-
+# --- The simulator -------------------------------------------------------------
 sim_pid=
-stop_sim() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null; sim_pid=; }
+stop_sim() { if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi; sim_pid=; }
 trap stop_sim EXIT
 
-pty=
-if [ -x "$sim" ]; then
-  "$sim" --stations 1 --seconds 900 >"$logs/sim.out" 2>"$logs/sim.err" &
+# start_sim NAME ARGS...: starts the simulator and sets pty; false when it printed no terminal.
+start_sim() {
+  local name=$1
+  shift
+  pty=
+  "$sim" --stations 1 --seconds 900 "$@" >"$logs/$name.out" 2>"$logs/$name.err" &
   sim_pid=$!
   for _ in $(seq 50); do
-    pty=$(head -n1 "$logs/sim.out" 2>/dev/null)
-    [ -n "$pty" ] && break
+    pty=$(head -n1 "$logs/$name.out" 2>/dev/null)
+    [ -n "$pty" ] && return 0
+    kill -0 "$sim_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ -z "$pty" ] && echo "(mbrtu-sim printed no pseudo-terminal: see $logs/sim.err)"
-else
-  echo "(mbrtu-sim is not in this build: no end-to-end figures)"
-fi
-
-# run LABEL WORK COMMAND...: one timed run; prints "LABEL WORK wall user sys failed".
-run() {
-  local label=$1 work=$2 times status
-  shift 2
-  times=$( { TIMEFORMAT='%R %U %S'; time "$@" >"$logs/$label-$work.out" 2>"$logs/$label-$work.err"; } 2>&1 )
-  status=$?
-  echo "endtoend $label $work $times $status" >>"$summary"
+  stop_sim
+  return 1
 }
 
-if [ -n "$pty" ]; then
+# timed SECTION KEY COMMAND...: one run; appends "SECTION KEY wall cpu status".
+timed() {
+  local section=$1 key=$2 times status
+  shift 2
+  local log=$logs/$section-${key// /-}
+  times=$( { TIMEFORMAT='%R %U %S'; time "$@" >"$log.out" 2>"$log.err"; } 2>&1 )
+  status=$?
+  set -- $times
+  echo "$section $key $1 $(awk -v u="$2" -v s="$3" 'BEGIN { printf "%.3f", u + s }') $status" >>"$summary"
+}
+
+# --- 2. and 3. End to end ----------------------------------------------------------
+# The work of the end-to-end tables: the bare masters' arguments, and what mbrtu-host
+# runs for the same work. A work without a host command has no host figure yet.
+works=(read-registers write-registers read-coils)
+declare -A master_args=([read-registers]="read-registers 0 125" [write-registers]="write-registers 0 123"
+                        [read-coils]="read-coils 0 2000")
+declare -A host_args=([read-registers]="poll W:4:0 125" [read-coils]="poll X:0:0 2000")
+
+echo
+echo "== 2. and 3. End to end over a pseudo-terminal: $exchanges exchanges a run, $rounds interleaved rounds"
+if start_sim sim; then
   for round in $(seq "$rounds"); do
-    for w in "read-registers 0 125 W:4:0" "write-registers 0 123 -" "read-coils 0 2000 X:0:0"; do
-      set -- $w
-      work=$1 start=$2 count=$3 ref=$4
-      run libmodbus "$work" "$libmodbus_master" --port "$pty" "$work" "$start" "$count" "$exchanges"
-      run driver "$work" "$driver_master" --port "$pty" "$work" "$start" "$count" "$exchanges"
-      if [ -x "$host" ] && [ "$ref" != - ]; then
-        run host "$work" "$host" --port "$pty" poll "$ref" "$count" --times "$exchanges" --interval 0 --quiet
-      fi
+    for work in "${works[@]}"; do
+      # Who goes first alternates from round to round.
+      sides=(libmodbus driver host)
+      [ $((round % 2)) -eq 0 ] && sides=(host driver libmodbus)
+      for side in "${sides[@]}"; do
+        case $side in
+          libmodbus) timed e2e "$round libmodbus $work" "$libmodbus_master" --port "$pty" ${master_args[$work]} "$exchanges" ;;
+          driver) timed e2e "$round driver $work" "$driver_master" --port "$pty" ${master_args[$work]} "$exchanges" ;;
+          host)
+            [ -n "${host_args[$work]:-}" ] &&
+              timed e2e "$round host $work" "$host" --port "$pty" ${host_args[$work]} --times "$exchanges" --interval 0 --quiet
+            ;;
+        esac
+      done
     done
   done
+  stop_sim
+else
+  problem "mbrtu-sim printed no pseudo-terminal: see build/bench/logs/sim.err; nothing was run end to end"
 fi
-stop_sim
 
-awk -v n="$exchanges" -v host_present="$([ -x "$host" ] && echo 1 || echo 0)" -v have_pty="$([ -n "$pty" ] && echo 1 || echo 0)" '
-  $1 == "endtoend" {
-    k = $2 SUBSEP $3
-    if (!(k in seen) || $4 < wall[k]) wall[k] = $4
-    if (!(k in seen) || $5 + $6 < cpu[k]) cpu[k] = $5 + $6
-    if ($7 != 0) status[k] = $7
-    seen[k] = 1
-  }
-  function cell(label, work) {
-    if (!seen[label, work]) return sprintf("%12s | %12s", "-", "-")
-    if (status[label, work] != 0) return sprintf("%12s | %12s", "failed", "failed")
-    return sprintf("%12.0f | %12.1f", n / wall[label, work], 1e6 * cpu[label, work] / n)
-  }
-  function ratio(label, work, what) {
-    if (!seen[label, work] || !seen["libmodbus", work] || status[label, work] != 0 || status["libmodbus", work] != 0) return sprintf("%7s", "-")
-    if (what == "rate") return sprintf("%7.2f", wall["libmodbus", work] / wall[label, work])
-    return sprintf("%7.2f", cpu[label, work] / cpu["libmodbus", work])
-  }
-  END {
-    printf "| %-16s | %-19s | %12s | %12s | %7s | %7s |\n", "work", "master", "exchanges/s", "CPU us/exch.", "rate x", "CPU x"
-    printf "|------------------|---------------------|--------------|--------------|---------|---------|\n"
-    split("read-registers write-registers read-coils", works, " ")
-    names["read-registers"] = "read 125 regs."; names["write-registers"] = "write 123 regs."; names["read-coils"] = "read 2000 coils"
-    for (i = 1; i <= 3; i++) {
-      w = works[i]
-      printf "| %-16s | %-19s | %s | %7s | %7s |\n", names[w], "libmodbus master", cell("libmodbus", w), "1.00", "1.00"
-      printf "| %-16s | %-19s | %s | %s | %s |\n", names[w], "mbrtu driver master", cell("driver", w), ratio("driver", w, "rate"), ratio("driver", w, "cpu")
-      host_note = (w == "write-registers") ? "(no batch write)" : (host_present ? "" : "(not built)")
-      if (host_note != "" && !seen["host", w]) printf "| %-16s | %-19s | %12s | %12s | %7s | %7s |\n", names[w], "mbrtu-host poll", host_note, "-", "-", "-"
-      else printf "| %-16s | %-19s | %s | %s | %s |\n", names[w], "mbrtu-host poll", cell("host", w), ratio("host", w, "rate"), ratio("host", w, "cpu")
+# e2e_table SIDE TITLE: the side beside libmodbus, one row a work.
+e2e_table() {
+  awk -v ratios="$summary.ratios" -v n="$exchanges" -v side="$1" -v title="$2" -v works="${works[*]}" -v hosted="${!host_args[*]}" "$stats_awk"'
+    $1 == "e2e" {
+      k = $3 SUBSEP $4
+      wall[$2, k] = $5; cpu[$2, k] = $6
+      if ($7 != 0) failed[k] = 1
+      ran[k] = 1; round[$2] = 1
     }
-    if (!have_pty) print "(no simulator: nothing was run end to end)"
-  }' "$summary"
+    function row(a, b, c, d, e, f) { printf "| %-16s | %-19s | %12s | %12s | %-18s | %-18s |\n", a, b, c, d, e, f }
+    END {
+      printf "%s\n\n", title
+      row("work", "master", "exchanges/s", "CPU us/exch.", "rate x (spread)", "CPU x (spread)")
+      print "|------------------|---------------------|--------------|--------------|--------------------|--------------------|"
+      names["read-registers"] = "read 125 regs."; names["write-registers"] = "write 123 regs."; names["read-coils"] = "read 2000 coils"
+      label["libmodbus"] = "libmodbus master"; label["driver"] = "mbrtu driver master"; label["host"] = "mbrtu-host"
+      nw = split(works, w, " ")
+      for (i = 1; i <= nw; i++) {
+        for (m = 1; m <= 2; m++) {
+          s = m == 1 ? "libmodbus" : side
+          k = s SUBSEP w[i]; l = "libmodbus" SUBSEP w[i]
+          if (!(k in ran)) {
+            row(names[w[i]], label[s], s == "host" && index(" " hosted " ", " " w[i] " ") == 0 ? "no loop yet" : "not run", "-", "-", "-")
+            continue
+          }
+          if ((k in failed) || (l in failed)) { row(names[w[i]], label[s], "failed", "-", "-", "-"); continue }
+          rates = ""; cpus = ""; rr = ""; cr = ""
+          for (r in round) {
+            if (!((r, k) in wall) || !((r, l) in wall)) continue
+            rates = rates " " n / wall[r, k]; cpus = cpus " " 1e6 * cpu[r, k] / n
+            rr = rr " " wall[r, l] / wall[r, k]; cr = cr " " (cpu[r, l] > 0 ? cpu[r, k] / cpu[r, l] : 0)
+          }
+          row(names[w[i]], label[s], sprintf("%.0f", median(rates)), sprintf("%.1f", median(cpus)),
+              s == "libmodbus" ? "1.00" : spread(rr), s == "libmodbus" ? "1.00" : spread(cr))
+          if (s != "libmodbus") printf "e2e-ratio %s %s %s %.3f %.3f %.3f %.3f %.3f %.3f\n", s, w[i], "x", median(rr), low(rr), high(rr), median(cr), low(cr), high(cr) >> ratios
+        }
+      }
+    }' "$summary" || problem "the end-to-end table could not be made"
+}
+: >"$summary.ratios"
 echo
-echo "exchanges/s: wall-clock rate of the whole run; CPU: user + system time of the master process"
-echo "(start-up included) divided by its exchanges; rate x = exchanges/s against libmodbus (target"
-echo "at least 1.00), CPU x = CPU per exchange against libmodbus. mbrtu-host poll runs with --quiet"
-echo "(no line per round), as the masters print nothing either. Logs: build/bench/logs/."
+e2e_table driver "2. Bare masters: the mbrtu driver's master beside libmodbus's, the same loop of exchanges"
+echo
+e2e_table host "3. mbrtu-host poll --quiet beside the libmodbus master"
+echo
+echo "exchanges/s: the run's exchanges over its wall time; CPU: user + system time of the master's"
+echo "process (start-up included, the same for every master) over its exchanges; medians of the rounds."
+echo "rate x = exchanges/s over libmodbus's in the same round (target at least 1.00); CPU x = CPU per"
+echo "exchange over libmodbus's (target at most 1.00); in brackets the lowest and highest round."
+echo "Logs: build/bench/logs/."
+awk '$1 == "e2e" && $7 != 0 { bad = 1 } END { exit !bad }' "$summary" &&
+  problem "an end-to-end run failed: see build/bench/logs/e2e-*.err"
 
-# --- 3. Wire efficiency (no peers needed) ------------------------------------
+# --- 4. Wire efficiency (no peers needed) ------------------------------------
 echo
-echo "== 3. Wire efficiency"
-"$bench" --wire --summary "$summary"
+echo "== 4. Wire efficiency"
+"$bench" --wire --summary "$summary" || problem "the wire table did not run"
+
+# --- 5. A paced line -----------------------------------------------------------
+# The wire's limit of one read of 125 registers: a request of 8 and a reply of
+# 255 characters of 11 bits, each after a silence of 3.5 characters (1.75 ms
+# above 19200 bit/s, the serial-line rule mbrtu-sim --pace keeps as well).
+echo
+echo "== 5. A paced line: read 125 registers against mbrtu-sim --pace, $rounds interleaved rounds"
+speeds=(9600 19200 115200)
+limit_of() { awk -v b="$1" 'BEGIN { c = 11 / b; s = b > 19200 ? 0.00175 : 3.5 * c; printf "%.6f", 1 / (2 * s + (8 + 255) * c) }'; }
+if ! "$sim" --help 2>&1 | grep -q -- '--pace'; then
+  problem "mbrtu-sim has no --pace option: the paced-line table is not measured"
+else
+  for baud in "${speeds[@]}"; do
+    limit=$(limit_of "$baud")
+    count=$(awk -v l="$limit" -v s="$paced_seconds" 'BEGIN { n = int(l * s + 0.5); print n < 5 ? 5 : n }')
+    if ! start_sim "sim-$baud" --baud "$baud" --pace; then
+      problem "mbrtu-sim --baud $baud --pace printed no pseudo-terminal: see build/bench/logs/sim-$baud.err"
+      continue
+    fi
+    for round in $(seq "$rounds"); do
+      sides=(libmodbus host)
+      [ $((round % 2)) -eq 0 ] && sides=(host libmodbus)
+      for side in "${sides[@]}"; do
+        case $side in
+          libmodbus) timed paced "$baud $round libmodbus $count" "$libmodbus_master" --port "$pty" read-registers 0 125 "$count" ;;
+          host) timed paced "$baud $round host $count" "$host" --port "$pty" --baud "$baud" --timeout 2000 \
+                  poll W:4:0 125 --times "$count" --interval 0 --quiet ;;
+        esac
+      done
+    done
+    stop_sim
+  done
+fi
+awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
+  $1 == "paced" {
+    k = $2 SUBSEP $4
+    ran[k] = 1; n[k] = $5; wall[$2, $3, $4] = $6; rounds[$3] = 1
+    if ($8 != 0) failed[k] = 1
+  }
+  function row(a, b, c, d, e, f) { printf "| %-7s | %-16s | %11s | %11s | %-18s | %-18s |\n", a, b, c, d, e, f }
+  END {
+    row("bit/s", "master", "limit exch/s", "exchanges/s", "x limit (spread)", "x libmodbus")
+    print "|---------|------------------|-------------|-------------|--------------------|--------------------|"
+    ns = split(speeds, s, " ")
+    for (i = 1; i <= ns; i++) {
+      b = s[i]; c = 11 / b; sil = b > 19200 ? 0.00175 : 3.5 * c; limit = 1 / (2 * sil + 263 * c)
+      for (m = 1; m <= 2; m++) {
+        side = m == 1 ? "libmodbus" : "host"; name = m == 1 ? "libmodbus master" : "mbrtu-host poll"
+        k = b SUBSEP side; l = b SUBSEP "libmodbus"
+        if (!(k in ran)) { row(b, name, sprintf("%.2f", limit), "not run", "-", "-"); continue }
+        if (k in failed) { row(b, name, sprintf("%.2f", limit), "failed", "-", "-"); continue }
+        rates = ""; lr = ""; vr = ""
+        for (r in rounds) {
+          if (!((b, r, side) in wall)) continue
+          rate = n[k] / wall[b, r, side]
+          rates = rates " " rate; lr = lr " " rate / limit
+          if ((b, r, "libmodbus") in wall) vr = vr " " wall[b, r, "libmodbus"] / wall[b, r, side]
+        }
+        beside = side == "libmodbus" ? "1.00" : (l in failed) || !(l in ran) ? "-" : spread(vr)
+        row(b, name, sprintf("%.2f", limit), sprintf("%.2f", median(rates)), spread(lr), beside)
+        if (side != "host") continue
+        printf "paced-limit %s %.3f %.3f %.3f\n", b, median(lr), low(lr), high(lr) >> ratios
+        if (beside != "-") printf "paced-libmodbus %s %.3f %.3f %.3f\n", b, median(vr), low(vr), high(vr) >> ratios
+      }
+    }
+  }' "$summary" || problem "the paced-line table could not be made"
+echo
+echo "limit: exchanges a second the wire allows at 11 bits a character, with a silence before the"
+echo "request and before the reply of 3.5 characters at 9600 and 19200 bit/s and 1.75 ms above"
+echo "(the Modbus serial-line rule, as mbrtu-sim --pace keeps it). The pseudo-terminal carries the"
+echo "request at once, so a master may come out a little above 1.00 of the limit. exchanges/s: the"
+echo "run's exchanges over its wall time, start-up included; medians of the rounds, the lowest and"
+echo "highest round in brackets. Target: mbrtu-host at least 0.98 of the limit and of libmodbus."
+awk '$1 == "paced" && $8 != 0 { bad = 1 } END { exit !bad }' "$summary" &&
+  problem "a paced run failed: see build/bench/logs/paced-*.err"
+
+# --- 6. The failure path: a later table (silent station, scan, retry) goes here. -----
 
 # --- The targets ------------------------------------------------------------
 echo
 echo "== Targets"
+cat "$summary.ratios" >>"$summary"
 awk '
-  $1 == "inprocess" { ns[$2, $3] = $4 }
-  $1 == "endtoend" { k = $2 SUBSEP $3; if ($7 != 0) bad[k] = 1 }
-  $1 == "endtoend" && $7 == 0 {
-    if (!(k in wall) || $4 < wall[k]) wall[k] = $4
-    if (!(k in cpu) || $5 + $6 < cpu[k]) cpu[k] = $5 + $6
-  }
-  $1 == "wire" { wire[++jobs] = $3; exact[$3] = ($4 == $5 && $6 == $7); ex[$3] = $4 " / " $5; by[$3] = $6 " / " $7; ok[$3] = $8 }
+  $1 == "inprocess-ratio" { t[$2] = $3; tl[$2] = $4; th[$2] = $5; ir[$2] = $6; cases[++nc] = $2 }
+  $1 == "e2e-ratio" && $2 == "host" { hr[$3] = $5 " " $6 " " $7; hc[$3] = $8 " " $9 " " $10 }
+  $1 == "paced-limit" { pl[$2] = $3 " " $4 " " $5 }
+  $1 == "paced-libmodbus" { pv[$2] = $3 " " $4 " " $5 }
+  $1 == "wire" { wj[++nwj] = $3; wok[$3] = $8 && $4 == $5 && $6 == $7; wfig[$3] = $4 "/" $5 ", " $6 "/" $7 }
   function verdict(met) { return met ? "met" : "MISSED" }
-  function row(a, b, c, d) { printf "| %-52s | %-21s | %-30s | %-6s |\n", a, b, c, d }
+  # judge(TARGET, WORK, VALUE, LIMIT, ATMOST): the verdict; a miss is noted with its margin.
+  function judge(target, work, value, limit, atmost,   met) {
+    met = atmost ? value <= limit : value >= limit
+    if (!met) missed[++nm] = sprintf("%s, %s: %.3f against %.3f (%.1f%% %s)", target, work, value, limit,
+                                     100 * (atmost ? value / limit - 1 : 1 - value / limit), atmost ? "over" : "short")
+    return verdict(met)
+  }
+  function row(a, b, c, d) { printf "| %-50s | %-21s | %-24s | %-6s |\n", a, b, c, d }
+  function fig(triple,   p) { split(triple, p, " "); return sprintf("%.2f (%.2f-%.2f)", p[1], p[2], p[3]) }
+  function first(triple,   p) { split(triple, p, " "); return p[1] + 0 }
   END {
-    row("target", "work", "figure", "")
-    print "|------------------------------------------------------|-----------------------|--------------------------------|--------|"
+    row("target", "work", "median (spread)", "")
+    print "|----------------------------------------------------|-----------------------|--------------------------|--------|"
+    for (i = 1; i <= nc; i++) {
+      c = cases[i]
+      if (c != "read-125-registers" && c != "write-123-registers") continue
+      row("in process: driver time <= 1/3 of libmodbus", c, sprintf("%.3f (%.2f-%.2f)", t[c], tl[c], th[c]), judge("in process, time", c, t[c], 1 / 3, 1))
+    }
+    for (i = 1; i <= nc; i++) {
+      c = cases[i]
+      if (ir[c] > 0) row("in process: driver instructions <= 1/2 of libm.", c, sprintf("%.3f", ir[c]), judge("in process, instructions", c, ir[c], 0.5, 1))
+      else row("in process: driver instructions <= 1/2 of libm.", c, "not counted", "-")
+    }
     split("read-registers:read-125-registers write-registers:write-123-registers read-coils:read-2000-coils", pairs, " ")
     for (i = 1; i <= 3; i++) {
       split(pairs[i], p, ":")
-      t = "driver CPU <= 1/3 of libmodbus master CPU, per exch."
-      if ((("mbrtu", p[2]) in ns) && (("libmodbus", p[1]) in cpu)) {
-        per = 1e6 * cpu["libmodbus", p[1]] / n
-        r = ns["mbrtu", p[2]] / 1000 / per
-        row(t, p[2], sprintf("%.2f us / %.1f us = %.3f", ns["mbrtu", p[2]] / 1000, per, r), verdict(r <= 1 / 3))
-      } else row(t, p[2], "not measured", "-")
+      if (p[1] in hr) {
+        row("end to end: mbrtu-host exchanges/s >= libmodbus", p[2], fig(hr[p[1]]), judge("end to end, mbrtu-host rate", p[2], first(hr[p[1]]), 1, 0))
+        row("end to end: mbrtu-host CPU/exch. <= libmodbus", p[2], fig(hc[p[1]]), judge("end to end, mbrtu-host CPU", p[2], first(hc[p[1]]), 1, 1))
+      } else row("end to end: mbrtu-host beside libmodbus", p[2], "not measured", "-")
     }
+    split("9600 19200 115200", speeds, " ")
     for (i = 1; i <= 3; i++) {
-      split(pairs[i], p, ":")
-      if ((("mbrtu", p[2]) in ns) && (("libmodbus", p[2]) in ns)) {
-        r = ns["mbrtu", p[2]] / ns["libmodbus", p[2]]
-        row("(both in process, per exch.)", p[2], sprintf("%.0f ns / %.0f ns = %.2f", ns["mbrtu", p[2]], ns["libmodbus", p[2]], r), verdict(r <= 1 / 3))
-      }
+      b = speeds[i]
+      if (b in pl) row("paced: mbrtu-host >= 0.98 of the wire limit", b " bit/s", fig(pl[b]), judge("paced, mbrtu-host of the limit", b " bit/s", first(pl[b]), 0.98, 0))
+      else row("paced: mbrtu-host >= 0.98 of the wire limit", b " bit/s", "not measured", "-")
+      if (b in pv) row("paced: mbrtu-host >= libmodbus", b " bit/s", fig(pv[b]), judge("paced, mbrtu-host of libmodbus", b " bit/s", first(pv[b]), 1, 0))
+      else row("paced: mbrtu-host >= libmodbus", b " bit/s", "not measured", "-")
     }
-    for (i = 1; i <= 3; i++) {
-      split(pairs[i], p, ":")
-      for (m = 1; m <= 2; m++) {
-        side = m == 1 ? "driver" : "host"
-        t = "exchanges/s >= libmodbus master: " (m == 1 ? "driver master" : "mbrtu-host")
-        if (((side, p[1]) in bad) || (("libmodbus", p[1]) in bad)) row(t, p[2], "a run failed: see the logs", "-")
-        else if (((side, p[1]) in wall) && (("libmodbus", p[1]) in wall)) {
-          r = wall["libmodbus", p[1]] / wall[side, p[1]]
-          row(t, p[2], sprintf("%.0f / %.0f = %.2f", n / wall[side, p[1]], n / wall["libmodbus", p[1]], r), verdict(r >= 1))
-        } else row(t, p[2], "not measured", "-")
-      }
+    for (i = 1; i <= nwj; i++) {
+      w = wj[i]
+      row("wire: exchanges and bytes = the least possible", w, wfig[w], verdict(wok[w]))
+      if (!wok[w]) missed[++nm] = "wire, " w ": " wfig[w] " (driver / least)"
     }
-    for (j = 1; j <= jobs; j++) {
-      w = wire[j]
-      row("exchanges and bytes = the least possible", w, ok[w] ? ex[w] ", " by[w] : "the job failed", verdict(ok[w] && exact[w]))
+    if (nm > 0) {
+      print ""
+      print "Missed (median against the target):"
+      for (i = 1; i <= nm; i++) print "  - " missed[i]
     }
-  }' n="$exchanges" "$summary"
+  }' "$summary"
 
+if [ ${#problems[@]} -gt 0 ]; then
+  echo
+  echo "Not everything was measured:"
+  printf '  - %s\n' "${problems[@]}"
+  exit 1
+fi
 exit 0

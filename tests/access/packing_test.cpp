@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <random>
 #include <vector>
 
 #include "access/packing.h"
@@ -76,6 +78,81 @@ TEST(Packing, RegistersAndValuesInWireOrder)
     std::array<uint8_t, 8> out{};
     DwordsToBytesBE(elements, out);
     EXPECT_EQ(out, wire);
+}
+
+// Every start bit of a byte or word and every run length up to a chunk of
+// coils, against the bit-at-a-time meaning. The source holds exactly the units
+// the run needs (so a read past it is a heap overflow), and guard elements
+// around the flags and around the packed units must come through unchanged.
+constexpr std::size_t ChunkBits = 2000;
+constexpr std::size_t Guard = 4;
+constexpr uint16_t GuardFlag = 0x5EED;
+
+template <typename Unit>
+unsigned Bit(const std::vector<Unit>& units, std::size_t bit)
+{
+    constexpr std::size_t width = sizeof(Unit) * 8;
+    return (unsigned{units[bit / width]} >> (bit % width)) & 1u;
+}
+
+template <typename Unit>
+struct BitRoutines {
+    void (*unpack)(std::span<const Unit>, std::span<uint16_t>, int);
+    void (*pack)(std::span<const uint16_t>, std::span<Unit>, int);
+};
+
+template <typename Unit>
+void CheckEveryRun(BitRoutines<Unit> routines)
+{
+    constexpr std::size_t width = sizeof(Unit) * 8;
+    std::mt19937 random(2000);
+    std::vector<Unit> pattern((ChunkBits + width) / width + 1);
+    for (auto& u : pattern) u = static_cast<Unit>(random());
+    std::vector<uint16_t> values(ChunkBits);
+    for (auto& v : values) v = (random() & 1u) ? static_cast<uint16_t>(random() | 1u) : uint16_t{0};
+
+    for (std::size_t start = 0; start < width; ++start)
+        for (std::size_t n = 0; n <= ChunkBits; ++n) {
+            const std::size_t units = (start + n + width - 1) / width;
+            const std::vector<Unit> source(pattern.begin(), pattern.begin() + static_cast<std::ptrdiff_t>(units));
+            std::vector<uint16_t> flags(n + 2 * Guard, GuardFlag);
+            routines.unpack(source, std::span(flags).subspan(Guard, n), static_cast<int>(start));
+            for (std::size_t k = 0; k < flags.size(); ++k) {
+                const bool inRun = k >= Guard && k < Guard + n;
+                const uint16_t expected = inRun ? static_cast<uint16_t>(Bit(source, start + k - Guard)) : GuardFlag;
+                ASSERT_EQ(flags[k], expected) << "unpack from bit " << start << ", " << n << " flags, element " << k;
+            }
+
+            std::vector<Unit> target(units + 2 * Guard);
+            for (auto& u : target) u = static_cast<Unit>(random());
+            const std::vector<Unit> before = target;
+            routines.pack(std::span(values).first(n), std::span(target).subspan(Guard, units), static_cast<int>(start));
+            for (std::size_t bit = 0; bit < target.size() * width; ++bit) {
+                const std::size_t first = Guard * width + start;
+                const bool inRun = bit >= first && bit < first + n;
+                const unsigned expected = inRun ? unsigned{values[bit - first] != 0} : Bit(before, bit);
+                ASSERT_EQ(Bit(target, bit), expected) << "pack from bit " << start << ", " << n << " flags, bit " << bit;
+            }
+        }
+}
+
+TEST(Packing, EveryStartAndLengthOfBytes) { CheckEveryRun<uint8_t>({BytesToFlags, FlagsToBytes}); }
+
+TEST(Packing, EveryStartAndLengthOfWords) { CheckEveryRun<uint16_t>({WordsToFlags, FlagsToWords}); }
+
+// A flag span longer than the units hold stops at the last unit; the rest stays as it was.
+TEST(Packing, RunStopsAtTheLastUnit)
+{
+    const std::array<uint8_t, 2> bytes{0xFF, 0xFF};
+    std::array<uint16_t, 20> flags{};
+    flags.fill(7);
+    BytesToFlags(bytes, flags, 3);
+    for (std::size_t k = 0; k < flags.size(); ++k) EXPECT_EQ(flags[k], k < 13 ? 1 : 7) << k;
+
+    std::array<uint16_t, 2> words{};
+    const std::vector<uint16_t> ones(40, 1);
+    FlagsToWords(ones, words, 9);
+    EXPECT_EQ(words, (std::array<uint16_t, 2>{0xFE00, 0xFFFF}));
 }
 
 }  // namespace

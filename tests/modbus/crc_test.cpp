@@ -1,10 +1,13 @@
-// The Modbus CRC against published vectors.
+// The Modbus CRC against published vectors and against its bit-by-bit definition.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <random>
 #include <vector>
 
 #include "modbus/crc.h"
+#include "tests/support/reference_crc.h"
 
 namespace mbrtu {
 namespace {
@@ -36,6 +39,29 @@ TEST(Crc, AppendAndMatch)
 
     std::swap(frame[6], frame[7]);  // swapped CRC bytes fail the check
     EXPECT_FALSE(CrcMatches(frame, 6));
+}
+
+// Every length a frame can have and more, from every byte offset, so the
+// eight-bytes-a-step path, its single-byte tail and any alignment all meet
+// the definition.
+TEST(Crc, EqualsTheBitByBitDefinition)
+{
+    constexpr std::size_t MaxLength = 300;
+    constexpr std::size_t Offsets = 8;
+    std::mt19937 random(20261230);
+    for (int pattern = 0; pattern < 4; ++pattern) {
+        std::vector<uint8_t> buffer(MaxLength + Offsets);
+        for (auto& b : buffer) {
+            const auto r = static_cast<uint8_t>(random());
+            b = pattern == 0 ? r : pattern == 1 ? uint8_t{0x00} : pattern == 2 ? uint8_t{0xFF} : static_cast<uint8_t>(r & 0x81);
+        }
+        for (std::size_t offset = 0; offset < Offsets; ++offset)
+            for (std::size_t length = 0; length <= MaxLength; ++length) {
+                const std::span<const uint8_t> bytes(buffer.data() + offset, length);
+                ASSERT_EQ(ModbusCrc16(bytes), test::ReferenceCrc16(bytes))
+                    << "pattern " << pattern << ", offset " << offset << ", length " << length;
+            }
+    }
 }
 
 }  // namespace
