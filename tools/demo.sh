@@ -10,26 +10,18 @@ for program in "$host" "$sim"; do
   [ -x "$program" ] || { echo "demo: $program is missing; build first (./run build native)" >&2; exit 3; }
 done
 
+. "$(dirname "$0")/lib/simulator.sh"
+
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-  fi
+  sim_stop
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
 # One simulator for the whole session, so that what is written stays written.
-"$sim" --stations 1,2 --seconds 120 >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.05
-done
-port=$(head -n 1 "$work/sim.out")
-[ -n "$port" ] || { echo "demo: the simulator did not start: $(cat "$work/sim.err")" >&2; exit 3; }
+sim_start "$sim" "$work" --stations 1,2 --seconds 120 || { echo "demo: mbrtu-sim did not start" >&2; exit 3; }
+port=$sim_port
 
 bold= plain=
 if [ -t 1 ]; then

@@ -2,23 +2,27 @@
 # The Windows host under Wine: mbrtu-host.exe with mbrtu.dll and the stand-in
 # Tockwell.dll, through COM5 of the Wine prefix, which the Linux simulator
 # links to its pseudo-terminal.
+# SIM empty: the build was configured without a simulator (-DMBRTU_SIM=),
+# and the test is skipped; a SIM that is not there fails it.
 #   wine_e2e.sh HOST_EXE SIM WINE_RUN PREFIX
 set -uo pipefail
 host_exe=$1 sim=$2 wine_run=$3 prefix=$4
 com=com5
 
-if [ ! -x "$sim" ]; then
-  echo "skipped: no Linux simulator at $sim (build the native preset first, or set MBRTU_SIM)"
+if [ -z "$sim" ]; then
+  echo "skipped: this build names no Linux simulator (MBRTU_SIM is empty)"
   exit 77
 fi
+if [ ! -x "$sim" ]; then
+  echo "FAILED: no Linux simulator at $sim (build the native preset first, or configure with -DMBRTU_SIM=PATH)"
+  exit 1
+fi
+
+. "$(dirname "$0")/../../tools/lib/simulator.sh"
 
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-  fi
+  sim_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,19 +32,7 @@ timeout 120 "$wine_run" "$prefix" "$host_exe" --help >/dev/null 2>&1
 mkdir -p "$prefix/dosdevices"
 
 start_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-    sim_pid=
-  fi
-  "$sim" --link "$prefix/dosdevices/$com" "$@" >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/sim.out" ] && return 0
-    sleep 0.05
-  done
-  echo "the simulator did not start: $(cat "$work/sim.err")"
-  exit 1
+  sim_start "$sim" "$work" --link "$prefix/dosdevices/$com" "$@" 2>&1 || exit 1
 }
 
 failures=0 passes=0

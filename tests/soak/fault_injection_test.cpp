@@ -122,109 +122,130 @@ std::vector<std::string> SimArgs(std::vector<std::string> faults)
     return args;
 }
 
+// A test's name from a fault's: gtest names take letters, digits and '_'.
+std::string TestName(const char* kind)
+{
+    std::string name = kind;
+    for (char& ch : name) {
+        if (ch == '-') ch = '_';
+    }
+    return name;
+}
+
+// One test per fault kind, so that ctest runs the kinds side by side.
+class FaultOnEveryAnswer : public ::testing::TestWithParam<FaultCase> {};
+
 // The fault on every answer: every read and write fails after the attempts
 // the retry rules allow (the time-out limit for missing replies, two bad
 // replies otherwise), the station's bit is set, nothing reaches the buffer.
-TEST(FaultInjection, FaultOnEveryAnswerFailsEveryCall)
+TEST_P(FaultOnEveryAnswer, FailsEveryCall)
 {
-    for (const FaultCase& c : Cases) {
-        SCOPED_TRACE(c.kind);
-        LineSetup setup;
-        setup.simArgs = SimArgs({std::string(c.kind) + ":1"});
-        setup.retries = 3;
-        setup.timeoutMs = TimeoutMs;
-        FaultLine line(setup);
-        ASSERT_TRUE(line.Ready()) << line.Problem();
-        const Classes expected(c.timesOut ? 3 : 2, c.seen);
+    const FaultCase& c = GetParam();
+    SCOPED_TRACE(c.kind);
+    LineSetup setup;
+    setup.simArgs = SimArgs({std::string(c.kind) + ":1"});
+    setup.retries = 3;
+    setup.timeoutMs = TimeoutMs;
+    FaultLine line(setup);
+    ASSERT_TRUE(line.Ready()) << line.Problem();
+    const Classes expected(c.timesOut ? 3 : 2, c.seen);
 
-        for (const Access& a : {Access{'W', '4', 100, 1, 4}, Access{'X', '0', 37, 1, 20}, Access{'D', '4', 300, 1, 2},
-                                Access{'W', '3', 9, 1, 1}}) {
-            SCOPED_TRACE(a.Describe());
-            const CallRecord r = line.Read(a);
-            EXPECT_FALSE(r.ok);
-            EXPECT_EQ(Names(r.attempts), Names(expected));
-        }
-        for (const auto& [a, values] : {std::pair{Access{'W', '4', 200, 1, 1}, std::vector<uint16_t>{0x1234}},
-                                        std::pair{Access{'W', '4', 210, 1, 3}, std::vector<uint16_t>{1, 2, 3}},
-                                        std::pair{Access{'X', '0', 50, 1, 1}, std::vector<uint16_t>{1}},
-                                        std::pair{Access{'X', '0', 60, 1, 9}, std::vector<uint16_t>(9, 1)}}) {
-            SCOPED_TRACE(a.Describe());
-            const CallRecord r = line.Write(a, values);
-            EXPECT_FALSE(r.ok);
-            EXPECT_EQ(Names(r.attempts), Names(expected));
-        }
+    for (const Access& a : {Access{'W', '4', 100, 1, 4}, Access{'X', '0', 37, 1, 20}, Access{'D', '4', 300, 1, 2},
+                            Access{'W', '3', 9, 1, 1}}) {
+        SCOPED_TRACE(a.Describe());
+        const CallRecord r = line.Read(a);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(Names(r.attempts), Names(expected));
+    }
+    for (const auto& [a, values] : {std::pair{Access{'W', '4', 200, 1, 1}, std::vector<uint16_t>{0x1234}},
+                                    std::pair{Access{'W', '4', 210, 1, 3}, std::vector<uint16_t>{1, 2, 3}},
+                                    std::pair{Access{'X', '0', 50, 1, 1}, std::vector<uint16_t>{1}},
+                                    std::pair{Access{'X', '0', 60, 1, 9}, std::vector<uint16_t>(9, 1)}}) {
+        SCOPED_TRACE(a.Describe());
+        const CallRecord r = line.Write(a, values);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(Names(r.attempts), Names(expected));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, FaultOnEveryAnswer, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return TestName(info.param.kind); });
+
+struct Plan {
+    const char* kind;
+    std::vector<std::string> faults;
+    int retries;
+    Classes failing, recovering;  // the second and third call's attempts
+};
+
+constexpr ReplyClass G = ReplyClass::Good, T = ReplyClass::TimedOut, C = ReplyClass::BadCrc;
+// Missing replies on every second request with one attempt allowed; bad
+// replies on every second request with another bad one on every third,
+// so that the second call meets two bad replies in a row.
+const Plan Plans[] = {
+    {"silent", {"silent:2"}, 1, {T}, {G}},
+    {"exception", {"exception:2"}, 1, {ReplyClass::Exception}, {G}},
+    {"short", {"short:2"}, 1, {ReplyClass::Short}, {G}},
+    {"late", {"late:2"}, 1, {T}, {G}},
+    {"bad-crc", {"bad-crc:2", "wrong-station:3"}, 3, {C, ReplyClass::WrongStation}, {C, G}},
+    {"wrong-station", {"wrong-station:2", "bad-crc:3"}, 3, {ReplyClass::WrongStation, C}, {ReplyClass::WrongStation, G}},
+    {"wrong-function", {"wrong-function:2", "bad-crc:3"}, 3, {ReplyClass::WrongFunction, C}, {ReplyClass::WrongFunction, G}},
+    {"noise", {"noise:2", "bad-crc:3"}, 3, {C, C}, {C, G}},
+};
+
+class FaultOnSomeAnswers : public ::testing::TestWithParam<Plan> {};
 
 // The fault on some answers: a call that meets it once is retried and
 // delivers exactly the station's values; one that meets it too often fails
 // and sets the bit, and the next good call clears the bit again. Writes are
 // repeated until they succeed and then read back.
-TEST(FaultInjection, FailedCallSetsTheBitAndTheNextGoodOneClearsIt)
+TEST_P(FaultOnSomeAnswers, FailedCallSetsTheBitAndTheNextGoodOneClearsIt)
 {
-    struct Plan {
-        const char* kind;
-        std::vector<std::string> faults;
-        int retries;
-        Classes failing, recovering;  // the second and third call's attempts
-    };
-    const ReplyClass G = ReplyClass::Good, T = ReplyClass::TimedOut, C = ReplyClass::BadCrc;
-    // Missing replies on every second request with one attempt allowed; bad
-    // replies on every second request with another bad one on every third,
-    // so that the second call meets two bad replies in a row.
-    const Plan plans[] = {
-        {"silent", {"silent:2"}, 1, {T}, {G}},
-        {"exception", {"exception:2"}, 1, {ReplyClass::Exception}, {G}},
-        {"short", {"short:2"}, 1, {ReplyClass::Short}, {G}},
-        {"late", {"late:2"}, 1, {T}, {G}},
-        {"bad-crc", {"bad-crc:2", "wrong-station:3"}, 3, {C, ReplyClass::WrongStation}, {C, G}},
-        {"wrong-station", {"wrong-station:2", "bad-crc:3"}, 3, {ReplyClass::WrongStation, C}, {ReplyClass::WrongStation, G}},
-        {"wrong-function", {"wrong-function:2", "bad-crc:3"}, 3, {ReplyClass::WrongFunction, C}, {ReplyClass::WrongFunction, G}},
-        {"noise", {"noise:2", "bad-crc:3"}, 3, {C, C}, {C, G}},
-    };
-    for (const Plan& p : plans) {
-        SCOPED_TRACE(p.kind);
-        LineSetup setup;
-        setup.simArgs = SimArgs(p.faults);
-        setup.retries = p.retries;
-        setup.timeoutMs = TimeoutMs;
-        FaultLine line(setup);
-        ASSERT_TRUE(line.Ready()) << line.Problem();
+    const Plan& p = GetParam();
+    SCOPED_TRACE(p.kind);
+    LineSetup setup;
+    setup.simArgs = SimArgs(p.faults);
+    setup.retries = p.retries;
+    setup.timeoutMs = TimeoutMs;
+    FaultLine line(setup);
+    ASSERT_TRUE(line.Ready()) << line.Problem();
 
-        const CallRecord first = line.Read(Access{'W', '4', 100, 1, 8});
-        EXPECT_TRUE(first.ok);
-        EXPECT_EQ(Names(first.attempts), Names({G}));
-        const CallRecord failing = line.Read(Access{'W', '4', 400, 1, 8});
-        EXPECT_FALSE(failing.ok);
-        EXPECT_EQ(Names(failing.attempts), Names(p.failing));
-        // The same shape of request at another address: a stale answer to the
-        // failed one would pass every check but the values.
-        const CallRecord recovering = line.Read(Access{'W', '4', 700, 1, 8});
-        EXPECT_TRUE(recovering.ok);
-        EXPECT_EQ(Names(recovering.attempts), Names(p.recovering));
+    const CallRecord first = line.Read(Access{'W', '4', 100, 1, 8});
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(Names(first.attempts), Names({G}));
+    const CallRecord failing = line.Read(Access{'W', '4', 400, 1, 8});
+    EXPECT_FALSE(failing.ok);
+    EXPECT_EQ(Names(failing.attempts), Names(p.failing));
+    // The same shape of request at another address: a stale answer to the
+    // failed one would pass every check but the values.
+    const CallRecord recovering = line.Read(Access{'W', '4', 700, 1, 8});
+    EXPECT_TRUE(recovering.ok);
+    EXPECT_EQ(Names(recovering.attempts), Names(p.recovering));
 
-        // Writes of one exchange each (the faults' fixed rhythm would defeat
-        // every try of a write that needs several exchanges in a row; the soak
-        // has those).
-        const std::vector<std::pair<Access, std::vector<uint16_t>>> writes{
-            {Access{'W', '4', 500, 1, 1}, {0xA001}},
-            {Access{'W', '4', 510, 1, 5}, {5, 4, 3, 2, 1}},
-            {Access{'D', '4', 520, 1, 2}, {0x5678, 0x1234}},
-            {Access{'X', '0', 1000, 1, 1}, {1}},
-            {Access{'X', '0', 1003, 1, 12}, {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0}},
-            {Access{'W', '0', 70, 1, 2}, {0x8001, 0x0FF0}},
-        };
-        for (const auto& [a, values] : writes) {
-            SCOPED_TRACE(a.Describe());
-            line.WriteForSure(a, values);
-            line.ReadForSure(a);
-        }
-        for (const Access& a : {Access{'X', '1', 5, 1, 30}, Access{'W', '3', 65530, 1, 6}, Access{'X', '0', 995, 1, 30}}) {
-            SCOPED_TRACE(a.Describe());
-            line.ReadForSure(a);
-        }
+    // Writes of one exchange each (the faults' fixed rhythm would defeat
+    // every try of a write that needs several exchanges in a row; the soak
+    // has those).
+    const std::vector<std::pair<Access, std::vector<uint16_t>>> writes{
+        {Access{'W', '4', 500, 1, 1}, {0xA001}},
+        {Access{'W', '4', 510, 1, 5}, {5, 4, 3, 2, 1}},
+        {Access{'D', '4', 520, 1, 2}, {0x5678, 0x1234}},
+        {Access{'X', '0', 1000, 1, 1}, {1}},
+        {Access{'X', '0', 1003, 1, 12}, {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0}},
+        {Access{'W', '0', 70, 1, 2}, {0x8001, 0x0FF0}},
+    };
+    for (const auto& [a, values] : writes) {
+        SCOPED_TRACE(a.Describe());
+        line.WriteForSure(a, values);
+        line.ReadForSure(a);
+    }
+    for (const Access& a : {Access{'X', '1', 5, 1, 30}, Access{'W', '3', 65530, 1, 6}, Access{'X', '0', 995, 1, 30}}) {
+        SCOPED_TRACE(a.Describe());
+        line.ReadForSure(a);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, FaultOnSomeAnswers, ::testing::ValuesIn(Plans),
+                         [](const auto& info) { return TestName(info.param.kind); });
 
 // A reply later than the time-out would arrive while the next request is on
 // its way, and a read of the same shape would take it for its own answer:

@@ -312,56 +312,64 @@ void Print(const char* title, const Counts& c, double seconds)
     std::fflush(stdout);
 }
 
-TEST(Soak, MixedFaultsNeverYieldAWrongValueAndAlwaysShowInTheStationBit)
+struct Phase {
+    const char* name;  // the test's name
+    const char* title;
+    const char* model;
+    int retries;
+    bool doubled;
+};
+
+// Three attempts: retries hide nearly every fault. One attempt: every
+// missing reply fails its call, so the bits are set and cleared often.
+// The TianHong family: its own entry in slot 3 and register numbering.
+constexpr Phase Phases[] = {
+    {"generic_3_attempts", "generic, the host's 3 attempts", "ModBus RTU Slave", 3, false},
+    {"generic_1_attempt", "generic, 1 attempt", "ModBus RTU Slave", 1, false},
+    {"TianHong_3_attempts", "TianHong, 3 attempts", "TianHong", 3, true},
+};
+
+// One ctest entry per run, so that the three runs go side by side; each has
+// its own simulator and its share of the calls.
+class SoakRun : public ::testing::TestWithParam<Phase> {};
+
+TEST_P(SoakRun, MixedFaultsNeverYieldAWrongValueAndAlwaysShowInTheStationBit)
 {
     const int total = CallsFromEnvironment();
-    struct Phase {
-        const char* title;
-        const char* model;
-        int retries;
-        bool doubled;
-    };
-    // Three attempts: retries hide nearly every fault. One attempt: every
-    // missing reply fails its call, so the bits are set and cleared often.
-    // The TianHong family: its own entry in slot 3 and register numbering.
-    const Phase phases[] = {
-        {"generic, the host's 3 attempts", "ModBus RTU Slave", 3, false},
-        {"generic, 1 attempt", "ModBus RTU Slave", 1, false},
-        {"TianHong, 3 attempts", "TianHong", 3, true},
-    };
-    for (const Phase& phase : phases) {
-        SCOPED_TRACE(phase.title);
-        LineSetup setup;
-        setup.simArgs = {"--stations", "1,2", "--late-ms", std::to_string(TimeoutMs + 10)};
-        for (const Fault& f : Faults) {
-            setup.simArgs.push_back("--fault");
-            setup.simArgs.push_back(std::string(f.kind) + ":" + std::to_string(f.every));
-        }
-        setup.model = phase.model;
-        setup.retries = phase.retries;
-        setup.timeoutMs = TimeoutMs;
-        setup.simSeconds = 300 + 0.02 * total;
-        Soak soak(setup, phase.doubled, 20261230u + static_cast<uint32_t>(phase.retries) + (phase.doubled ? 7 : 0));
-        ASSERT_TRUE(soak.Ready()) << soak.Problem();
+    const Phase& phase = GetParam();
+    SCOPED_TRACE(phase.title);
+    LineSetup setup;
+    setup.simArgs = {"--stations", "1,2", "--late-ms", std::to_string(TimeoutMs + 10)};
+    for (const Fault& f : Faults) {
+        setup.simArgs.push_back("--fault");
+        setup.simArgs.push_back(std::string(f.kind) + ":" + std::to_string(f.every));
+    }
+    setup.model = phase.model;
+    setup.retries = phase.retries;
+    setup.timeoutMs = TimeoutMs;
+    setup.simSeconds = 300 + 0.02 * total;
+    Soak soak(setup, phase.doubled, 20261230u + static_cast<uint32_t>(phase.retries) + (phase.doubled ? 7 : 0));
+    ASSERT_TRUE(soak.Ready()) << soak.Problem();
 
-        const auto start = std::chrono::steady_clock::now();
-        soak.Run(total / static_cast<int>(std::size(phases)));
-        soak.ReadBackEverything();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        Print(phase.title, soak.counts(), seconds);
+    const auto start = std::chrono::steady_clock::now();
+    soak.Run(total / static_cast<int>(std::size(Phases)));
+    soak.ReadBackEverything();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Print(phase.title, soak.counts(), seconds);
 
-        const Counts& c = soak.counts();
-        EXPECT_EQ(c.falseSuccesses, 0);
-        EXPECT_EQ(c.wrongInFailedReads, 0);
-        EXPECT_EQ(c.bitMismatches, 0);
-        // Once every kind has fallen a few times: the faults did reach the
-        // driver, and were got over.
-        if (c.attempts >= 3 * static_cast<long>(Faults[std::size(Faults) - 1].every)) {
-            EXPECT_GT(c.recovered, 0);
-            if (phase.retries == 1) EXPECT_GT(c.failed, 0);
-        }
+    const Counts& c = soak.counts();
+    EXPECT_EQ(c.falseSuccesses, 0);
+    EXPECT_EQ(c.wrongInFailedReads, 0);
+    EXPECT_EQ(c.bitMismatches, 0);
+    // Once every kind has fallen a few times: the faults did reach the
+    // driver, and were got over.
+    if (c.attempts >= 3 * static_cast<long>(Faults[std::size(Faults) - 1].every)) {
+        EXPECT_GT(c.recovered, 0);
+        if (phase.retries == 1) EXPECT_GT(c.failed, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Soak, SoakRun, ::testing::ValuesIn(Phases), [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace mbrtu::soak
