@@ -22,6 +22,18 @@ std::string OpenProblem(DWORD error)
     }
 }
 
+// 0 when the port opens, else why not.
+DWORD OpenError(const std::string& name)
+{
+    const std::string device = "\\\\.\\" + name;
+    HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(h);
+    return ERROR_SUCCESS;
+}
+
+bool NotThere(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 }  // namespace
 
 std::vector<PortEntry> ListPorts()
@@ -30,17 +42,19 @@ std::vector<PortEntry> ListPorts()
     for (int n = 1; n <= LastComPort; ++n) {
         const std::string name = "COM" + std::to_string(n);
         char target[TargetBytes] = {};
-        if (QueryDosDeviceA(name.c_str(), target, TargetBytes) == 0) continue;
+        const bool known = QueryDosDeviceA(name.c_str(), target, TargetBytes) != 0;
+        const DWORD error = OpenError(name);
+        // Wine opens a COM link in the prefix's dosdevices folder, though no
+        // DOS device carries its name.
+        if (!known && NotThere(error)) continue;
         PortEntry entry;
         entry.name = name;
-        entry.target = target;  // the first of the names it stands for
-        const std::string device = "\\\\.\\" + name;
-        HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            entry.problem = OpenProblem(GetLastError());
+        if (known) {
+            entry.target = target;  // the first of the names it stands for
         } else {
-            CloseHandle(h);
+            entry.detail = "no DOS device has the name, but it opens (a Wine dosdevices link)";
         }
+        entry.problem = OpenProblem(error);
         ports.push_back(std::move(entry));
     }
     return ports;
