@@ -36,6 +36,8 @@ std::vector<PortEntry> ListPorts(const std::string& root, const PortProbe& probe
 // Why a port did not open, in words a person can act on; group is the group
 // that owns the device file, when known.
 std::string OpenProblem(int error, const std::string& group);
+// The same for a port by its path, with the group that owns it.
+std::string PortOpenProblem(const std::string& path, int error);
 #endif
 
 }  // namespace mbrtu::host

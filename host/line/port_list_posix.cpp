@@ -147,6 +147,8 @@ std::string OpenProblem(int error, const std::string& group)
     }
 }
 
+std::string PortOpenProblem(const std::string& path, int error) { return OpenProblem(error, OwningGroup(path)); }
+
 std::vector<PortEntry> ListPorts(const std::string& root, const PortProbe& probe)
 {
     std::vector<PortEntry> ports;
@@ -187,7 +189,7 @@ std::vector<PortEntry> ListPorts(const std::string& root, const PortProbe& probe
                 if (type <= 0) continue;  // a placeholder: no UART at this number
                 entry.detail = UartDetail(type);
             }
-            entry.problem = OpenProblem(probe.openError(path), OwningGroup(path));
+            entry.problem = PortOpenProblem(path, probe.openError(path));
             ports.push_back(std::move(entry));
         }
     }

@@ -14,6 +14,7 @@
 #endif
 
 #include "host/commands/errors.h"
+#include "host/line/port_list.h"
 #include "host/line/rs485_mode.h"
 #include "host/line/serial_line.h"
 
@@ -154,7 +155,12 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
                                              std::vector<std::string>& notes)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) FailSetup("cannot open port " + path + ": " + SystemError(errno));
+    if (fd < 0) {
+        const int error = errno;
+        // Busy and no permission say what to do about them.
+        const bool explained = error == EACCES || error == EPERM || error == EBUSY;
+        FailSetup("cannot open port " + path + ": " + (explained ? PortOpenProblem(path, error) : SystemError(error)));
+    }
     std::unique_ptr<SerialLine> line(new SerialLine(path, fd, settings.timeoutMs));
     Configure(fd, path, settings, notes);
     if (settings.rs485) EnableRs485(fd, path, settings, notes);

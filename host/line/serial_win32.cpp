@@ -36,7 +36,11 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
 {
     const std::string device = DevicePath(path);
     HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) FailSetup("cannot open port " + path + ": " + LastError());
+    if (h == INVALID_HANDLE_VALUE) {
+        // Windows opens a serial port for one program at a time.
+        const bool busy = GetLastError() == ERROR_ACCESS_DENIED;
+        FailSetup("cannot open port " + path + ": " + (busy ? "busy: another program has it open" : LastError()));
+    }
     std::unique_ptr<SerialLine> line(new SerialLine(path, reinterpret_cast<intptr_t>(h), s.timeoutMs));
     // Windows tells a UART from anything else no better than by its name.
     line->realSerial_ = true;
