@@ -62,7 +62,8 @@ std::size_t Count(const std::string& text, const std::string& what)
 }
 
 // A serial server played by the test on loopback: takes one connection and
-// answers the n-th request of 8 bytes with answers[n] (none past the list).
+// answers the n-th request of 8 bytes with answers[n] (none past the list);
+// an empty answer closes the connection and stops listening.
 class ScriptedServer {
 public:
     explicit ScriptedServer(std::vector<std::vector<uint8_t>> answers) : answers_(std::move(answers))
@@ -83,7 +84,7 @@ public:
     {
         stop_ = true;
         if (serving_.joinable()) serving_.join();
-        ::close(listener_);
+        if (listener_ >= 0) ::close(listener_);
     }
     const std::string& Port() const { return port_; }
 
@@ -109,6 +110,10 @@ private:
             request.push_back(byte);
             if (request.size() < RequestBytes) continue;
             request.clear();
+            if (served < answers_.size() && answers_[served].empty()) {
+                ::close(listener_.exchange(-1));
+                break;
+            }
             if (served < answers_.size()) {
                 const std::vector<uint8_t>& answer = answers_[served];
                 (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
@@ -120,7 +125,7 @@ private:
 
     static constexpr std::size_t RequestBytes = 8;
     std::vector<std::vector<uint8_t>> answers_;
-    int listener_ = -1;
+    std::atomic<int> listener_{-1};
     std::string port_;
     std::atomic<bool> stop_{false};
     std::thread serving_;
@@ -205,6 +210,20 @@ TEST_F(Lines, AFailedAccessOverTcpSaysTheConnectionWasLost)
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("the connection to " + sim.Port() + " was lost (closed by the server)"), std::string::npos)
         << o.err;
+}
+
+TEST_F(Lines, AServerThatIsGoneIsTriedAgainForEachAccessAndThePollGoesOn)
+{
+    const ScriptedServer server({RegisterReply(7), {}});
+    ASSERT_FALSE(server.Port().empty());
+    const Outcome o = Host(server.Port(), {"poll", "W:4:0", "--times", "4", "--interval", "0", "--trace"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("4 reads, 3 failed"), std::string::npos) << o.err;
+    EXPECT_EQ(Count(o.err, "connection lost: closed by the server"), 1u) << o.err;
+    // One reconnect for each access after the loss (and for the status bit read
+    // that each failure message makes), each refused.
+    EXPECT_GE(Count(o.err, "reconnect failed: Connection refused"), 3u) << o.err;
+    EXPECT_NE(o.err.find("could not be opened again (Connection refused)"), std::string::npos) << o.err;
 }
 
 TEST_F(Lines, AServerThatNeverAnswersTimesOutAndOneThatIsNotThereIsASetupError)
