@@ -100,11 +100,14 @@ int Line::Send(const uint8_t* bytes, int length)
 bool Line::EchoMatches(const uint8_t* bytes, int length)
 {
     std::vector<uint8_t> echo(static_cast<std::size_t>(length));
+    const std::string faultBefore = Fault();
     const int got = Read(echo.data(), length, Deadline());
     if (got == length && std::memcmp(echo.data(), bytes, static_cast<std::size_t>(length)) == 0) {
         lastFrameEnd_ = Clock::now();
         return true;
     }
+    // A line that went down while the echo came says so itself.
+    if (Fault() != faultBefore) return false;
     SetFault("echo differs: sent " + Hex(bytes, length) + ", the line gave back " + Hex(echo.data(), got));
     // The station may still answer what it heard: its reply must not pass
     // for the answer to the next request.
