@@ -15,7 +15,7 @@
 
 namespace mbrtu::host {
 
-using Clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;  // the lines' time: deadlines and the silences between frames
 
 // The silences kept on the line, in milliseconds (0: none).
 struct LineTiming {
@@ -70,7 +70,6 @@ public:
     void SetNoteSink(std::function<void(const std::string&)> sink);
     void SetTiming(const LineTiming& timing) { timing_ = timing; }
     void SetEcho(bool echo) { echo_ = echo; }
-    const LineTiming& Timing() const { return timing_; }
     const std::string& Path() const { return path_; }
 
 protected:
