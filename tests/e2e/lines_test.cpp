@@ -261,7 +261,8 @@ std::vector<double> Times(const std::string& trace, const char* direction)
 
 TEST_F(Lines, FrameGapAndTurnaroundKeepASlowDeviceAnswering)
 {
-    // The device ignores a request that comes within 40 ms of its last answer;
+    // The device ignores a request that comes within 100 ms of its last answer
+    // (far more than a loaded machine takes between two requests);
     // 300 registers take three requests, the second right after the first answer.
     struct Case {
         std::vector<std::string> options;
@@ -271,14 +272,14 @@ TEST_F(Lines, FrameGapAndTurnaroundKeepASlowDeviceAnswering)
     const std::vector<Case> cases = {
         {{}, 1, nullptr},
         {{"--frame-gap", "auto"}, 1, "frame gap 4.010 ms (auto)"},
-        {{"--frame-gap", "60"}, 0, "frame gap 60.000 ms, turnaround 0.000 ms"},
-        {{"--turnaround", "60"}, 0, "frame gap 0.000 ms, turnaround 60.000 ms"},
+        {{"--frame-gap", "150"}, 0, "frame gap 150.000 ms, turnaround 0.000 ms"},
+        {{"--turnaround", "150"}, 0, "frame gap 0.000 ms, turnaround 150.000 ms"},
     };
     for (const std::vector<std::string>& simLine : {std::vector<std::string>{}, std::vector<std::string>{"--tcp", "0"}}) {
         for (const Case& c : cases) {
             // A simulator of its own for each case: the first request of a run
             // must not come too soon after the last answer of the one before.
-            std::vector<std::string> simArguments = {"--min-gap", "40"};
+            std::vector<std::string> simArguments = {"--min-gap", "100"};
             simArguments.insert(simArguments.end(), simLine.begin(), simLine.end());
             const Sim sim(simArguments);
             SCOPED_TRACE(sim.Port());
@@ -290,13 +291,13 @@ TEST_F(Lines, FrameGapAndTurnaroundKeepASlowDeviceAnswering)
             if (c.note != nullptr) EXPECT_NE(o.err.find(c.note), std::string::npos) << o.err;
             if (c.status != 0) continue;
             EXPECT_NE(o.out.find("W:4:299,2094"), std::string::npos);
-            // Each request after the first waited the 60 ms after the reply
+            // Each request after the first waited the 150 ms after the reply
             // before it (the trace stamps a reply after its last byte).
             const std::vector<double> sent = Times(o.err, "tx");
             const std::vector<double> received = Times(o.err, "rx");
             ASSERT_EQ(sent.size(), 3u) << o.err;
             ASSERT_EQ(received.size(), 3u) << o.err;
-            for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_GE(sent[k] - received[k - 1], 59.9) << o.err;
+            for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_GE(sent[k] - received[k - 1], 149.9) << o.err;
         }
     }
 }
