@@ -66,7 +66,8 @@ Session::Session(const Options& options, Line line) : options_(options), trace_(
             path = simulator_->PortPath();
             if (options.trace) trace_.Note("simulator started on " + path);
         }
-        line_ = SerialLine::Open(path, options.line, notes);
+        line_ = OpenLine(path, options.line, notes);
+        line_->SetNoteSink([this](const std::string& text) { trace_.Note(text); });
     }
     for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
 
@@ -92,6 +93,8 @@ std::string Session::FailureMessage(const char* verb, const Reference& reference
                                     std::size_t mark)
 {
     const Tally tally = trace_.Since(mark);
+    // Taken before the status bit is read, which begins another access.
+    const std::string lineFault = line_ ? line_->Fault() : std::string();
     std::string message = std::string(verb) + " of " + reference.text + " failed: ";
     if (tally.exchanges == 0) {
         message += std::string("the driver sent nothing, it serves no ") + verb + " there";
@@ -117,6 +120,7 @@ std::string Session::FailureMessage(const char* verb, const Reference& reference
                (tally.failed == 1 ? "" : "s") + "; the trace saw: " + Attempts(trace_, mark);
     const auto bit = device_->StationFailed(address.station);
     if (bit) message += "; station status bit (W:Lamp:0@" + std::to_string(address.station) + ") = " + (*bit ? "1" : "0");
+    if (!lineFault.empty()) message += "; " + lineFault;
     if (!options_.trace) message += " (--trace shows every frame)";
     return message;
 }

@@ -13,7 +13,7 @@
 #include "host/line/host_port.h"
 #include "host/commands/options.h"
 #include "host/binding/reference.h"
-#include "host/line/serial_line.h"
+#include "host/line/line.h"
 #include "host/line/simulator.h"
 #include "host/report/trace.h"
 
@@ -55,7 +55,7 @@ private:
     Options options_;
     Trace trace_;
     std::unique_ptr<Simulator> simulator_;
-    std::unique_ptr<SerialLine> line_;
+    std::unique_ptr<host::Line> line_;
     HostPort port_;
     std::unique_ptr<DriverLibrary> library_;
     std::unique_ptr<Device> device_;

@@ -54,6 +54,27 @@ Parity ParseParity(std::string_view text)
     FailBadInput("--parity is N, E or O, not '" + std::string(text) + "'");
 }
 
+// Line timing and RS-485 adapters: milliseconds with decimals, or auto.
+double ParseMilliseconds(std::string_view option, std::string_view text)
+{
+    constexpr double MaxMs = 10000;
+    double value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (text.empty() || error != std::errc{} || end != last || !(value >= 0 && value <= MaxMs)) {
+        FailBadInput(std::string(option) + " wants milliseconds from 0 to 10000 (decimals allowed), not '" +
+                     std::string(text) + "'");
+    }
+    return value;
+}
+
+RtsPolarity ParseRtsPolarity(std::string_view text)
+{
+    if (text == "high") return RtsPolarity::High;
+    if (text == "low") return RtsPolarity::Low;
+    FailBadInput("--rts-polarity is high or low, not '" + std::string(text) + "'");
+}
+
 bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
 }  // namespace
@@ -118,6 +139,25 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--rs485") {
             flag();
             o.line.rs485 = true;
+        } else if (name == "--frame-gap") {
+            // Line timing and RS-485 adapters.
+            const std::string text = value();
+            o.line.frameGap = text == "auto" ? FrameGap::Auto : FrameGap::Fixed;
+            if (o.line.frameGap == FrameGap::Fixed) o.line.frameGapMs = ParseMilliseconds(name, text);
+        } else if (name == "--turnaround") {
+            o.line.turnaroundMs = ParseMilliseconds(name, value());
+        } else if (name == "--rts-polarity") {
+            o.line.rtsPolarity = ParseRtsPolarity(value());
+            o.line.rtsGiven = true;
+        } else if (name == "--rts-delay-before") {
+            o.line.rtsDelayBeforeUs = static_cast<uint32_t>(ParseInteger(name, value(), 0, 1000000));
+            o.line.rtsGiven = true;
+        } else if (name == "--rts-delay-after") {
+            o.line.rtsDelayAfterUs = static_cast<uint32_t>(ParseInteger(name, value(), 0, 1000000));
+            o.line.rtsGiven = true;
+        } else if (name == "--echo") {
+            flag();
+            o.line.echo = true;
         } else if (name == "--model") {
             o.model = value();
         } else if (name == "--station") {
@@ -151,6 +191,9 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         }
     }
 
+    if (o.line.rtsGiven && !o.line.rs485) {
+        FailBadInput("--rts-polarity, --rts-delay-before and --rts-delay-after set the RS-485 mode: add --rs485");
+    }
     if (invocation.command == "help") {
         invocation.help = true;
         invocation.command = invocation.arguments.empty() ? "" : invocation.arguments.front();

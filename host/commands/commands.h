@@ -34,5 +34,6 @@ int RunPoll(const Invocation& invocation);
 int RunStatus(const Invocation& invocation);
 int RunParse(const Invocation& invocation);
 int RunScan(const Invocation& invocation);
+int RunPorts(const Invocation& invocation);
 
 }  // namespace mbrtu::host

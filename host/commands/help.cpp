@@ -60,6 +60,15 @@ const Command Commands[] = {
      "station unless --retries is given; --timeout sets how long each may take.\n"
      "  mbrtu-host scan 1 20 --timeout 100\n",
      RunScan},
+    // Finding the port.
+    {"ports", "", "list the serial ports of this machine and which can be opened",
+     "On Linux: the /dev/serial/by-id names with the devices they lead to, then the\n"
+     "ttyS* ports with a UART behind them, ttyUSB*, ttyACM* and ttyAMA*. On Windows: the\n"
+     "COM ports the system knows (COM1 to COM256). A port that cannot be opened now says\n"
+     "why: busy (another program has it), or no permission (on Linux, the group to join).\n"
+     "Opens no port for Modbus and sends nothing.\n"
+     "  mbrtu-host ports\n",
+     RunPorts},
 };
 
 const char* const References =
@@ -85,6 +94,24 @@ const char* const OptionsText =
     "  --data-bits N      5 to 8 (default 8)\n"
     "  --stop-bits N      1 or 2 (default 1)\n"
     "  --rs485            the port's RS-485 mode, RTS raised while sending\n"
+    // Serial device servers, line timing and RS-485 adapters.
+    "  --port tcp:HOST:PORT\n"
+    "                     a serial device server that passes RTU frames unchanged\n"
+    "                     (CRC included; not Modbus TCP); a lost connection fails that\n"
+    "                     access and is opened again before the next\n"
+    "  --frame-gap auto|MS\n"
+    "                     least silence before each request, after the previous\n"
+    "                     frame's last byte; auto: 3.5 characters at --baud (1.75 ms\n"
+    "                     above 19200). Default: auto on a real serial port, off on\n"
+    "                     a pseudo-terminal and over tcp:\n"
+    "  --turnaround MS    least silence after a reply before the next request\n"
+    "  --rts-polarity high|low\n"
+    "                     with --rs485: the RTS level while sending (default high)\n"
+    "  --rts-delay-before US, --rts-delay-after US\n"
+    "                     with --rs485: RTS raised that long before the first bit and\n"
+    "                     held after the last (whole milliseconds in the kernel)\n"
+    "  --echo             the adapter sends every request back: read and check it\n"
+    "                     before the reply; a difference fails the attempt\n"
     "  --timeout MS       how long a reply may take (default 500)\n"
     "  --model NAME       the device's model name, which picks the family\n"
     "                     (default \"ModBus RTU Slave\", generic; one-based:\n"

@@ -45,6 +45,14 @@ int32_t MBRTU_CALL Bracket(PlcPort* port, int32_t open)
 {
     HostPort& host = Host(port);
     host.openBatches += open ? 1 : -1;
+    // A TCP line reopens a lost connection here, with a new handle.
+    if (open && host.line != nullptr) {
+        try {
+            host.line->BeginAccess();
+        } catch (...) {
+        }
+        host.abi.commHandle = host.line->Handle();
+    }
     return 1;
 }
 
@@ -53,7 +61,7 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
     try {
         HostPort& host = Host(port);
         const int sent = host.line != nullptr && length > 0 ? host.line->Send(frame, length) : 0;
-        host.trace->Sent(frame, length, sent);
+        host.trace->Sent(frame, length, sent, host.line != nullptr ? host.line->Fault() : std::string());
         return sent;
     } catch (...) {
         return 0;
@@ -70,7 +78,7 @@ bool IsException(const uint8_t* bytes)
 
 // The expected number of bytes, or a complete exception reply: waiting out the
 // time-out for bytes that will never come only stalls the line.
-int ReceiveReply(SerialLine& line, uint8_t* buffer, int expected)
+int ReceiveReply(Line& line, uint8_t* buffer, int expected)
 {
     if (expected <= ExceptionReplyBytes) return line.Receive(buffer, expected);
     const auto deadline = line.Deadline();
@@ -95,7 +103,7 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
 
 }  // namespace
 
-void SetUpPort(HostPort& port, SerialLine* line, Trace* trace, uint32_t baud, int replyTimeoutMs)
+void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int replyTimeoutMs)
 {
     // After a failed attempt the line must stay quiet as long as a reply may
     // take (a slave answering that late would otherwise answer the next

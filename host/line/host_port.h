@@ -1,7 +1,7 @@
 // The port object the driver talks through, with its four operations.
 #pragma once
 
-#include "host/line/serial_line.h"
+#include "host/line/line.h"
 #include "host/report/trace.h"
 #include "mbrtu/abi.h"
 
@@ -9,7 +9,7 @@ namespace mbrtu::host {
 
 struct HostPort {
     PlcPort abi;  // first: the driver hands this address back to the operations
-    SerialLine* line = nullptr;  // null: no line, every send fails (translation only)
+    Line* line = nullptr;  // null: no line, every send fails (translation only)
     Trace* trace = nullptr;
     int openBatches = 0;
     int quietMs = 20;       // silence after a failed attempt that shows no stale reply is still coming
@@ -19,6 +19,6 @@ struct HostPort {
 
 // Fills the record's operations and handle for the given line and trace;
 // replyTimeoutMs is how long the line waits for a reply.
-void SetUpPort(HostPort& port, SerialLine* line, Trace* trace, uint32_t baud, int replyTimeoutMs);
+void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int replyTimeoutMs);
 
 }  // namespace mbrtu::host

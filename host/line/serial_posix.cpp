@@ -14,6 +14,8 @@
 #endif
 
 #include "host/commands/errors.h"
+#include "host/line/port_list.h"
+#include "host/line/rs485_mode.h"
 #include "host/line/serial_line.h"
 
 namespace mbrtu::host {
@@ -117,19 +119,27 @@ void Configure(int fd, const std::string& path, const LineSettings& s, std::vect
                     " (a pseudo-terminal?); going on with 8 data bits and no parity");
 }
 
-void EnableRs485(int fd, const std::string& path)
+void EnableRs485(int fd, const std::string& path, const LineSettings& s, std::vector<std::string>& notes)
 {
 #if defined(__linux__) && defined(TIOCSRS485)
-    serial_rs485 mode {};
-    mode.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
-    mode.flags &= ~static_cast<uint32_t>(SER_RS485_RTS_AFTER_SEND);
-    if (ioctl(fd, TIOCSRS485, &mode) != 0) {
-        FailSetup(path + " has no RS-485 mode (" + SystemError(errno) +
-                  "); leave out --rs485 for an RS-232 port or a converter that switches by itself");
-    }
+    ApplyRs485(fd, path, s, SystemIoctl, notes);
 #else
     (void)fd;
+    (void)s;
+    (void)notes;
     FailSetup(path + ": this system has no RS-485 mode for serial ports; leave out --rs485");
+#endif
+}
+
+// A UART or USB adapter answers TIOCGSERIAL; a pseudo-terminal does not.
+bool AnswersSerialInfo(int fd)
+{
+#if defined(__linux__) && defined(TIOCGSERIAL)
+    serial_struct info {};
+    return ::ioctl(fd, TIOCGSERIAL, &info) == 0;
+#else
+    (void)fd;
+    return false;
 #endif
 }
 
@@ -145,10 +155,16 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
                                              std::vector<std::string>& notes)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) FailSetup("cannot open port " + path + ": " + SystemError(errno));
+    if (fd < 0) {
+        const int error = errno;
+        // Busy and no permission say what to do about them.
+        const bool explained = error == EACCES || error == EPERM || error == EBUSY;
+        FailSetup("cannot open port " + path + ": " + (explained ? PortOpenProblem(path, error) : SystemError(error)));
+    }
     std::unique_ptr<SerialLine> line(new SerialLine(path, fd, settings.timeoutMs));
     Configure(fd, path, settings, notes);
-    if (settings.rs485) EnableRs485(fd, path);
+    if (settings.rs485) EnableRs485(fd, path, settings, notes);
+    line->realSerial_ = AnswersSerialInfo(fd);
     // What a previous user of the line left, or what was written before we
     // opened it, is not an answer to anything we ask.
     (void)tcflush(fd, TCIOFLUSH);
@@ -171,11 +187,11 @@ std::string SerialLine::SpeedText() const
     return "a speed of its own (no standard rate)";
 }
 
-int SerialLine::Send(const uint8_t* bytes, int length)
+int SerialLine::Write(const uint8_t* bytes, int length)
 {
     const int fd = static_cast<int>(native_);
     int sent = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    const auto deadline = Deadline();
     while (sent < length) {
         const ssize_t n = ::write(fd, bytes + sent, static_cast<std::size_t>(length - sent));
         if (n > 0) {
@@ -190,7 +206,7 @@ int SerialLine::Send(const uint8_t* bytes, int length)
     return sent;
 }
 
-int SerialLine::Receive(uint8_t* bytes, int length, std::chrono::steady_clock::time_point deadline)
+int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
     const int fd = static_cast<int>(native_);
     int received = 0;

@@ -36,8 +36,18 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
 {
     const std::string device = DevicePath(path);
     HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) FailSetup("cannot open port " + path + ": " + LastError());
+    if (h == INVALID_HANDLE_VALUE) {
+        // Windows opens a serial port for one program at a time.
+        const bool busy = GetLastError() == ERROR_ACCESS_DENIED;
+        FailSetup("cannot open port " + path + ": " + (busy ? "busy: another program has it open" : LastError()));
+    }
     std::unique_ptr<SerialLine> line(new SerialLine(path, reinterpret_cast<intptr_t>(h), s.timeoutMs));
+    // Windows tells a UART from anything else no better than by its name.
+    line->realSerial_ = true;
+    if (s.rs485 && (s.rtsPolarity == RtsPolarity::Low || s.rtsDelayBeforeUs != 0 || s.rtsDelayAfterUs != 0)) {
+        FailSetup(path + ": Windows raises RTS itself while sending (RTS toggle), with no delays and no other "
+                         "polarity; leave out --rts-polarity low and the RTS delays");
+    }
 
     DCB dcb;
     ZeroMemory(&dcb, sizeof dcb);
@@ -88,14 +98,14 @@ std::string SerialLine::SpeedText() const
     return std::to_string(dcb.BaudRate) + " bit/s";
 }
 
-int SerialLine::Send(const uint8_t* bytes, int length)
+int SerialLine::Write(const uint8_t* bytes, int length)
 {
     DWORD written = 0;
     if (!WriteFile(Native(native_), bytes, static_cast<DWORD>(length), &written, nullptr)) return 0;
     return static_cast<int>(written);
 }
 
-int SerialLine::Receive(uint8_t* bytes, int length, std::chrono::steady_clock::time_point deadline)
+int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
     int received = 0;
     while (received < length) {
@@ -106,7 +116,7 @@ int SerialLine::Receive(uint8_t* bytes, int length, std::chrono::steady_clock::t
         COMMTIMEOUTS timeouts;
         ZeroMemory(&timeouts, sizeof timeouts);
         timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(left);
-        timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(timeoutMs_);
+        timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(TimeoutMs());
         (void)SetCommTimeouts(Native(native_), &timeouts);
         DWORD got = 0;
         if (!ReadFile(Native(native_), bytes + received, static_cast<DWORD>(length - received), &got, nullptr)) break;

@@ -103,13 +103,14 @@ void Trace::Print(const char* direction, double atMs, const std::vector<uint8_t>
     std::fflush(out_);
 }
 
-void Trace::Sent(const uint8_t* frame, int length, int sent)
+void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault)
 {
     Exchange e;
     e.sentAtMs = Now();
     e.request.assign(frame, frame + (length > 0 ? length : 0));
     exchanges_.push_back(std::move(e));
-    const std::string verdict = sent < length ? "sent only " + std::to_string(sent) + " bytes" : "";
+    const std::string verdict =
+        sent >= length ? "" : !lineFault.empty() ? lineFault : "sent only " + std::to_string(sent) + " bytes";
     Print("tx", exchanges_.back().sentAtMs, exchanges_.back().request, verdict);
 }
 

@@ -35,7 +35,8 @@ public:
     // live: print each frame to out as it passes.
     Trace(bool live, std::FILE* out);
 
-    void Sent(const uint8_t* frame, int length, int sent);
+    // lineFault: why a frame that fell short did so (the line's own words), if known.
+    void Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault = {});
     void Received(const uint8_t* bytes, int received, int expected);
     void Discarded(int bytes);
     void Note(const std::string& text);

@@ -36,12 +36,13 @@ start_sim() {
 }
 
 failures=0 passes=0
+line_port=COM5  # what check gives --port
 # check NAME EXPECTED_STATUS EXPECTED_OUTPUT_SUBSTRING -- HOST ARGS...
 check() {
   local name=$1 want_status=$2 want_text=$3
   shift 4
   local status
-  timeout 60 "$wine_run" "$prefix" "$host_exe" "$@" --port COM5 --timeout 1000 --format csv \
+  timeout 60 "$wine_run" "$prefix" "$host_exe" "$@" --port "$line_port" --timeout 1000 --format csv \
     >"$work/out" 2>"$work/err"
   status=$?
   tr -d '\r' <"$work/out" >"$work/out.txt"
@@ -74,6 +75,38 @@ check "silent station's bit" 1 "(W:Lamp:0@9) = 1" -- read W:4:0@9 --retries 1
 # word register 100 is register 72 on the wire.
 check "TianHong binding" 0 "W:4:100,505" -- read W:4:100 --model TianHong
 check "TianHong binding, line speed read back" 0 "bound; line speed" -- read W:4:100 --model TianHong --trace
+
+# RTU over TCP: the Windows host (Winsock) to the Linux simulator on loopback.
+# The driver's purges and line-speed call get the socket's handle, where
+# PurgeComm, GetCommState and SetCommState fail and must do no harm.
+start_tcp_sim() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null
+    wait "$sim_pid" 2>/dev/null
+    sim_pid=
+  fi
+  "$sim" --tcp 127.0.0.1:0 "$@" >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/sim.out" ] && break
+    sleep 0.05
+  done
+  line_port=$(head -n 1 "$work/sim.out")
+  [ -n "$line_port" ] || { echo "the simulator did not listen: $(cat "$work/sim.err")"; exit 1; }
+}
+start_tcp_sim --stations 2,3
+check "read over tcp" 0 "W:4:101@2,709" -- read W:4:100@2 3
+check "write over tcp" 0 "W:4:600@2,77" -- write W:4:600@2 77
+check "TianHong over tcp (line speed on a socket)" 0 "W:4:100@2,506" -- read W:4:100@2 --model TianHong
+# Station 1 is silent: its timed-out attempts purge the socket, then 2 and 3 answer.
+check "scan over tcp after purges on the socket" 0 "3,W:4:0@3,3" -- scan 1 3 --retries 2
+start_tcp_sim --stations 1 --fault drop:2
+check "a dropped connection is opened again" 1 "connected again to tcp:127.0.0.1" -- poll W:4:100 --times 3 --interval 0 --trace
+line_port=COM5
+
+# The COM links of the prefix, as QueryDosDevice shows them: the simulator's com5.
+start_sim --stations 1
+check "ports lists the prefix's COM5" 0 "COM5  (no DOS device has the name, but it opens" -- ports
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

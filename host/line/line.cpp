@@ -1,0 +1,143 @@
+// What every line does alike: the silences before a request, the echo check,
+// and choosing the kind of line from the port's name.
+#include "host/line/line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "host/commands/errors.h"
+#include "host/line/serial_line.h"
+#include "host/line/tcp_line.h"
+
+namespace mbrtu::host {
+namespace {
+
+constexpr double BitsPerCharacter = 11;      // start, 8 data, parity or a second stop, stop
+constexpr double GapCharacters = 3.5;
+constexpr uint32_t FixedGapAboveBaud = 19200;
+constexpr double FixedGapMs = 1.75;
+constexpr int EchoShownBytes = 16;
+
+std::string Milliseconds(double ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms", ms);
+    return text;
+}
+
+std::string Hex(const uint8_t* bytes, int length)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < length && i < EchoShownBytes; ++i) {
+        if (i > 0) text += ' ';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0xF];
+    }
+    if (length > EchoShownBytes) text += " ...";
+    return text.empty() ? "nothing" : text;
+}
+
+}  // namespace
+
+double AutoFrameGapMs(uint32_t baud)
+{
+    if (baud > FixedGapAboveBaud) return FixedGapMs;
+    return GapCharacters * BitsPerCharacter * 1000.0 / static_cast<double>(baud ? baud : 1);
+}
+
+LineTiming ResolveTiming(const LineSettings& s, bool realSerialLine)
+{
+    LineTiming timing;
+    timing.turnaroundMs = s.turnaroundMs;
+    const bool automatic = s.frameGap == FrameGap::Auto || (s.frameGap == FrameGap::Unset && realSerialLine);
+    timing.gapAuto = automatic;
+    timing.frameGapMs = automatic ? AutoFrameGapMs(s.baud) : s.frameGap == FrameGap::Fixed ? s.frameGapMs : 0;
+    if (realSerialLine) timing.characterMs = BitsPerCharacter * 1000.0 / static_cast<double>(s.baud ? s.baud : 1);
+    return timing;
+}
+
+void Line::SetNoteSink(std::function<void(const std::string&)> sink)
+{
+    notes_ = std::move(sink);
+    if (timing_.frameGapMs > 0 || timing_.turnaroundMs > 0) {
+        Note("frame gap " + Milliseconds(timing_.frameGapMs) + (timing_.gapAuto ? " (auto)" : "") + ", turnaround " +
+             Milliseconds(timing_.turnaroundMs) + ", after the previous frame's last byte");
+    }
+    if (echo_) Note("echo: every request is read back and checked before its reply");
+}
+
+void Line::WaitForSilence() const
+{
+    const double ms = std::max(timing_.frameGapMs, lastWasReply_ ? timing_.turnaroundMs : 0.0);
+    if (ms <= 0) return;
+    const auto due = lastFrameEnd_ + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double, std::milli>(ms));
+    // Sleep most of the way, then spin the last stretch: a sleep may overshoot
+    // by a scheduler tick, and the gap is a least, not a most.
+    constexpr auto Spin = std::chrono::microseconds(200);
+    const auto now = Clock::now();
+    if (due - now > Spin) std::this_thread::sleep_until(due - Spin);
+    while (Clock::now() < due) {
+    }
+}
+
+int Line::Send(const uint8_t* bytes, int length)
+{
+    WaitForSilence();
+    const int sent = Write(bytes, length);
+    // On a serial port the write returns when the bytes are queued; the last
+    // of them leaves about a character time each later.
+    lastFrameEnd_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double, std::milli>(timing_.characterMs * sent));
+    lastWasReply_ = false;
+    if (sent == length && echo_ && !EchoMatches(bytes, length)) return 0;
+    return sent;
+}
+
+bool Line::EchoMatches(const uint8_t* bytes, int length)
+{
+    std::vector<uint8_t> echo(static_cast<std::size_t>(length));
+    const std::string faultBefore = Fault();
+    const int got = Read(echo.data(), length, Deadline());
+    if (got == length && std::memcmp(echo.data(), bytes, static_cast<std::size_t>(length)) == 0) {
+        lastFrameEnd_ = Clock::now();
+        return true;
+    }
+    // A line that went down while the echo came says so itself.
+    if (Fault() != faultBefore) return false;
+    SetFault("echo differs: sent " + Hex(bytes, length) + ", the line gave back " + Hex(echo.data(), got));
+    // The station may still answer what it heard: its reply must not pass
+    // for the answer to the next request.
+    const int dropped = DiscardUntilQuiet(TimeoutMs());
+    if (dropped > 0) Note("discarded " + std::to_string(dropped) + " bytes after an echo that differs");
+    lastFrameEnd_ = Clock::now();
+    return false;
+}
+
+int Line::Receive(uint8_t* bytes, int length, Clock::time_point deadline)
+{
+    const int received = Read(bytes, length, deadline);
+    if (received > 0) {
+        lastFrameEnd_ = Clock::now();
+        lastWasReply_ = true;
+    }
+    return received;
+}
+
+std::unique_ptr<Line> OpenLine(const std::string& port, const LineSettings& settings, std::vector<std::string>& notes)
+{
+    std::unique_ptr<Line> line;
+    if (IsTcpPort(port)) {
+        line = TcpLine::Open(ParseTcpTarget(port), settings);
+    } else {
+        line = SerialLine::Open(port, settings, notes);
+    }
+    line->SetTiming(ResolveTiming(settings, line->RealSerialLine()));
+    line->SetEcho(settings.echo);
+    return line;
+}
+
+}  // namespace mbrtu::host

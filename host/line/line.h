@@ -1,0 +1,109 @@
+// The line the host owns: a serial port or a TCP connection to a serial device
+// server. The port operations reach the line only through this interface; the
+// timing before each request and the echo check live here, alike for every kind.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/commands/options.h"
+#include "mbrtu/abi.h"
+
+namespace mbrtu::host {
+
+using Clock = std::chrono::steady_clock;  // the lines' time: deadlines and the silences between frames
+
+// The silences kept on the line, in milliseconds (0: none).
+struct LineTiming {
+    double frameGapMs = 0;     // before every request, after the previous frame's last byte
+    double turnaroundMs = 0;   // before a request that follows a reply, after its last byte
+    double characterMs = 0;    // how long a character takes on the wire (0: not a real serial line)
+    bool gapAuto = false;      // the gap comes from the line's speed
+};
+
+// Auto: 3.5 characters of 11 bits at the speed, and 1.75 ms above 19200 bit/s.
+double AutoFrameGapMs(uint32_t baud);
+// What the options ask for on this kind of line: an unset gap is auto on a
+// real serial line only (a pseudo-terminal or a TCP link has no character time).
+LineTiming ResolveTiming(const LineSettings& settings, bool realSerialLine);
+
+class Line {
+public:
+    virtual ~Line() = default;
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+
+    // Waits out the frame gap (and turnaround after a reply), writes the whole
+    // frame and, with the echo on, reads it back. Returns the bytes written; 0
+    // when the echo differs or the line is down (Fault() says which).
+    int Send(const uint8_t* bytes, int length);
+    // Waits for exactly length bytes, at most the reply time-out; returns the
+    // bytes received, fewer when the time ran out.
+    int Receive(uint8_t* bytes, int length) { return Receive(bytes, length, Deadline()); }
+    int Receive(uint8_t* bytes, int length, Clock::time_point deadline);
+    // When a reply that starts now must be complete.
+    Clock::time_point Deadline() const { return Clock::now() + std::chrono::milliseconds(timeoutMs_); }
+
+    // Reads and drops what is waiting on the line; returns how many bytes.
+    virtual int DiscardPending() = 0;
+    // Reads and drops bytes until none has come for quietMs; returns how many.
+    virtual int DiscardUntilQuiet(int quietMs) = 0;
+    // The line speed in words.
+    virtual std::string SpeedText() const = 0;
+    // The handle the driver purges and sets the speed through: a file
+    // descriptor or HANDLE of a serial port, or the socket of a TCP line.
+    virtual PlcCommHandle Handle() const = 0;
+    // A real serial port (not a pseudo-terminal, not a TCP link).
+    virtual bool RealSerialLine() const { return false; }
+
+    // Called as an access begins: clears the last fault; a TCP line whose
+    // connection was lost reopens it here (once, after a short pause).
+    virtual void BeginAccess() { fault_.clear(); }
+    // What went wrong on the line itself during this access, in words (empty: nothing).
+    const std::string& Fault() const { return fault_; }
+
+    // Where notes for the trace go; the line notes its timing at once.
+    void SetNoteSink(std::function<void(const std::string&)> sink);
+    void SetTiming(const LineTiming& timing) { timing_ = timing; }
+    void SetEcho(bool echo) { echo_ = echo; }
+    const std::string& Path() const { return path_; }
+
+protected:
+    Line(std::string path, int timeoutMs) : path_(std::move(path)), timeoutMs_(timeoutMs) {}
+
+    // The kind's own transfer, without timing or echo.
+    virtual int Write(const uint8_t* bytes, int length) = 0;
+    virtual int Read(uint8_t* bytes, int length, Clock::time_point deadline) = 0;
+
+    void SetFault(std::string text) { fault_ = std::move(text); }
+    void Note(const std::string& text) const
+    {
+        if (notes_) notes_(text);
+    }
+    int TimeoutMs() const { return timeoutMs_; }
+
+private:
+    void WaitForSilence() const;
+    bool EchoMatches(const uint8_t* bytes, int length);
+
+    std::string path_;
+    int timeoutMs_;
+    LineTiming timing_;
+    bool echo_ = false;
+    std::string fault_;
+    std::function<void(const std::string&)> notes_;
+    // The previous frame on the line: when its last byte passed, and whether it was a reply.
+    Clock::time_point lastFrameEnd_ {};
+    bool lastWasReply_ = false;
+};
+
+// Opens "tcp:HOST:PORT" as a TCP line and anything else as a serial port, with
+// the timing and echo the settings ask for. Notes on settings the line could
+// not take go to notes; a line that cannot be opened throws HostError (Setup).
+std::unique_ptr<Line> OpenLine(const std::string& port, const LineSettings& settings, std::vector<std::string>& notes);
+
+}  // namespace mbrtu::host

@@ -1,0 +1,53 @@
+// RTU frames over TCP to a serial device server, which passes them to its
+// serial port unchanged (CRC included; not Modbus TCP).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/line/line.h"
+
+namespace mbrtu::host {
+
+struct TcpTarget {
+    std::string host;     // a name or an address; IPv6 without its brackets
+    std::string service;  // the port number
+};
+
+// "tcp:HOST:PORT", "tcp:[V6ADDRESS]:PORT".
+bool IsTcpPort(const std::string& port);
+// Throws HostError (BadInput) naming what is missing.
+TcpTarget ParseTcpTarget(const std::string& port);
+
+class TcpLine final : public Line {
+public:
+    // Connects within the reply time-out; throws HostError (Setup) when it cannot.
+    static std::unique_ptr<TcpLine> Open(const TcpTarget& target, const LineSettings& settings);
+    ~TcpLine() override;
+
+    int DiscardPending() override;
+    int DiscardUntilQuiet(int quietMs) override;
+    std::string SpeedText() const override;
+    PlcCommHandle Handle() const override;
+    // A connection lost in an earlier access is opened again here.
+    void BeginAccess() override;
+
+protected:
+    int Write(const uint8_t* bytes, int length) override;
+    int Read(uint8_t* bytes, int length, Clock::time_point deadline) override;
+
+private:
+    TcpLine(const TcpTarget& target, int timeoutMs);
+    // Connects to the target; returns an empty text or why it could not.
+    std::string Connect();
+    void Close();
+    void Lost(const std::string& why);
+
+    TcpTarget target_;
+    intptr_t socket_;
+    bool connected_ = false;
+    bool fresh_ = false;  // connected, and nothing sent on this connection yet
+};
+
+}  // namespace mbrtu::host

@@ -1,0 +1,223 @@
+// A TCP line on POSIX: a non-blocking socket, exact-length receive with poll.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "host/commands/errors.h"
+#include "host/line/tcp_line.h"
+
+namespace mbrtu::host {
+namespace {
+
+constexpr intptr_t NoSocket = -1;
+constexpr auto ReconnectPause = std::chrono::milliseconds(200);
+constexpr std::size_t ScratchBytes = 256;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// One non-blocking connect to one address, waited for until the deadline.
+int ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
+{
+    const int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (::connect(fd, a.ai_addr, a.ai_addrlen) != 0 && errno != EINPROGRESS) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    pollfd p {fd, POLLOUT, 0};
+    int ready = 0;
+    while ((ready = ::poll(&p, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
+    }
+    socklen_t size = sizeof error;
+    if (ready <= 0) {
+        error = ETIMEDOUT;
+    } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        error = errno;
+    }
+    if (ready <= 0 || error != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // Frames are short and each waits for its answer: send them at once.
+    const int on = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+}  // namespace
+
+TcpLine::TcpLine(const TcpTarget& target, int timeoutMs)
+    : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" +
+               target.service,
+           timeoutMs),
+      target_(target),
+      socket_(NoSocket)
+{
+}
+
+std::unique_ptr<TcpLine> TcpLine::Open(const TcpTarget& target, const LineSettings& settings)
+{
+    if (settings.rs485) FailBadInput("--rs485 sets a serial port of this machine; the server's port is set on the server");
+    std::unique_ptr<TcpLine> line(new TcpLine(target, settings.timeoutMs));
+    const std::string why = line->Connect();
+    if (!why.empty()) FailSetup("cannot connect to " + line->Path() + ": " + why);
+    return line;
+}
+
+TcpLine::~TcpLine() { Close(); }
+
+std::string TcpLine::Connect()
+{
+    Close();
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int resolved = ::getaddrinfo(target_.host.c_str(), target_.service.c_str(), &hints, &found);
+    if (resolved != 0) return std::string("cannot resolve ") + target_.host + ": " + ::gai_strerror(resolved);
+    const auto deadline = Deadline();
+    int error = 0;
+    for (const addrinfo* a = found; a != nullptr && !connected_; a = a->ai_next) {
+        const int fd = ConnectOne(*a, deadline, error);
+        if (fd >= 0) {
+            socket_ = fd;
+            connected_ = true;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (connected_) {
+        fresh_ = true;
+        return {};
+    }
+    return error == ETIMEDOUT ? "no answer within " + std::to_string(TimeoutMs()) + " ms" : std::strerror(error);
+}
+
+void TcpLine::Close()
+{
+    if (socket_ != NoSocket) ::close(static_cast<int>(socket_));
+    socket_ = NoSocket;
+    connected_ = false;
+}
+
+void TcpLine::Lost(const std::string& why)
+{
+    // The socket stays open, dead, until the next access opens a new one:
+    // the driver may still purge through its number in this access.
+    (void)::shutdown(static_cast<int>(socket_), SHUT_RDWR);
+    connected_ = false;
+    SetFault("the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
+    Note("connection lost: " + why);
+}
+
+void TcpLine::BeginAccess()
+{
+    Line::BeginAccess();
+    if (connected_) return;
+    std::this_thread::sleep_for(ReconnectPause);
+    const std::string why = Connect();
+    if (why.empty()) {
+        Note("connected again to " + Path());
+    } else {
+        SetFault("the connection to " + Path() + " is down and could not be opened again (" + why +
+                 "); the next access tries once more");
+        Note("reconnect failed: " + why);
+    }
+}
+
+int TcpLine::Write(const uint8_t* bytes, int length)
+{
+    if (!connected_) return 0;
+    const int fd = static_cast<int>(socket_);
+    int sent = 0;
+    const auto deadline = Deadline();
+    while (sent < length) {
+        const ssize_t n = ::send(fd, bytes + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            Lost(std::strerror(errno));
+            break;
+        }
+        pollfd p {fd, POLLOUT, 0};
+        if (::poll(&p, 1, MillisecondsLeft(deadline)) <= 0) break;
+    }
+    return sent;
+}
+
+int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
+{
+    if (!connected_) return 0;
+    int received = 0;
+    while (received < length && connected_) {
+        const int fd = static_cast<int>(socket_);
+        pollfd p {fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n = ::recv(fd, bytes + received, static_cast<std::size_t>(length - received), 0);
+        if (n > 0) {
+            received += static_cast<int>(n);
+        } else if (n == 0) {
+            Lost("closed by the server");
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            Lost(std::strerror(errno));
+        }
+    }
+    return received;
+}
+
+int TcpLine::DiscardPending()
+{
+    int dropped = 0;
+    uint8_t scratch[ScratchBytes];
+    while (connected_) {
+        const ssize_t n = ::recv(static_cast<int>(socket_), scratch, sizeof scratch, MSG_DONTWAIT);
+        if (n > 0) {
+            dropped += static_cast<int>(n);
+        } else {
+            if (n == 0) Lost("closed by the server");
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Lost(std::strerror(errno));
+            break;
+        }
+    }
+    return dropped;
+}
+
+int TcpLine::DiscardUntilQuiet(int quietMs)
+{
+    int dropped = DiscardPending();
+    // A new connection carries nothing from before: no late reply to wait out.
+    while (connected_ && !fresh_) {
+        pollfd p {static_cast<int>(socket_), POLLIN, 0};
+        const int ready = ::poll(&p, 1, quietMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        dropped += DiscardPending();
+    }
+    return dropped;
+}
+
+std::string TcpLine::SpeedText() const { return "set on the serial server (" + Path() + ")"; }
+
+PlcCommHandle TcpLine::Handle() const { return reinterpret_cast<PlcCommHandle>(socket_); }
+
+}  // namespace mbrtu::host

@@ -1,0 +1,253 @@
+// A TCP line on Windows: a non-blocking Winsock socket, exact-length receive with select.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <thread>
+
+#include "host/commands/errors.h"
+#include "host/line/tcp_line.h"
+
+namespace mbrtu::host {
+namespace {
+
+constexpr intptr_t NoSocket = static_cast<intptr_t>(INVALID_SOCKET);
+constexpr auto ReconnectPause = std::chrono::milliseconds(200);
+constexpr int ScratchBytes = 256;
+
+std::string SocketError(int code)
+{
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code), 0,
+                   text, sizeof text, nullptr);
+    std::string message(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+// Winsock is started once, for the life of the program.
+void StartWinsock()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) FailSetup("Winsock did not start");
+}
+
+timeval TimeLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+    const long us = left > 0 ? static_cast<long>(left) : 0;
+    return timeval {us / 1000000, us % 1000000};
+}
+
+// Waits until the socket can be read (or written); false when the time ran out.
+bool Ready(SOCKET s, bool forWriting, timeval wait)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(s, &failed);
+    const int ready = select(0, forWriting ? nullptr : &set, forWriting ? &set : nullptr, &failed, &wait);
+    return ready > 0;
+}
+
+SOCKET ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
+{
+    SOCKET s = socket(a.ai_family, a.ai_socktype, a.ai_protocol);
+    if (s == INVALID_SOCKET) {
+        error = WSAGetLastError();
+        return INVALID_SOCKET;
+    }
+    u_long nonBlocking = 1;
+    (void)ioctlsocket(s, FIONBIO, &nonBlocking);
+    if (connect(s, a.ai_addr, static_cast<int>(a.ai_addrlen)) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
+        error = WSAGetLastError();
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    if (!Ready(s, true, TimeLeft(deadline))) {
+        int code = 0;
+        int size = sizeof code;
+        error = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) == 0 && code != 0
+                    ? code
+                    : WSAETIMEDOUT;
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    int code = 0;
+    int size = sizeof code;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) != 0 || code != 0) {
+        error = code != 0 ? code : WSAGetLastError();
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    // Frames are short and each waits for its answer: send them at once.
+    const BOOL on = TRUE;
+    (void)setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    return s;
+}
+
+SOCKET Native(intptr_t s) { return static_cast<SOCKET>(s); }
+
+bool WouldBlock(int code) { return code == WSAEWOULDBLOCK || code == WSAEINTR; }
+
+}  // namespace
+
+TcpLine::TcpLine(const TcpTarget& target, int timeoutMs)
+    : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" +
+               target.service,
+           timeoutMs),
+      target_(target),
+      socket_(NoSocket)
+{
+}
+
+std::unique_ptr<TcpLine> TcpLine::Open(const TcpTarget& target, const LineSettings& settings)
+{
+    if (settings.rs485) FailBadInput("--rs485 sets a serial port of this machine; the server's port is set on the server");
+    StartWinsock();
+    std::unique_ptr<TcpLine> line(new TcpLine(target, settings.timeoutMs));
+    const std::string why = line->Connect();
+    if (!why.empty()) FailSetup("cannot connect to " + line->Path() + ": " + why);
+    return line;
+}
+
+TcpLine::~TcpLine() { Close(); }
+
+std::string TcpLine::Connect()
+{
+    Close();
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const int resolved = getaddrinfo(target_.host.c_str(), target_.service.c_str(), &hints, &found);
+    if (resolved != 0) return "cannot resolve " + target_.host + ": " + SocketError(resolved);
+    const auto deadline = Deadline();
+    int error = 0;
+    for (const addrinfo* a = found; a != nullptr && !connected_; a = a->ai_next) {
+        const SOCKET s = ConnectOne(*a, deadline, error);
+        if (s != INVALID_SOCKET) {
+            socket_ = static_cast<intptr_t>(s);
+            connected_ = true;
+        }
+    }
+    freeaddrinfo(found);
+    if (connected_) {
+        fresh_ = true;
+        return {};
+    }
+    return error == WSAETIMEDOUT ? "no answer within " + std::to_string(TimeoutMs()) + " ms" : SocketError(error);
+}
+
+void TcpLine::Close()
+{
+    if (socket_ != NoSocket) closesocket(Native(socket_));
+    socket_ = NoSocket;
+    connected_ = false;
+}
+
+void TcpLine::Lost(const std::string& why)
+{
+    // The socket stays open, dead, until the next access opens a new one:
+    // the driver may still purge through its handle in this access.
+    (void)shutdown(Native(socket_), SD_BOTH);
+    connected_ = false;
+    SetFault("the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
+    Note("connection lost: " + why);
+}
+
+void TcpLine::BeginAccess()
+{
+    Line::BeginAccess();
+    if (connected_) return;
+    std::this_thread::sleep_for(ReconnectPause);
+    const std::string why = Connect();
+    if (why.empty()) {
+        Note("connected again to " + Path());
+    } else {
+        SetFault("the connection to " + Path() + " is down and could not be opened again (" + why +
+                 "); the next access tries once more");
+        Note("reconnect failed: " + why);
+    }
+}
+
+int TcpLine::Write(const uint8_t* bytes, int length)
+{
+    if (!connected_) return 0;
+    fresh_ = false;
+    int sent = 0;
+    const auto deadline = Deadline();
+    while (sent < length) {
+        const int n = send(Native(socket_), reinterpret_cast<const char*>(bytes) + sent, length - sent, 0);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        const int code = WSAGetLastError();
+        if (!WouldBlock(code)) {
+            Lost(SocketError(code));
+            break;
+        }
+        if (!Ready(Native(socket_), true, TimeLeft(deadline))) break;
+    }
+    return sent;
+}
+
+int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
+{
+    int received = 0;
+    while (received < length && connected_) {
+        if (!Ready(Native(socket_), false, TimeLeft(deadline))) break;
+        const int n = recv(Native(socket_), reinterpret_cast<char*>(bytes) + received, length - received, 0);
+        if (n > 0) {
+            received += n;
+        } else if (n == 0) {
+            Lost("closed by the server");
+        } else if (!WouldBlock(WSAGetLastError())) {
+            Lost(SocketError(WSAGetLastError()));
+        }
+    }
+    return received;
+}
+
+int TcpLine::DiscardPending()
+{
+    int dropped = 0;
+    char scratch[ScratchBytes];
+    while (connected_) {
+        const int n = recv(Native(socket_), scratch, sizeof scratch, 0);
+        if (n > 0) {
+            dropped += n;
+            continue;
+        }
+        if (n == 0) Lost("closed by the server");
+        if (n < 0 && !WouldBlock(WSAGetLastError())) Lost(SocketError(WSAGetLastError()));
+        break;
+    }
+    return dropped;
+}
+
+int TcpLine::DiscardUntilQuiet(int quietMs)
+{
+    int dropped = DiscardPending();
+    // A new connection carries nothing from before: no late reply to wait out.
+    while (connected_ && !fresh_) {
+        const long us = static_cast<long>(quietMs) * 1000;
+        if (!Ready(Native(socket_), false, timeval {us / 1000000, us % 1000000})) break;
+        dropped += DiscardPending();
+    }
+    return dropped;
+}
+
+std::string TcpLine::SpeedText() const { return "set on the serial server (" + Path() + ")"; }
+
+PlcCommHandle TcpLine::Handle() const { return reinterpret_cast<PlcCommHandle>(socket_); }
+
+}  // namespace mbrtu::host
