@@ -259,7 +259,8 @@ Layout ChooseLayout(const Options& options, const Reference& reference, const Re
         if (options.type != ValueType::Default || orderGiven || options.allOrders) {
             const std::string what = options.type != ValueType::Default ? "--type " + std::string(TypeName(options.type))
                                      : options.allOrders                ? std::string("--all-orders")
-                                                                        : std::string("--order");
+                                     : options.order                    ? std::string("--order")
+                                                                        : std::string("--swap-words");
             FailBadInput(what + " does not apply to '" + reference.text + "': its elements are single bits");
         }
         layout.shape = Shape::Bits;
