@@ -296,7 +296,8 @@ Layout ChooseLayout(const Options& options, const Reference& reference, const Re
     layout.order = options.order.value_or(options.swapWords ? ByteOrder::CDAB : ByteOrder::ABCD);
 
     const int registersPerValue = RegistersPerValue(layout.type, options.stringRegisters);
-    if (registersPerValue > 1) {
+    // A string of one register is still a string.
+    if (registersPerValue > 1 || layout.type == ValueType::Str) {
         layout.shape = Shape::Wide;
         layout.elementsPerValue = registersPerValue;
         layout.offsetStep = static_cast<uint32_t>(registersPerValue);

@@ -37,7 +37,10 @@ protected:
     {
         std::vector<std::string> argv{MBRTU_HOST_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        argv.insert(argv.end(), {"--port", port_, "--timeout", ReplyTimeoutMs, "--format", "csv"});
+        argv.insert(argv.end(), {"--port", port_, "--timeout", ReplyTimeoutMs});
+        bool format = false;
+        for (const std::string& a : arguments) format = format || a == "--format";
+        if (!format) argv.insert(argv.end(), {"--format", "csv"});
         return e2e::Run(argv, HostTimeLimitMs);
     }
 
@@ -186,6 +189,31 @@ TEST_F(ValuesEndToEnd, ClassicReferencesAndOneBasedNumberingReachTheSameRegister
     const Outcome nearMiss = Host({"read", "W:4:100", "--model", "Haiwel"});
     EXPECT_OK(nearMiss);
     EXPECT_NE(nearMiss.err.find("recognises \"Haiwell\""), std::string::npos) << nearMiss.err;
+}
+
+TEST_F(ValuesEndToEnd, JsonCarriesNumbersBareAndTextQuoted)
+{
+    EXPECT_OK(Host({"write", "W:4:370", "AB", "--type", "str:1"}));
+    EXPECT_OK(Host({"write", "W:4:371", "0x12AB"}));
+    EXPECT_OK(Host({"write", "W:4:372", "-5", "--type", "i64"}));
+    struct Case {
+        std::vector<std::string> read;
+        const char* json;
+    };
+    const Case cases[] = {
+        {{"read", "W:4:370", "--type", "str:1"}, "\"value\": \"AB\""},
+        {{"read", "W:4:371", "--type", "bcd"}, "\"value\": \"bad BCD 0x12AB\""},
+        {{"read", "W:4:371", "--type", "hex"}, "\"value\": \"0x12AB\""},
+        {{"read", "W:4:372", "--type", "i64"}, "\"value\": -5}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read[3]);
+        std::vector<std::string> args = c.read;
+        args.insert(args.end(), {"--format", "json"});
+        const Outcome o = Host(args);
+        EXPECT_OK(o);
+        EXPECT_NE(o.out.find(c.json), std::string::npos) << o.out;
+    }
 }
 
 TEST_F(ValuesEndToEnd, StatusExitsOneWhenAStationsBitIsSet)

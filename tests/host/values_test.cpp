@@ -182,6 +182,7 @@ TEST(ValueTypes, StringsAndBcd)
         {WordLayout(ValueType::Str, {}, 3), "AB C", {0x4142, 0x2043, 0x0000}, "AB C", false},
         {WordLayout(ValueType::Str, {}, 2), "PUMP", {0x5055, 0x4D50}, "PUMP", false},
         {WordLayout(ValueType::Str, {}, 2), "", {0x0000, 0x0000}, "", false},
+        {WordLayout(ValueType::Str, {}, 1), "OK", {0x4F4B}, "OK", false},
         // Trailing spaces and NULs are padding; what is not printable shows escaped.
         {WordLayout(ValueType::Str, {}, 3), nullptr, {0x4849, 0x2020, 0x2000}, "HI", false},
         {WordLayout(ValueType::Str, {}, 2), nullptr, {0x4101, 0x0042}, "A\\x01\\x00B", false},
