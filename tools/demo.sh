@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # A short session through host, driver and simulator on a pseudo-terminal,
 # without hardware: each step shows the command, the values and the frames.
-#   tools/demo.sh BUILD_DIR      (./run demo builds native and runs this)
+#   tools/demo.sh BUILD_DIR      (./run demo builds release and runs this)
 set -uo pipefail
 build=${1:?usage: tools/demo.sh BUILD_DIR}
 host=$build/host/mbrtu-host
 sim=$build/sim/mbrtu-sim
 for program in "$host" "$sim"; do
-  [ -x "$program" ] || { echo "demo: $program is missing; build first (./run build native)" >&2; exit 3; }
+  [ -x "$program" ] || { echo "demo: $program is missing; build first (./run build)" >&2; exit 3; }
 done
 
 . "$(dirname "$0")/lib/simulator.sh"

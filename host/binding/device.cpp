@@ -2,7 +2,11 @@
 // the table size and the port; then every call through the installed table.
 #include "host/binding/device.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "host/commands/errors.h"
 
@@ -55,7 +59,57 @@ void StoreModelName(PlcDevice& device, const std::string& model)
     std::memcpy(device.modelName, units.data(), units.size() * sizeof(char16_t));
 }
 
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edits (letters added, dropped or changed) from a to b, letter case ignored.
+std::size_t EditDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Folded(a[i - 1]) == Folded(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+struct KnownName {
+    std::string_view name;
+    const char* what;
+    std::size_t nearMiss;  // at most this many edits away counts as meant
+};
+constexpr std::array<KnownName, 5> KnownNames{{
+    {"Haiwell", "the Haiwell family", 2},
+    {"TianHong", "the TianHong family", 2},
+    {"Emerson", "the Emerson family", 2},
+    {"megmeet", "the Emerson family", 2},
+    {OneBasedModelName, "registers numbered from one; --one-based fills it in", 4},
+}};
+
 }  // namespace
+
+std::optional<std::string> ModelNameWarning(const std::string& model)
+{
+    if (FamilyOfModel(model) != Family::Generic) return std::nullopt;
+    for (const KnownName& known : KnownNames) {
+        // The driver compares a prefix: try the model's beginnings of about the name's length.
+        const std::size_t shortest = known.name.size() > known.nearMiss ? known.name.size() - known.nearMiss : 0;
+        std::size_t best = known.nearMiss + 1;
+        for (std::size_t n = shortest; n <= std::min(model.size(), known.name.size() + known.nearMiss); ++n) {
+            best = std::min(best, EditDistance(std::string_view(model).substr(0, n), known.name));
+        }
+        if (best > 0 && best <= known.nearMiss) {
+            return "model '" + model + "' is generic to the driver, which recognises \"" + std::string(known.name) +
+                   "\" (" + known.what + ") exactly, letter case aside";
+        }
+    }
+    return std::nullopt;
+}
 
 Device::Device(PlcInitFn init, const DeviceSettings& settings, PlcPort& port)
     : settings_(settings), family_(FamilyOfModel(settings.model))
@@ -85,6 +139,16 @@ std::optional<RegAddress> Device::Translate(const Reference& reference) const
 
 RegAddress Device::TranslateOrExplain(const Reference& reference) const
 {
+    if (!reference.classic.empty()) {
+        if (family_ != Family::Generic) {
+            FailBadInput("reference '" + reference.text + "' is in the classic numbering, which only generic devices "
+                         "take (model '" + settings_.model + "' is " + FamilyName(family_) + ")" +
+                         (family_ == Family::OneBased ? ": write " + WithOffset(reference, reference.offset + 1) +
+                                                            " on the one-based model"
+                                                      : std::string()));
+        }
+        std::fprintf(stderr, "mbrtu-host: %s\n", ClassicMapping(reference).c_str());
+    }
     if (const auto address = Translate(reference)) return *address;
 
     // The driver says only "refused"; trying the reference again with one part

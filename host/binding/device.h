@@ -13,6 +13,15 @@
 
 namespace mbrtu::host {
 
+// The model name by which the driver numbers generic registers from one,
+// spelled as the driver compares it.
+inline constexpr const char* OneBasedModelName = "ModBus RTU Slave(All Fuction OneBaseAddress)";
+
+// A one-line warning when the model name comes within a few letters of a
+// name the driver recognises (a family prefix, or the one-based name) but
+// is not it; nullopt when the name is recognised or near none.
+std::optional<std::string> ModelNameWarning(const std::string& model);
+
 struct DeviceSettings {
     std::string model;
     int defaultStation = 1;
@@ -30,6 +39,8 @@ public:
     // Slot 4. nullopt when the driver refused the reference.
     std::optional<RegAddress> Translate(const Reference& reference) const;
     // Slot 4, and when refused a HostError (BadInput) naming the part at fault.
+    // A classic reference is taken on generic devices only, and its mapping
+    // is shown on stderr.
     RegAddress TranslateOrExplain(const Reference& reference) const;
 
     // Slot 3.

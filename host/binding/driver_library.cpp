@@ -71,6 +71,8 @@ DriverLibrary::DriverLibrary(const std::string& path)
         const std::string here = ProgramFolder();
         candidates.push_back(here + LibraryName);
         candidates.push_back(here + ".." + Separator + "driver" + Separator + LibraryName);
+        // Installed: the program in bin/, the library in lib/.
+        candidates.push_back(here + ".." + Separator + "lib" + Separator + LibraryName);
     }
 
     for (const std::string& candidate : candidates) {

@@ -9,7 +9,8 @@ namespace mbrtu::host {
 
 class DriverLibrary {
 public:
-    // path empty: the library built beside the host, then in ../driver/.
+    // path empty: the library beside the host, then in ../driver/ (the
+    // build), then in ../lib/ (installed).
     // Throws HostError (Setup) saying what was tried.
     explicit DriverLibrary(const std::string& path);
     ~DriverLibrary();

@@ -17,6 +17,7 @@ struct Reference {
     uint32_t offset = 0;   // never 0xFFFFFFFF, which marks "no number" for the driver
     std::optional<uint8_t> bit;
     std::optional<uint8_t> station;  // absent: the device's default station
+    std::string classic;  // the digits of a classic reference (40001), empty otherwise
 };
 
 inline constexpr std::size_t TypeNameBytes = 8;
@@ -26,8 +27,13 @@ inline constexpr int HighestStation = 254;
 inline constexpr int BroadcastStation = 0;
 
 // Checks the syntax only; what the names mean is the driver's to say.
+// The classic five- and six-digit numbers (40001, 400001, 30001, 10001,
+// 00001, from 1) become the generic names: W:4:0, W:3:0, X:1:0, X:0:0.
 // Throws HostError (BadInput) naming the part at fault.
 Reference ParseReference(std::string_view text);
+
+// "40001 is W:4:0 (holding register 0)" for a classic reference, else empty.
+std::string ClassicMapping(const Reference& reference);
 
 // The host's register reference as the driver reads it.
 RegDescriptor ToDescriptor(const Reference& reference);

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <string_view>
 
+#include "host/binding/device.h"
 #include "host/binding/reference.h"
 #include "host/commands/commands.h"
 #include "host/commands/errors.h"
 #include "host/commands/options.h"
+#include "host/values/byte_order.h"
 
 namespace mbrtu::host {
 namespace {
@@ -43,7 +45,13 @@ ValueType ParseType(std::string_view text)
     if (text == "u32") return ValueType::U32;
     if (text == "i32") return ValueType::I32;
     if (text == "f32") return ValueType::F32;
-    FailBadInput("--type is u16, i16, hex, u32, i32 or f32, not '" + std::string(text) + "'");
+    if (text == "u64") return ValueType::U64;
+    if (text == "i64") return ValueType::I64;
+    if (text == "f64") return ValueType::F64;
+    if (text == "bcd") return ValueType::Bcd;
+    if (text.starts_with("str:")) return ValueType::Str;
+    FailBadInput("--type is u16, i16, hex, bcd, u32, i32, f32, u64, i64, f64 or str:N, not '" + std::string(text) +
+                 "'");
 }
 
 Parity ParseParity(std::string_view text)
@@ -172,7 +180,27 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--format") {
             o.format = ParseFormat(value());
         } else if (name == "--type") {
-            o.type = ParseType(value());
+            const std::string text = value();
+            o.type = ParseType(text);
+            // str:N, N registers of two characters each.
+            if (o.type == ValueType::Str) {
+                o.stringRegisters = static_cast<int>(ParseInteger("--type str:N", text.substr(4), 1, 125));
+            }
+        // Value types and byte orders.
+        } else if (name == "--order") {
+            const std::string text = value();
+            o.order = ParseByteOrder(text);
+            if (!o.order) FailBadInput("--order is ABCD, CDAB, BADC or DCBA, not '" + text + "'");
+        } else if (name == "--all-orders") {
+            flag();
+            o.allOrders = true;
+        // Addresses as people write them.
+        } else if (name == "--one-based") {
+            flag();
+            o.oneBased = true;
+        } else if (name == "--version") {
+            flag();
+            invocation.version = true;
         } else if (name == "--swap-words") {
             flag();
             o.swapWords = true;
@@ -194,6 +222,16 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
     if (o.line.rtsGiven && !o.line.rs485) {
         FailBadInput("--rts-polarity, --rts-delay-before and --rts-delay-after set the RS-485 mode: add --rs485");
     }
+
+    // --one-based fills in the model name by which the driver numbers from one.
+    if (o.oneBased) {
+        if (o.model != DefaultModelName && o.model != OneBasedModelName) {
+            FailBadInput("--one-based names the model itself (\"" + std::string(OneBasedModelName) +
+                         "\"): leave out --model '" + o.model + "'");
+        }
+        o.model = OneBasedModelName;
+    }
+
     if (invocation.command == "help") {
         invocation.help = true;
         invocation.command = invocation.arguments.empty() ? "" : invocation.arguments.front();

@@ -4,6 +4,7 @@
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/binding/session.h"
+#include "host/values/all_orders.h"
 
 namespace mbrtu::host {
 
@@ -24,6 +25,11 @@ int RunRead(const Invocation& invocation)
     const Layout layout = ChooseLayout(invocation.options, reference, address, session.device().family(), false);
     std::vector<uint16_t> elements(ElementCount(layout, address, values), 0);
     session.Read(reference, address, elements);
+    if (invocation.options.allOrders) {
+        PrintTable(stdout, invocation.options.format,
+                   AllOrdersTable(layout, reference, elements, invocation.options.type != ValueType::Default));
+        return 0;
+    }
     PrintTable(stdout, invocation.options.format, ValueTable(layout, reference, elements));
     return 0;
 }

@@ -1,4 +1,5 @@
 // status [FIRST [COUNT]]: station-status bits through the Lamp references.
+#include <algorithm>
 #include <cstdio>
 
 #include "host/commands/command_support.h"
@@ -50,7 +51,9 @@ int RunStatus(const Invocation& invocation)
                               Cell{failed ? "1" : "0", true}, Cell{failed ? "last exchange failed" : "ok"}});
     }
     PrintTable(stdout, o.format, table);
-    return 0;
+    // A station whose bit is set failed its last exchange: a script sees it in the status.
+    const bool anyFailed = std::any_of(bits.begin(), bits.end(), [](uint16_t bit) { return bit != 0; });
+    return static_cast<int>(anyFailed ? ExitStatus::ExchangeFailed : ExitStatus::Ok);
 }
 
 }  // namespace mbrtu::host

@@ -70,9 +70,10 @@ Table ValueTable(const Layout& layout, const Reference& reference, const std::ve
     Table table;
     table.columns = {"reference", "value"};
     if (layout.bitColumn) table.columns.push_back("bit " + std::to_string(*reference.bit));
-    const std::vector<std::string> texts = FormatValues(layout, elements);
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        std::vector<Cell> row{Cell{ValueReference(layout, reference, k)}, Cell{texts[k], NumericType(layout)}};
+    const std::vector<TypedValue> values = DecodeValues(layout, elements);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        std::vector<Cell> row{Cell{ValueReference(layout, reference, k)},
+                              Cell{ValueText(layout, values[k]), NumericValue(layout, values[k])}};
         if (layout.bitColumn) row.push_back(Cell{std::to_string((elements[k] >> *reference.bit) & 1), true});
         table.rows.push_back(std::move(row));
     }

@@ -27,6 +27,9 @@ const Command* FindCommand(std::string_view name);
 
 void PrintGeneralHelp();
 void PrintCommandHelp(const Command& command);
+// The version and the driver the options lead to: its path and whether its
+// one export is there. Exit status 0, or 3 without a usable driver.
+int PrintVersion(const Options& options);
 
 int RunRead(const Invocation& invocation);
 int RunWrite(const Invocation& invocation);

@@ -1,7 +1,9 @@
 // The list of commands and every --help text.
 #include <cstdio>
 
+#include "host/binding/driver_library.h"
 #include "host/commands/commands.h"
+#include "host/commands/errors.h"
 
 namespace mbrtu::host {
 namespace {
@@ -12,18 +14,27 @@ const Command Commands[] = {
      "--type: bits in area X and for Lamp, 16-bit words in areas B and W, 32-bit values in\n"
      "area D (and in any area with --type u32, i32 or f32). Transfers longer than one Modbus\n"
      "request are split by the driver. A reference with .BIT in a word area adds a column\n"
-     "with that bit of each register.\n"
+     "with that bit of each register. --all-orders shows each value in the four byte orders\n"
+     "side by side (u32, i32 and f32 without a --type).\n"
      "  mbrtu-host read W:4:100 3\n"
      "  mbrtu-host read D:4:200 --type f32\n"
-     "  mbrtu-host read X:0:19 16 --format json\n",
+     "  mbrtu-host read X:0:19 16 --format json\n"
+     "  mbrtu-host read W:4:300 --type f64 --order DCBA\n"
+     "  mbrtu-host read W:4:400 --type str:8\n"
+     "  mbrtu-host read W:4:200 --all-orders\n"
+     "  mbrtu-host read 40101 3          (classic numbering: W:4:100)\n",
      RunRead},
     {"write", "REF VALUE...", "write values at a register reference",
      "Writes the values in the order given. Values are read as the --type says (0x..\n"
      "for hexadecimal); bits (area X, Lamp, or a word-area reference with .BIT) are 0 or 1.\n"
      "A word-area reference with .BIT writes single bits from that bit on: the driver reads\n"
      "the registers and writes them back with only those bits changed.\n"
+     "A value outside the --type's range (an f32 beyond 3.4e38, a string longer than its\n"
+     "registers, a u16 above 65535) is refused with exit status 2 and nothing is sent.\n"
      "  mbrtu-host write W:4:100 1 2 3\n"
      "  mbrtu-host write W:4BIT:10.3 1\n"
+     "  mbrtu-host write W:4:300 123456.0 --type f32 --order BADC\n"
+     "  mbrtu-host write W:4:400 \"PUMP 3\" --type str:8\n"
      "Station 0 (@0 or --station 0) is the broadcast address: every station carries the\n"
      "write out and none answers, so success means only that the frame went out. A write\n"
      "that must read first (bits inside holding registers) cannot be broadcast.\n"
@@ -42,6 +53,7 @@ const Command Commands[] = {
      "(default 1), a one-register read, then reads their status bits through the driver's\n"
      "Lamp references (W:Lamp:0@FIRST): 1 when the last exchange with the station failed.\n"
      "Station 0, the broadcast address, answers no one and has no exchange to show.\n"
+     "Exit status 1 when any station's bit is set.\n"
      "  mbrtu-host status 1 10\n",
      RunStatus},
     {"parse", "REF [COUNT]", "show what the driver makes of a reference and what it sends",
@@ -52,6 +64,7 @@ const Command Commands[] = {
      "function, first element, quantity and the bytes. With no answer a write that reads\n"
      "first shows only that read. Opens no port.\n"
      "  mbrtu-host parse W:V:10 --model Haiwell\n"
+     "  mbrtu-host parse 400001 --one-based\n"
      "  mbrtu-host parse W:CW0:5 --model Emerson\n",
      RunParse},
     {"scan", "[FIRST [LAST]]", "find the stations that answer a one-register read",
@@ -82,6 +95,8 @@ const char* const References =
     "  OFFSET   element number (0x.. for hexadecimal)\n"
     "  .BIT     bit 0-15 inside a 16-bit register\n"
     "  @STATION Modbus station 1-254, or 0 to broadcast a write; without it, --station\n"
+    "  Classic numbering on generic devices: 40001 or 400001 is W:4:0, 30001 W:3:0,\n"
+    "  10001 X:1:0, 00001 X:0:0 (with .BIT and @STATION as above)\n"
     "  e.g. W:4:100  X:0:19  W:4BIT:10.3  D:4:200  W:Lamp:1  W:V:10 (Haiwell)  W:CW0:5 (Emerson)\n";
 
 const char* const OptionsText =
@@ -122,18 +137,27 @@ const char* const OptionsText =
     "  --driver PATH      the driver library (default: the one built beside the host)\n"
     "  --sim PATH         the simulator to start when no --port is given\n"
     "  --format F         table, csv or json (default table)\n"
-    "  --type T           u16, i16, hex, u32, i32, f32 (default u16; u32 in area D)\n"
-    "  --swap-words       32-bit values with the other register first\n"
+    "  --type T           u16, i16, hex, bcd (four digits a register), u32, i32, f32,\n"
+    "                     u64, i64, f64 (four registers), str:N (N registers, two ASCII\n"
+    "                     characters each) (default u16; u32 in area D)\n"
+    "  --order O          byte order of 32- and 64-bit values, A the most significant\n"
+    "                     byte: ABCD (default, high register first), CDAB, BADC, DCBA\n"
+    "  --swap-words       the same as --order CDAB\n"
+    "  --all-orders       read: each value in all four orders side by side\n"
+    "  --one-based        number registers from 1: the model becomes\n"
+    "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"\n"
     "  --trace            every frame sent and received, in hex with times, on stderr\n"
     "  --interval MS      poll: time between rounds (default 1000)\n"
     "  --times N          poll: number of rounds (default: until interrupted)\n"
     "  --quiet            poll: no line per round, only the closing count on stderr\n"
-    "  -h, --help         this text; COMMAND --help for one command\n";
+    "  -h, --help         this text; COMMAND --help for one command\n"
+    "  --version          the version, and the driver found with its PLC_Init export\n";
 
 const char* const ExitText =
     "Exit status: 0 done; 1 an exchange failed (the message names the station, what the\n"
     "trace saw and the station's status bit); 2 a bad command, option, value or reference\n"
-    "(the message names the part); 3 no port, driver or simulator to work with.\n";
+    "(the message names the part); 3 no port, driver or simulator to work with.\n"
+    "status exits 1 when any station's status bit is set.\n";
 
 }  // namespace
 
@@ -161,6 +185,20 @@ void PrintCommandHelp(const Command& command)
 {
     std::printf("Usage: mbrtu-host %s %s [OPTIONS]\n%s.\n\n%s\n%s\n%s\n%s", command.name, command.usage,
                 command.summary, command.details, References, OptionsText, ExitText);
+}
+
+int PrintVersion(const Options& options)
+{
+    std::printf("mbrtu-host %s\n", MBRTU_VERSION);
+    try {
+        const DriverLibrary library(options.driver);
+        std::printf("driver: %s (PLC_Init found)\n", library.Path().c_str());
+        return static_cast<int>(ExitStatus::Ok);
+    } catch (const HostError& error) {
+        // The message names the path tried and whether the export was missing.
+        std::printf("driver: %s\n", error.what());
+        return static_cast<int>(ExitStatus::Setup);
+    }
 }
 
 }  // namespace mbrtu::host

@@ -1,6 +1,7 @@
 // From the command line to a command, and from a failure to its exit status.
 #include <cstdio>
 
+#include "host/binding/device.h"
 #include "host/commands/commands.h"
 #include "host/commands/errors.h"
 
@@ -17,6 +18,10 @@ int HostMain(const std::vector<std::string>& arguments, std::string* errorText)
     };
     try {
         const Invocation invocation = ParseCommandLine(arguments);
+        if (invocation.version) return PrintVersion(invocation.options);
+        if (const auto warning = ModelNameWarning(invocation.options.model)) {
+            std::fprintf(stderr, "mbrtu-host: warning: %s\n", warning->c_str());
+        }
         const Command* command = FindCommand(invocation.command);
         if (invocation.help || command == nullptr) {
             if (command != nullptr) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,11 @@ namespace mbrtu::host {
 enum class OutputFormat { Table, Csv, Json };
 
 // How 16-bit elements are shown and how values to write are read.
-enum class ValueType { Default, U16, I16, Hex, U32, I32, F32 };
+enum class ValueType { Default, U16, I16, Hex, U32, I32, F32, U64, I64, F64, Str, Bcd };
+
+// Byte order of a 32- or 64-bit value over its registers, A the most
+// significant byte: ABCD high register first, high byte first.
+enum class ByteOrder { ABCD, CDAB, BADC, DCBA };
 
 enum class Parity { None, Even, Odd };
 
@@ -52,7 +57,13 @@ struct Options {
     std::string simulator;  // empty: mbrtu-sim beside the host
     OutputFormat format = OutputFormat::Table;
     ValueType type = ValueType::Default;
-    bool swapWords = false;
+    bool swapWords = false;  // the name CDAB had first
+    // Value types and byte orders.
+    int stringRegisters = 0;  // --type str:N
+    std::optional<ByteOrder> order;
+    bool allOrders = false;
+    // Addresses as people write them.
+    bool oneBased = false;
     bool trace = false;
     int intervalMs = 1000;
     int times = 0;  // poll rounds; 0 runs until interrupted
@@ -64,6 +75,7 @@ struct Invocation {
     std::vector<std::string> arguments;
     Options options;
     bool help = false;
+    bool version = false;  // --version
 };
 
 // Reads argv; throws HostError (BadInput) naming the option or value at fault.

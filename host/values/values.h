@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "host/binding/families.h"
-#include "host/commands/options.h"
 #include "host/binding/reference.h"
+#include "host/commands/options.h"
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {
@@ -16,13 +18,16 @@ namespace mbrtu::host {
 enum class Shape {
     Bits,     // one element per bit: area X, "Lamp", bits written inside registers
     Words16,  // one element per value
-    Words32,  // two elements per value
+    Wide,     // several registers per value: 32- and 64-bit numbers, strings
 };
 
 struct Layout {
     Shape shape = Shape::Words16;
     ValueType type = ValueType::U16;
-    bool lowHalfFirst = false;  // order of the two elements of a 32-bit value
+    ByteOrder order = ByteOrder::ABCD;  // of 32- and 64-bit numbers
+    // Area D: the driver puts each 32-bit value low half first in the buffer;
+    // registers of the other areas arrive in wire order, high register first.
+    bool pairsLowHalfFirst = false;
     int elementsPerValue = 1;
     uint32_t offsetStep = 1;    // how far the reference's offset moves per value
     bool stationStep = false;   // "Lamp": each value is the next station
@@ -31,22 +36,37 @@ struct Layout {
 };
 
 // Chooses the layout for a reference the driver translated; throws HostError
-// (BadInput) for a --type that does not fit the reference.
+// (BadInput) for a --type, --order or --all-orders that does not fit it.
 Layout ChooseLayout(const Options& options, const Reference& reference, const RegAddress& address, Family family,
                     bool writing);
 
+// One value as read: a number of its type, or text (str, and a register
+// that holds no BCD number). What the output rows carry.
+using TypedValue = std::variant<uint64_t, int64_t, double, std::string>;
+
+std::vector<TypedValue> DecodeValues(const Layout& layout, std::span<const uint16_t> elements);
+// As shown to people and in CSV: shortest text that reads back the same.
+std::string ValueText(const Layout& layout, const TypedValue& value);
+// True when the value prints as a JSON number (hex stays a string there).
+bool NumericValue(const Layout& layout, const TypedValue& value);
+
 // Values in the layout's type, one string each.
 std::vector<std::string> FormatValues(const Layout& layout, const std::vector<uint16_t>& elements);
-// True when the type prints as a JSON number.
+// True when every value of the type prints as a JSON number.
 bool NumericType(const Layout& layout);
 
-// The values a person typed, as elements; throws HostError (BadInput) naming
-// the value at fault.
+// The values a person typed, as elements, each checked against the type's
+// range; throws HostError (BadInput) naming the value at fault.
 std::vector<uint16_t> ParseValues(const Layout& layout, const std::vector<std::string>& texts);
+
+// The registers of each value in wire order, undoing area D's halves.
+std::vector<uint16_t> WireRegisters(const Layout& layout, std::span<const uint16_t> elements);
 
 // The reference of value number k, for labels.
 std::string ValueReference(const Layout& layout, const Reference& reference, std::size_t k);
 
+// "u16", ..., "str:N".
+std::string TypeName(const Layout& layout);
 const char* TypeName(ValueType type);
 
 }  // namespace mbrtu::host

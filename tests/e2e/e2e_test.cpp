@@ -337,8 +337,9 @@ TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
     EXPECT_NE(o.err.find("timed out, no reply x2"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("(W:Lamp:0@9) = 1"), std::string::npos) << o.err;
 
+    // Station 3's bit is set: status says so in its exit status too.
     const Outcome status = line.Host({"status", "1", "3"});
-    EXPECT_OK(status);
+    EXPECT_EQ(status.status, 1) << status.err;
     const std::vector<Row> rows = Rows(status.out);
     ASSERT_EQ(rows.size(), 3u) << status.out;
     EXPECT_NE(status.out.find("1,W:Lamp:0@1,0,ok"), std::string::npos) << status.out;
@@ -348,7 +349,7 @@ TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
     for (const char* model : {"TianHong TH", "Haiwell AHCPU", "Emerson EC20", OneBasedModel}) {
         SCOPED_TRACE(model);
         const Outcome family = line.Host({"status", "2", "2", "--model", model});
-        EXPECT_OK(family);
+        EXPECT_EQ(family.status, 1) << family.err;
         EXPECT_NE(family.out.find("2,"), std::string::npos);
         EXPECT_NE(family.out.find(",0,ok"), std::string::npos) << family.out;
         EXPECT_NE(family.out.find(",1,last exchange failed"), std::string::npos) << family.out;

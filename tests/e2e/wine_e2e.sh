@@ -76,6 +76,18 @@ check "silent station's bit" 1 "(W:Lamp:0@9) = 1" -- read W:4:0@9 --retries 1
 check "TianHong binding" 0 "W:4:100,505" -- read W:4:100 --model TianHong
 check "TianHong binding, line speed read back" 0 "bound; line speed" -- read W:4:100 --model TianHong --trace
 
+# Byte orders through the Windows host: 123456.0 as f32 is 0x47F12000; register 300 is 0x012C.
+check "f32 ABCD on the wire" 0 "tx  01 10 01 2C 00 02 04 47 F1 20 00" -- write W:4:300 123456 --type f32 --trace
+check "f32 CDAB on the wire" 0 "tx  01 10 01 2C 00 02 04 20 00 47 F1" -- write W:4:300 123456 --type f32 --order CDAB --trace
+check "f32 DCBA on the wire" 0 "tx  01 10 01 2C 00 02 04 00 20 F1 47" -- write W:4:300 123456 --type f32 --order DCBA --trace
+check "f32 BADC on the wire" 0 "tx  01 10 01 2C 00 02 04 F1 47 00 20" -- write W:4:300 123456 --type f32 --order BADC --trace
+check "f32 BADC read back" 0 "W:4:300,123456" -- read W:4:300 --type f32 --order BADC
+check "all orders" 0 "W:4:300,f32," -- read W:4:300 --all-orders
+check "f64 DCBA read back" 0 "W:4:310,-0.1" -- write W:4:310 -0.1 --type f64 --order DCBA
+check "f32 overflow refused" 2 "out of range for f32" -- write W:4:300 3.5e38 --type f32
+check "classic reference" 0 "40101 is W:4:100" -- read 40101
+check "version names the driver" 0 "mbrtu.dll (PLC_Init found)" -- --version
+
 # RTU over TCP: the Windows host (Winsock) to the Linux simulator on loopback.
 # The driver's purges and line-speed call get the socket's handle, where
 # PurgeComm, GetCommState and SetCommState fail and must do no harm.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/binding/device.h"
 #include "host/commands/commands.h"
 #include "host/commands/errors.h"
 #include "host/commands/options.h"
@@ -43,7 +44,18 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
         {{"read", "W:4:0", "--baud", "fast"}, 2, "--baud wants a number, not 'fast'"},
         {{"read", "W:4:0", "--parity", "X"}, 2, "--parity is N, E or O"},
         {{"read", "W:4:0", "--format", "xml"}, 2, "--format is table, csv or json"},
-        {{"read", "W:4:0", "--type", "u64"}, 2, "--type is u16"},
+        {{"read", "W:4:0", "--type", "u128"}, 2, "--type is u16, i16, hex, bcd, u32, i32, f32, u64, i64, f64 or str:N"},
+        // Value types and byte orders, refused before any port is opened.
+        {{"read", "W:4:0", "--type", "str:0"}, 2, "--type str:N 0 is out of range (1 to 125)"},
+        {{"read", "W:4:0", "--type", "str:x"}, 2, "--type str:N wants a number"},
+        {{"read", "W:4:0", "--order", "ACBD"}, 2, "--order is ABCD, CDAB, BADC or DCBA"},
+        {{"parse", "W:4:0", "--order", "CDAB", "--driver", driver}, 2, "--order needs a 32- or 64-bit --type"},
+        {{"parse", "D:4:0", "--type", "u64", "--driver", driver}, 2, "area D carries 32-bit values"},
+        // Addresses as people write them.
+        {{"read", "W:4:1", "--one-based", "--model", "Haiwell"}, 2, "--one-based names the model itself"},
+        {{"parse", "40001", "--model", "Haiwell", "--driver", driver}, 2, "only generic devices take"},
+        {{"parse", "40101", "--one-based", "--driver", driver}, 2, "write W:4:101 on the one-based model"},
+        {{"--version", "--driver", "/nonexistent/libmbrtu.so"}, 3, ""},
         {{"read", "W:4:0", "--station", "255"}, 2, "--station 255 is out of range"},
         // Station 0 is the broadcast address: refused for every command that waits for an answer.
         {{"read", "W:4:0", "--station", "0"}, 2, "--station 0: station 0 is the broadcast address"},
@@ -83,9 +95,56 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
     }
 }
 
+TEST(CommandLine, OneBasedFillsTheModelNameTheDriverRecognises)
+{
+    const Invocation i = ParseCommandLine({"read", "W:4:1", "--one-based"});
+    EXPECT_EQ(i.options.model, "ModBus RTU Slave(All Fuction OneBaseAddress)");
+    EXPECT_EQ(ParseCommandLine({"read", "W:4:1", "--one-based", "--model", OneBasedModelName}).options.model,
+              OneBasedModelName);
+}
+
+TEST(CommandLine, ModelNamesNearARecognisedOneGetAWarning)
+{
+    struct Case {
+        const char* model;
+        const char* named;  // nullptr: no warning
+    };
+    const Case cases[] = {
+        {"Haiwel", "\"Haiwell\""},
+        {"Hiawell AHCPU", "\"Haiwell\""},
+        {"TienHong TH", "\"TianHong\""},
+        {"Emersen EC20", "\"Emerson\""},
+        {"megmet MC100", "\"megmeet\""},
+        {"ModBus RTU Slave(All Function OneBaseAddress)", "\"ModBus RTU Slave(All Fuction OneBaseAddress)\""},
+        {"Modbus RTU Slave(All Fuction OneBaseAddress", "OneBaseAddress)"},  // no closing parenthesis
+        // Recognised names, in any letter case, and names near none.
+        {"haiwell AHCPU", nullptr},
+        {"TIANHONG", nullptr},
+        {"ModBus RTU Slave(All Fuction OneBaseAddress)", nullptr},
+        {"ModBus RTU Slave", nullptr},
+        {"Delta DVP", nullptr},
+        {"Siemens", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const auto warning = ModelNameWarning(c.model);
+        if (c.named == nullptr) {
+            EXPECT_FALSE(warning) << *warning;
+        } else {
+            ASSERT_TRUE(warning);
+            EXPECT_NE(warning->find(c.named), std::string::npos) << *warning;
+            EXPECT_EQ(warning->find('\n'), std::string::npos);
+        }
+    }
+}
+
 TEST(CommandLine, HelpExistsForEveryCommand)
 {
     for (const Command& command : AllCommands()) {
+        // Each command's own help carries an example of it.
+        EXPECT_NE(std::string(command.details).find(std::string("  mbrtu-host ") + command.name + " "),
+                  std::string::npos)
+            << command.name;
         std::string said;
         EXPECT_EQ(HostMain({command.name, "--help"}, &said), 0) << command.name;
         EXPECT_EQ(HostMain({"help", command.name}, &said), 0) << command.name;

@@ -34,6 +34,15 @@ const Accepted AcceptedCases[] = {
     {"W:ABCDEFGH:0", 'W', "ABCDEFGH", 0, {}, {}},
     // Letter case is the driver's to judge.
     {"w:v:1", 'w', "v", 1, {}, {}},
+    // The classic numbering counts from 1 after the table's digit.
+    {"40001", 'W', "4", 0, {}, {}},
+    {"400001", 'W', "4", 0, {}, {}},
+    {"465536", 'W', "4", 65535, {}, {}},
+    {"30001", 'W', "3", 0, {}, {}},
+    {"10001", 'X', "1", 0, {}, {}},
+    {"00001", 'X', "0", 0, {}, {}},
+    {"09999", 'X', "0", 9998, {}, {}},
+    {"40101.3@2", 'W', "4", 100, 3, 2},
 };
 
 TEST(ReferenceSyntax, AcceptedReferencesFillEveryField)
@@ -71,6 +80,13 @@ const Refused RefusedCases[] = {
     {"W:4:1@255", "station 255 is out of range (1 to 254, or 0 to broadcast a write)"},
     {"W:4:1@", "station ''"},
     {"W:4:1@two", "station 'two'"},
+    {"20001", "begins with 0 (coils), 1 (discrete inputs), 3 (input registers) or 4"},
+    {"40000", "counts from 1 to 9999"},
+    {"465537", "counts from 1 to 65536"},
+    {"4001", "five or six digits"},
+    {"4000001", "five or six digits"},
+    {"00001.2", "a bit number needs a register"},
+    {"40001@300", "station 300 is out of range"},
 };
 
 TEST(ReferenceSyntax, RefusedReferencesNameTheBadPart)
@@ -85,6 +101,14 @@ TEST(ReferenceSyntax, RefusedReferencesNameTheBadPart)
             EXPECT_NE(std::string(error.what()).find(c.names), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(ReferenceSyntax, ClassicReferencesSayWhatTheyBecome)
+{
+    EXPECT_EQ(ClassicMapping(ParseReference("40001")), "40001 is W:4:0 (holding register 0)");
+    EXPECT_EQ(ClassicMapping(ParseReference("400101@3")), "400101 is W:4:100 (holding register 100)");
+    EXPECT_EQ(ClassicMapping(ParseReference("10001")), "10001 is X:1:0 (discrete input 0)");
+    EXPECT_EQ(ClassicMapping(ParseReference("W:4:0")), "");
 }
 
 TEST(ReferenceSyntax, DescriptorCarriesFieldsAtTheDriversOffsets)

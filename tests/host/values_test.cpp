@@ -1,10 +1,14 @@
-// Value layouts: which element holds which half of a 32-bit value, by area and family.
+// Value layouts: which element holds which half of a 32-bit value, by area and family;
+// every type in every byte order, and the values refused before anything is sent.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/commands/errors.h"
+#include "host/values/all_orders.h"
+#include "host/values/byte_order.h"
 #include "host/values/values.h"
 
 namespace mbrtu::host {
@@ -85,6 +89,238 @@ TEST(ValueLayout, BitsAndTypesThatDoNotFitAreRefused)
     EXPECT_THROW((void)ParseValues(words, {"65536"}), HostError);
     EXPECT_THROW((void)ParseValues(words, {"-1"}), HostError);
     EXPECT_THROW((void)ParseValues(words, {"12a"}), HostError);
+}
+
+
+Layout WordLayout(ValueType type, std::optional<ByteOrder> order = {}, int stringRegisters = 0, char area = 'W')
+{
+    Options options;
+    options.type = type;
+    options.order = order;
+    options.stringRegisters = stringRegisters;
+    const Reference reference = ParseReference(std::string(1, area) + ":4:0");
+    return ChooseLayout(options, reference, Address(area, KindHoldingRegister), Family::Generic, true);
+}
+
+struct OrderCase {
+    ValueType type;
+    ByteOrder order;
+    const char* text;  // as typed, and as shown when read back
+    std::vector<uint16_t> registers;
+};
+
+constexpr auto ABCD = ByteOrder::ABCD;
+constexpr auto CDAB = ByteOrder::CDAB;
+constexpr auto BADC = ByteOrder::BADC;
+constexpr auto DCBA = ByteOrder::DCBA;
+
+TEST(ValueTypes, KnownVectorsInEveryByteOrderWriteAndReadBack)
+{
+    const OrderCase cases[] = {
+        // 123456.0 as f32 is 0x47F12000.
+        {ValueType::F32, ABCD, "123456", {0x47F1, 0x2000}},
+        {ValueType::F32, CDAB, "123456", {0x2000, 0x47F1}},
+        {ValueType::F32, BADC, "123456", {0xF147, 0x0020}},
+        {ValueType::F32, DCBA, "123456", {0x0020, 0xF147}},
+        // 123456.0 as f64 is 0x40FE240000000000.
+        {ValueType::F64, ABCD, "123456", {0x40FE, 0x2400, 0x0000, 0x0000}},
+        {ValueType::F64, CDAB, "123456", {0x0000, 0x0000, 0x2400, 0x40FE}},
+        {ValueType::F64, BADC, "123456", {0xFE40, 0x0024, 0x0000, 0x0000}},
+        {ValueType::F64, DCBA, "123456", {0x0000, 0x0000, 0x0024, 0xFE40}},
+        // 0x0102030405060708: every byte tells where it went.
+        {ValueType::U64, ABCD, "72623859790382856", {0x0102, 0x0304, 0x0506, 0x0708}},
+        {ValueType::U64, CDAB, "72623859790382856", {0x0708, 0x0506, 0x0304, 0x0102}},
+        {ValueType::U64, BADC, "72623859790382856", {0x0201, 0x0403, 0x0605, 0x0807}},
+        {ValueType::U64, DCBA, "72623859790382856", {0x0807, 0x0605, 0x0403, 0x0201}},
+        {ValueType::I64, ABCD, "-2", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFE}},
+        {ValueType::I64, DCBA, "-2", {0xFEFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+        {ValueType::I32, BADC, "-123456", {0xFEFF, 0xC01D}},
+        {ValueType::U32, CDAB, "305419896", {0x5678, 0x1234}},
+        // The ends of each range are taken.
+        {ValueType::I64, ABCD, "-9223372036854775808", {0x8000, 0x0000, 0x0000, 0x0000}},
+        {ValueType::U64, ABCD, "18446744073709551615", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+        {ValueType::F32, ABCD, "3.4028235e+38", {0x7F7F, 0xFFFF}},
+        {ValueType::F64, CDAB, "-0.1", {0x999A, 0x9999, 0x9999, 0xBFB9}},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(std::string(TypeName(c.type)) + " " + ByteOrderName(c.order) + " " + c.text);
+        const Layout layout = WordLayout(c.type, c.order);
+        EXPECT_EQ(ParseValues(layout, {c.text}), c.registers);
+        EXPECT_EQ(FormatValues(layout, c.registers), std::vector<std::string>{c.text});
+    }
+}
+
+TEST(ValueTypes, AreaDValuesComeLowHalfFirstInEveryOrder)
+{
+    // The driver hands area D's registers over as 32-bit values, low half first.
+    Options options;
+    options.type = ValueType::F32;
+    const Reference reference = ParseReference("D:4:0");
+    for (const ByteOrder order : AllByteOrders) {
+        SCOPED_TRACE(ByteOrderName(order));
+        options.order = order;
+        const Layout layout =
+            ChooseLayout(options, reference, Address('D', KindHoldingRegister), Family::Generic, true);
+        std::vector<uint16_t> wire(2);
+        SplitValue(order, 0x47F12000, wire);
+        EXPECT_EQ(ParseValues(layout, {"123456"}), (std::vector<uint16_t>{wire[1], wire[0]}));
+        EXPECT_EQ(FormatValues(layout, {wire[1], wire[0]}), std::vector<std::string>{"123456"});
+    }
+}
+
+TEST(ValueTypes, StringsAndBcd)
+{
+    struct Case {
+        Layout layout;
+        const char* written;                 // nullptr: read only
+        std::vector<uint16_t> registers;
+        const char* shown;
+        bool number;
+    };
+    const Case cases[] = {
+        // Two characters a register, high byte first, padded with NULs.
+        {WordLayout(ValueType::Str, {}, 3), "AB C", {0x4142, 0x2043, 0x0000}, "AB C", false},
+        {WordLayout(ValueType::Str, {}, 2), "PUMP", {0x5055, 0x4D50}, "PUMP", false},
+        {WordLayout(ValueType::Str, {}, 2), "", {0x0000, 0x0000}, "", false},
+        {WordLayout(ValueType::Str, {}, 1), "OK", {0x4F4B}, "OK", false},
+        // Trailing spaces and NULs are padding; what is not printable shows escaped.
+        {WordLayout(ValueType::Str, {}, 3), nullptr, {0x4849, 0x2020, 0x2000}, "HI", false},
+        {WordLayout(ValueType::Str, {}, 2), nullptr, {0x4101, 0x0042}, "A\\x01\\x00B", false},
+        {WordLayout(ValueType::Bcd), "1234", {0x1234}, "1234", true},
+        {WordLayout(ValueType::Bcd), "7", {0x0007}, "7", true},
+        {WordLayout(ValueType::Bcd), "9999", {0x9999}, "9999", true},
+        // A register that holds no BCD number says so, as text.
+        {WordLayout(ValueType::Bcd), nullptr, {0x12AB}, "bad BCD 0x12AB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        if (c.written != nullptr) EXPECT_EQ(ParseValues(c.layout, {c.written}), c.registers);
+        const std::vector<TypedValue> values = DecodeValues(c.layout, c.registers);
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(ValueText(c.layout, values[0]), c.shown);
+        EXPECT_EQ(NumericValue(c.layout, values[0]), c.number);
+    }
+    // A string value steps its reference by its registers.
+    EXPECT_EQ(ValueReference(WordLayout(ValueType::Str, {}, 3), ParseReference("W:4:10"), 2), "W:4:16");
+}
+
+TEST(ValueTypes, ValuesOutOfTheTypesRangeAreRefused)
+{
+    struct Case {
+        Layout layout;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {WordLayout(ValueType::U16), "65536", "out of range for an unsigned 16-bit number (0 to 65535)"},
+        {WordLayout(ValueType::I16), "-32769", "out of range"},
+        {WordLayout(ValueType::U32), "4294967296", "out of range"},
+        {WordLayout(ValueType::I32), "2147483648", "out of range"},
+        {WordLayout(ValueType::I32), "-2147483649", "out of range"},
+        {WordLayout(ValueType::U64), "18446744073709551616", "out of range"},
+        {WordLayout(ValueType::U64), "-1", "out of range"},
+        {WordLayout(ValueType::I64), "9223372036854775808", "out of range"},
+        {WordLayout(ValueType::I64), "-9223372036854775809", "out of range"},
+        // Never sent as infinity or as zero.
+        {WordLayout(ValueType::F32), "3.5e38", "out of range for f32"},
+        {WordLayout(ValueType::F32), "-1e39", "out of range for f32"},
+        {WordLayout(ValueType::F32), "1e-50", "too small for f32"},
+        {WordLayout(ValueType::F64), "1e309", "out of range for f64"},
+        {WordLayout(ValueType::F64), "1.5x", "is not a number"},
+        {WordLayout(ValueType::Str, {}, 2), "ABCDE", "is 5 characters long; str:2 holds at most 4"},
+        {WordLayout(ValueType::Str, {}, 2), "\xC3\xA9", "not printable ASCII"},
+        {WordLayout(ValueType::Bcd), "10000", "out of range"},
+        {WordLayout(ValueType::Bcd), "-1", "out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            (void)ParseValues(c.layout, {c.text});
+            ADD_FAILURE() << "accepted";
+        } catch (const HostError& error) {
+            EXPECT_EQ(error.status(), ExitStatus::BadInput);
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    // Typed as such, infinity and NaN are meant.
+    EXPECT_EQ(ParseValues(WordLayout(ValueType::F32), {"inf"}), (std::vector<uint16_t>{0x7F80, 0x0000}));
+}
+
+TEST(ValueTypes, OrdersAndTypesThatDoNotFitTheReferenceAreRefused)
+{
+    struct Case {
+        const char* name;
+        char area;
+        uint8_t kind;
+        ValueType type;
+        std::optional<ByteOrder> order;
+        bool swapWords;
+        bool allOrders;
+        bool writing;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"order on u16", 'W', KindHoldingRegister, ValueType::U16, BADC, false, false, false, "--order needs a 32- or 64-bit"},
+        {"order on str", 'W', KindHoldingRegister, ValueType::Str, CDAB, false, false, false, "--order needs"},
+        {"order on bits", 'X', KindCoil, ValueType::Default, CDAB, false, false, false, "single bits"},
+        {"two orders", 'W', KindHoldingRegister, ValueType::U32, BADC, true, false, false, "--swap-words is --order CDAB"},
+        {"64 bits in D", 'D', KindHoldingRegister, ValueType::F64, {}, false, false, false, "area D carries 32-bit values"},
+        {"str in D", 'D', KindHoldingRegister, ValueType::Str, {}, false, false, false, "read its registers in area W"},
+        {"all orders written", 'W', KindHoldingRegister, ValueType::U32, {}, false, true, true, "a write takes one --order"},
+        {"all orders of u16", 'W', KindHoldingRegister, ValueType::U16, {}, false, true, false, "--all-orders needs"},
+        {"all orders and one", 'W', KindHoldingRegister, ValueType::U32, ABCD, false, true, false, "leave out --order"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.type = c.type;
+        options.stringRegisters = 2;
+        options.order = c.order;
+        options.swapWords = c.swapWords;
+        options.allOrders = c.allOrders;
+        const Reference reference = ParseReference(std::string(1, c.area) + ":4:0");
+        try {
+            (void)ChooseLayout(options, reference, Address(c.area, c.kind), Family::Generic, c.writing);
+            ADD_FAILURE() << "accepted";
+        } catch (const HostError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    // --swap-words and --order CDAB say the same.
+    Options same;
+    same.type = ValueType::U32;
+    same.swapWords = true;
+    same.order = CDAB;
+    EXPECT_EQ(ChooseLayout(same, ParseReference("W:4:0"), Address('W', KindHoldingRegister), Family::Generic, false)
+                  .order,
+              CDAB);
+}
+
+TEST(ValueTypes, AllOrdersShowsOneValueInEachOrderSideBySide)
+{
+    Options options;
+    options.allOrders = true;
+    const Reference reference = ParseReference("W:4:10");
+    const Layout layout =
+        ChooseLayout(options, reference, Address('W', KindHoldingRegister), Family::Generic, false);
+    // 123456.0 kept BADC.
+    const Table table = AllOrdersTable(layout, reference, {0xF147, 0x0020, 0x0001, 0x0000}, false);
+    EXPECT_EQ(table.columns, (std::vector<std::string>{"reference", "type", "ABCD", "CDAB", "BADC", "DCBA"}));
+    ASSERT_EQ(table.rows.size(), 6u);  // u32, i32 and f32 for each of the two values
+    EXPECT_EQ(table.rows[0][0].text, "W:4:10");
+    EXPECT_EQ(table.rows[0][1].text, "u32");
+    EXPECT_EQ(table.rows[0][2].text, "4047962144");
+    EXPECT_EQ(table.rows[1][2].text, "-247005152");
+    EXPECT_EQ(table.rows[2][1].text, "f32");
+    EXPECT_EQ(table.rows[2][4].text, "123456");
+    EXPECT_EQ(table.rows[3][0].text, "W:4:12");
+    EXPECT_EQ(table.rows[3][3].text, "1");  // 0x0001 0x0000 read CDAB
+
+    options.type = ValueType::F64;
+    const Layout wide = ChooseLayout(options, reference, Address('W', KindHoldingRegister), Family::Generic, false);
+    const Table doubles = AllOrdersTable(wide, reference, {0x0000, 0x0000, 0x0024, 0xFE40}, true);
+    ASSERT_EQ(doubles.rows.size(), 1u);
+    EXPECT_EQ(doubles.rows[0][5].text, "123456");
 }
 
 }  // namespace

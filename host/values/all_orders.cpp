@@ -1,0 +1,36 @@
+// The --all-orders table.
+#include "host/values/all_orders.h"
+
+#include "host/values/byte_order.h"
+
+namespace mbrtu::host {
+
+Table AllOrdersTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements,
+                     bool typeGiven)
+{
+    Table table;
+    table.columns = {"reference", "type"};
+    for (const ByteOrder order : AllByteOrders) table.columns.emplace_back(ByteOrderName(order));
+
+    std::vector<ValueType> types{layout.type};
+    if (!typeGiven) types = {ValueType::U32, ValueType::I32, ValueType::F32};
+    const auto n = static_cast<std::size_t>(layout.elementsPerValue);
+    for (std::size_t first = 0; first + n <= elements.size(); first += n) {
+        const std::vector<uint16_t> one(elements.begin() + static_cast<std::ptrdiff_t>(first),
+                                        elements.begin() + static_cast<std::ptrdiff_t>(first + n));
+        for (const ValueType type : types) {
+            std::vector<Cell> row{Cell{ValueReference(layout, reference, first / n)}, Cell{TypeName(type)}};
+            for (const ByteOrder order : AllByteOrders) {
+                Layout shown = layout;
+                shown.type = type;
+                shown.order = order;
+                const TypedValue value = DecodeValues(shown, one).front();
+                row.push_back(Cell{ValueText(shown, value), NumericValue(shown, value)});
+            }
+            table.rows.push_back(std::move(row));
+        }
+    }
+    return table;
+}
+
+}  // namespace mbrtu::host

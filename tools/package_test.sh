@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: made with CPack from a build folder,
+# unpacked with dpkg -x into a scratch root (no installation on this
+# machine), and run from there: mbrtu-host --version finds the installed
+# driver, and a read through the installed simulator returns its value.
+#   tools/package_test.sh BUILD_DIR
+set -uo pipefail
+build=${1:?usage: tools/package_test.sh BUILD_DIR}
+for tool in cpack dpkg-deb; do
+  command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
+done
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null
+    wait "$sim_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAILED: $*"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "cpack made no .deb"
+echo "package: $(basename "$deb")"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+case "$depends" in *libmodbus5*) ;; *) fail "the package does not depend on libmodbus5" ;; esac
+
+root=$work/root
+dpkg -x "$deb" "$root" || fail "dpkg -x"
+for file in usr/bin/mbrtu-host usr/bin/mbrtu-sim usr/lib/libmbrtu.so usr/include/mbrtu/abi.h \
+            usr/share/man/man1/mbrtu-host.1 usr/share/man/man1/mbrtu-sim.1; do
+  [ -e "$root/$file" ] || fail "$file is not in the package"
+done
+
+version=$("$root/usr/bin/mbrtu-host" --version) || fail "mbrtu-host --version: $version"
+echo "$version"
+grep -qF "$root/usr/bin/../lib/libmbrtu.so (PLC_Init found)" <<<"$version" ||
+  fail "the installed host did not find the installed driver"
+
+"$root/usr/bin/mbrtu-sim" --stations 1 --seconds 60 >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/sim.out" ] && break
+  sleep 0.05
+done
+port=$(head -n 1 "$work/sim.out")
+[ -n "$port" ] || fail "the installed simulator did not start: $(cat "$work/sim.err")"
+
+# Holding register 100 of station 1 holds 100 * 7 + 1.
+read=$("$root/usr/bin/mbrtu-host" read W:4:100 --port "$port" --format csv 2>&1) || fail "read: $read"
+grep -qx "W:4:100,701" <<<"$read" || fail "read gave: $read"
+echo "read through the installed host and simulator: ok"
