@@ -80,7 +80,8 @@ const Command Commands[] = {
      "COM ports the system knows (COM1 to COM256). A port that cannot be opened now says\n"
      "why: busy (another program has it), or no permission (on Linux, the group to join).\n"
      "Opens no port for Modbus and sends nothing.\n"
-     "  mbrtu-host ports\n",
+     "  mbrtu-host ports\n"
+     "  MBRTU_DEV_ROOT=/tmp/devtree mbrtu-host ports      (list another folder as /dev)\n",
      RunPorts},
 };
 

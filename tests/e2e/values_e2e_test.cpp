@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "sim/initial_contents.h"
-#include "tests/e2e/process.h"
+#include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
 namespace {
+
+using test::Outcome;
 
 constexpr int HostTimeLimitMs = 30000;
 constexpr const char* ReplyTimeoutMs = "400";
@@ -27,9 +29,9 @@ class ValuesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (access(SimulatorPath(), X_OK) != 0) GTEST_SKIP() << "no simulator at " << SimulatorPath();
-        sim_ = std::make_unique<Background>(std::vector<std::string>{SimulatorPath(), "--stations", "1,2"}, 5000);
-        port_ = sim_->FirstLine();
+        ASSERT_EQ(access(SimulatorPath(), X_OK), 0) << "no simulator at " << SimulatorPath();
+        sim_ = std::make_unique<test::ChildProcess>();
+        if (sim_->Start({SimulatorPath(), "--stations", "1,2"}, false, 5000)) port_ = sim_->FirstLine();
         ASSERT_FALSE(port_.empty()) << "the simulator gave no port";
     }
 
@@ -41,7 +43,7 @@ protected:
         bool format = false;
         for (const std::string& a : arguments) format = format || a == "--format";
         if (!format) argv.insert(argv.end(), {"--format", "csv"});
-        return e2e::Run(argv, HostTimeLimitMs);
+        return test::Run(argv, HostTimeLimitMs);
     }
 
     // The value column of the one row a read printed.
@@ -54,7 +56,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<Background> sim_;
+    std::unique_ptr<test::ChildProcess> sim_;
     std::string port_;
 };
 

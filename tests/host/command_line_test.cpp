@@ -142,8 +142,10 @@ TEST(CommandLine, HelpExistsForEveryCommand)
 {
     for (const Command& command : AllCommands()) {
         // Each command's own help carries an example of it.
-        EXPECT_NE(std::string(command.details).find(std::string("  mbrtu-host ") + command.name + " "),
-                  std::string::npos)
+        const std::string example = std::string("mbrtu-host ") + command.name;
+        const std::string details = command.details;
+        EXPECT_TRUE(details.find("  " + example + " ") != std::string::npos ||
+                    details.find("  " + example + "\n") != std::string::npos)
             << command.name;
         std::string said;
         EXPECT_EQ(HostMain({command.name, "--help"}, &said), 0) << command.name;
