@@ -42,7 +42,7 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
         {{"read", "W:4:0", "--baud"}, 2, "--baud needs a value"},
         {{"read", "W:4:0", "--baud", "fast"}, 2, "--baud wants a number, not 'fast'"},
         {{"read", "W:4:0", "--parity", "X"}, 2, "--parity is N, E or O"},
-        {{"read", "W:4:0", "--format", "xml"}, 2, "--format is table, csv or json"},
+        {{"read", "W:4:0", "--format", "xml"}, 2, "--format is table, csv, json or jsonl"},
         {{"read", "W:4:0", "--type", "u64"}, 2, "--type is u16"},
         {{"read", "W:4:0", "--station", "255"}, 2, "--station 255 is out of range"},
         // Station 0 is the broadcast address: refused for every command that waits for an answer.
