@@ -171,7 +171,7 @@ int RunPoll(const Invocation& invocation)
             ReadMoment moment{WallNow(), rounds, std::nullopt};
             if (silentThisRound.count(station) != 0) {
                 statistics.Skipped(k);
-                moment.failure = "skipped, station silent";
+                moment.failure = "skipped: station silent";
             } else {
                 device.SetRetryLimit(silent.count(station) != 0 ? 1 : device.retryLimit());
                 const std::size_t before = session.trace().Total();
