@@ -135,7 +135,8 @@ void PrintRecord(std::FILE* out, OutputFormat format, const std::vector<std::pai
     if (format == OutputFormat::Json || format == OutputFormat::Jsonl) {
         std::string text = "{";
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            text += (i ? ",\n " : "") + JsonString(fields[i].first) + ": " + JsonValue(fields[i].second);
+            const char* separator = format == OutputFormat::Jsonl ? ", " : ",\n ";  // one line for jsonl
+            text += (i ? separator : "") + JsonString(fields[i].first) + ": " + JsonValue(fields[i].second);
         }
         std::fprintf(out, "%s}\n", text.c_str());
         std::fflush(out);
