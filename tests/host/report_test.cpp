@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/commands/errors.h"
 #include "host/report/poll_statistics.h"
 #include "host/report/timestamp.h"
 #include "host/report/trace.h"
@@ -83,6 +86,62 @@ TEST(Timestamp, Rfc3339InUtcWithTheDigitsAsked)
         EXPECT_EQ(Rfc3339(system_clock::time_point(duration_cast<system_clock::duration>(microseconds(c.micros))),
                           c.digits),
                   c.text);
+    }
+}
+
+TEST(TraceFile, EachFrameNamesItsAccessRequestAndAttempt)
+{
+    const std::string path = testing::TempDir() + "report_test_trace.jsonl";
+    const auto first = WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x7D});
+    const auto second = WithCrc({0x01, 0x03, 0x00, 0x7D, 0x00, 0x10});
+    const auto firstReply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x01});  // shortened: only the verdict matters
+    const auto secondReply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x02});
+    {
+        Trace trace(false, stderr, path);
+        // One access of two requests, the second retried after a silence and
+        // stale bytes; then a new access that starts over.
+        trace.BeginAccess();
+        trace.Sent(first.data(), static_cast<int>(first.size()), static_cast<int>(first.size()));
+        trace.Received(firstReply.data(), static_cast<int>(firstReply.size()), static_cast<int>(firstReply.size()));
+        trace.Sent(second.data(), static_cast<int>(second.size()), static_cast<int>(second.size()));
+        trace.Received(nullptr, 0, static_cast<int>(secondReply.size()));
+        trace.Discarded(3);
+        trace.Sent(second.data(), static_cast<int>(second.size()), static_cast<int>(second.size()));
+        trace.Received(secondReply.data(), static_cast<int>(secondReply.size()), static_cast<int>(secondReply.size()));
+        trace.BeginAccess();
+        trace.Sent(first.data(), static_cast<int>(first.size()), 4);
+    }
+    const char* expected[] = {
+        R"("gap_ms": null, "dir": "tx", "bytes": "01 03 00 00 00 7D 85 EB", "verdict": "sent", "station": 1, "access": 1, "request": 1, "attempt": 1})",
+        R"("dir": "rx", "bytes": "01 03 02 00 01 79 84", "verdict": "good", "station": 1, "access": 1, "request": 1, "attempt": 1})",
+        R"("verdict": "sent", "station": 1, "access": 1, "request": 2, "attempt": 1})",
+        R"("verdict": "timed out, no reply", "station": 1, "access": 1, "request": 2, "attempt": 1})",
+        R"("dir": "line", "bytes": "", "verdict": "stale bytes discarded", "count": 3})",
+        R"("verdict": "sent", "station": 1, "access": 1, "request": 2, "attempt": 2})",
+        R"("verdict": "good", "station": 1, "access": 1, "request": 2, "attempt": 2})",
+        R"("verdict": "sent only 4 of 8 bytes", "station": 1, "access": 2, "request": 1, "attempt": 1})",
+    };
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_NE(lines[k].find(expected[k]), std::string::npos) << lines[k];
+        // Every line after the first carries a gap in ms: a number, not null.
+        const std::size_t gap = lines[k].find("\"gap_ms\": ") + 10;
+        if (k > 0) EXPECT_TRUE(gap < lines[k].size() && lines[k][gap] >= '0' && lines[k][gap] <= '9') << lines[k];
+    }
+    std::remove(path.c_str());
+}
+
+TEST(TraceFile, AFileThatCannotBeCreatedIsRefusedByName)
+{
+    try {
+        Trace trace(false, stderr, "/nonexistent-folder/trace.jsonl");
+        FAIL() << "no refusal";
+    } catch (const HostError& e) {
+        EXPECT_EQ(e.status(), ExitStatus::BadInput);
+        EXPECT_NE(std::string(e.what()).find("--trace-file /nonexistent-folder/trace.jsonl"), std::string::npos);
     }
 }
 
