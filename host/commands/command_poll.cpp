@@ -200,7 +200,9 @@ int RunPoll(const Invocation& invocation)
             if (moment.failure) {
                 p.shown = "FAILED: " + *moment.failure;
             } else {
-                for (const std::string& v : FormatValues(p.layout, p.elements)) p.shown += (p.shown.empty() ? "" : " ") + v;
+                for (const std::string& v : FormatValues(p.layout, p.elements)) {
+                    p.shown += (p.shown.empty() ? "" : " ") + v;
+                }
             }
             if (!inPlace) {
                 const long ms = static_cast<long>(
@@ -216,7 +218,9 @@ int RunPoll(const Invocation& invocation)
         if (inPlace) {
             Table latest;
             latest.columns = {"reference", "value"};
-            for (std::size_t k = 0; k < polled.size(); ++k) latest.rows.push_back({Cell{names[k]}, Cell{polled[k].shown}});
+            for (std::size_t k = 0; k < polled.size(); ++k) {
+                latest.rows.push_back({Cell{names[k]}, Cell{polled[k].shown}});
+            }
             live.Draw("round " + std::to_string(rounds) + "\n" + TableText(latest) + "\n" +
                       TableText(statistics.AsTable()));
         }
@@ -225,7 +229,8 @@ int RunPoll(const Invocation& invocation)
     if (rows) rows->Finish();
 
     const ReadCounts total = statistics.Total();
-    std::fprintf(stderr, "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent\n",
+    std::fprintf(stderr,
+                 "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent\n",
                  rounds, total.reads, total.failed, LossText(total.exchanges.lost, total.exchanges.exchanges).c_str(),
                  total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total());
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());

@@ -48,7 +48,8 @@ int RunScan(const Invocation& invocation)
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         if (device.Read(address, one)) {
             table.rows.push_back({Cell{std::to_string(s), true}, Cell{probe.text}, Cell{std::to_string(one[0]), true}});
-            rows.rows.push_back(ValueRow(moment, static_cast<unsigned>(s), probe.text, "u16", Cell{std::to_string(one[0]), true}));
+            rows.rows.push_back(
+                ValueRow(moment, static_cast<unsigned>(s), probe.text, "u16", Cell{std::to_string(one[0]), true}));
         }
     }
     std::fprintf(stderr, "%sscanned stations %ld to %ld: %zu answered%s\n", terminal ? "\r" : "", first, last,

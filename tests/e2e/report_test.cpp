@@ -425,11 +425,13 @@ TEST_F(Report, PollCountsMatchWhatTheSimulatorsFaultsDid)
         const auto rows = PollRows(o.out);
         ASSERT_EQ(rows.size(), 12u) << o.out;
         for (int round = 1; round <= 6; ++round) {
-            for (const auto& [reference, station, r] : {std::tuple{"W:4:0@1", 1u, 0u}, std::tuple{"W:4:10@2", 2u, 10u}}) {
+            for (const auto& [reference, station, r] :
+                 {std::tuple{"W:4:0@1", 1u, 0u}, std::tuple{"W:4:10@2", 2u, 10u}}) {
                 const std::string key = std::to_string(round) + "|" + reference;
                 bool failed = false;
                 for (const std::string& f : c.failedRows) failed = failed || f == key;
-                const std::string failure = c.sim[1].starts_with("exception") ? "failed: exception 02" : "failed: silent";
+                const std::string failure =
+                    c.sim[1].starts_with("exception") ? "failed: exception 02" : "failed: silent";
                 EXPECT_EQ(rows.at(key), failed ? failure : Register(station, r)) << key;
             }
         }

@@ -98,18 +98,24 @@ TEST(TraceFile, EachFrameNamesItsAccessRequestAndAttempt)
     const auto secondReply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x02});
     {
         Trace trace(false, stderr, path);
+        const auto send = [&](const std::vector<uint8_t>& frame, std::size_t sent) {
+            trace.Sent(frame.data(), static_cast<int>(frame.size()), static_cast<int>(sent));
+        };
+        const auto receive = [&](const std::vector<uint8_t>& reply, std::size_t expected) {
+            trace.Received(reply.data(), static_cast<int>(reply.size()), static_cast<int>(expected));
+        };
         // One access of two requests, the second retried after a silence and
         // stale bytes; then a new access that starts over.
         trace.BeginAccess();
-        trace.Sent(first.data(), static_cast<int>(first.size()), static_cast<int>(first.size()));
-        trace.Received(firstReply.data(), static_cast<int>(firstReply.size()), static_cast<int>(firstReply.size()));
-        trace.Sent(second.data(), static_cast<int>(second.size()), static_cast<int>(second.size()));
-        trace.Received(nullptr, 0, static_cast<int>(secondReply.size()));
+        send(first, first.size());
+        receive(firstReply, firstReply.size());
+        send(second, second.size());
+        receive({}, secondReply.size());
         trace.Discarded(3);
-        trace.Sent(second.data(), static_cast<int>(second.size()), static_cast<int>(second.size()));
-        trace.Received(secondReply.data(), static_cast<int>(secondReply.size()), static_cast<int>(secondReply.size()));
+        send(second, second.size());
+        receive(secondReply, secondReply.size());
         trace.BeginAccess();
-        trace.Sent(first.data(), static_cast<int>(first.size()), 4);
+        send(first, 4);
     }
     const char* expected[] = {
         R"("gap_ms": null, "dir": "tx", "bytes": "01 03 00 00 00 7D 85 EB", "verdict": "sent", "station": 1, "access": 1, "request": 1, "attempt": 1})",
