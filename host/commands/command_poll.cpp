@@ -1,5 +1,6 @@
 // poll REF [COUNT] [REF [COUNT]]...: every reference read each round, as a
 // panel's cycle does, with the accounting per reference and per station.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -99,15 +101,33 @@ public:
     }
     bool usable() const { return usable_; }
 
+    // Columns of the terminal; a line that wrapped would throw the count of
+    // lines to go back up over off, so lines are cut to fit.
+    static std::size_t Width()
+    {
+        constexpr std::size_t Fallback = 80;
+#if defined(_WIN32)
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return Fallback;
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+#else
+        winsize size{};
+        if (ioctl(fileno(stdout), TIOCGWINSZ, &size) != 0) return Fallback;
+        const int columns = size.ws_col;
+#endif
+        return columns > 1 ? static_cast<std::size_t>(columns) : Fallback;
+    }
+
     void Draw(const std::string& text)
     {
         std::string out;
         if (lines_ > 0) out += "\033[" + std::to_string(lines_) + "A";
         lines_ = 0;
+        const std::size_t width = Width() - 1;
         std::size_t start = 0;
         while (start < text.size()) {
             const std::size_t end = text.find('\n', start);
-            out += "\r\033[K" + text.substr(start, end - start) + "\n";
+            out += "\r\033[K" + text.substr(start, std::min(end - start, width)) + "\n";
             ++lines_;
             if (end == std::string::npos) break;
             start = end + 1;
@@ -222,7 +242,7 @@ int RunPoll(const Invocation& invocation)
                 latest.rows.push_back({Cell{names[k]}, Cell{polled[k].shown}});
             }
             live.Draw("round " + std::to_string(rounds) + "\n" + TableText(latest) + "\n" +
-                      TableText(statistics.AsTable()));
+                      TableText(statistics.AsTable(PollStatistics::Columns::Compact)));
         }
         WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
     }

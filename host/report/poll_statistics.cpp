@@ -155,8 +155,9 @@ std::string LossText(int lost, int exchanges)
     return text;
 }
 
-Table PollStatistics::AsTable() const
+Table PollStatistics::AsTable(Columns columns) const
 {
+    const bool byClass = columns == Columns::ByClass;
     const ReadCounts total = Total();
     std::vector<FailureClass> shown(std::begin(AlwaysShown), std::end(AlwaysShown));
     for (const FailureClass kind : ShownWhenSeen) {
@@ -165,7 +166,11 @@ Table PollStatistics::AsTable() const
 
     Table table;
     table.columns = {"reference", "station", "reads", "failed", "skipped", "exchanges", "lost", "loss"};
-    for (const FailureClass kind : shown) table.columns.push_back(ColumnName(kind));
+    if (byClass) {
+        for (const FailureClass kind : shown) table.columns.push_back(ColumnName(kind));
+    } else {
+        table.columns.emplace_back("failures");
+    }
     for (const char* column : {"min-ms", "mean-ms", "max-ms"}) table.columns.emplace_back(column);
 
     const auto row = [&](const std::string& name, unsigned station, const ReadCounts& r) {
@@ -178,18 +183,22 @@ Table PollStatistics::AsTable() const
                                 Cell{std::to_string(x.exchanges), true},
                                 Cell{std::to_string(x.lost), true},
                                 Cell{LossText(x.lost, x.exchanges)}};
-        for (const FailureClass kind : shown) {
-            if (kind != FailureClass::Exception || x.exceptions.empty()) {
-                cells.push_back(Cell{std::to_string(x.Of(kind)), true});
-                continue;
-            }
-            // By code: 04x2,02x1
-            std::string codes;
-            for (const auto& [code, count] : x.exceptions) {
-                codes += (codes.empty() ? "" : ",") + Code(code) + "x" + std::to_string(count);
-            }
-            cells.push_back(Cell{codes});
+        // Exceptions by code: 04x2,02x1
+        std::string codes;
+        for (const auto& [code, count] : x.exceptions) {
+            codes += (codes.empty() ? "" : ",") + Code(code) + "x" + std::to_string(count);
         }
+        std::string failures;  // the classes seen, in one cell
+        for (const FailureClass kind : shown) {
+            const bool exceptions = kind == FailureClass::Exception && !codes.empty();
+            if (byClass) {
+                cells.push_back(exceptions ? Cell{codes} : Cell{std::to_string(x.Of(kind)), true});
+            } else if (x.Of(kind) > 0) {
+                failures += (failures.empty() ? "" : ", ") + ColumnName(kind) + " " +
+                            (exceptions ? codes : std::to_string(x.Of(kind)));
+            }
+        }
+        if (!byClass) cells.push_back(Cell{failures.empty() ? "-" : failures});
         const bool timed = x.timed > 0;
         cells.push_back(Cell{timed ? Ms(x.minMs) : "-"});
         cells.push_back(Cell{timed ? Ms(x.sumMs / x.timed) : "-"});

@@ -60,8 +60,10 @@ public:
     ReadCounts OfStation(unsigned station) const;
     ReadCounts Total() const;
 
-    // A row per reference, then a row per station ("*" as its reference).
-    Table AsTable() const;
+    // A row per reference, then a row per station ("*" as its reference);
+    // failures in a column per class, or all in one narrower column.
+    enum class Columns { ByClass, Compact };
+    Table AsTable(Columns columns = Columns::ByClass) const;
 
 private:
     std::vector<std::string> names_;

@@ -2,6 +2,7 @@
 // written, and what a poll counts from the exchanges it saw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -202,6 +203,13 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
     EXPECT_EQ(station2.skipped, 1);
     EXPECT_EQ(station2.exchanges.Of(FailureClass::Silent), 1);
     EXPECT_EQ(station2.exchanges.timed, 0);
+
+    // The narrow table for a terminal names the classes seen in one cell.
+    const Table compact = s.AsTable(PollStatistics::Columns::Compact);
+    ASSERT_EQ(compact.rows.size(), 5u);  // three references, two stations
+    const auto failures = std::find(compact.columns.begin(), compact.columns.end(), "failures") - compact.columns.begin();
+    EXPECT_EQ(compact.rows[3][failures].text, "bad-crc 1, exception 02x1");  // station 1
+    EXPECT_EQ(compact.rows[4][failures].text, "silent 1");                   // station 2
 
     EXPECT_EQ(ReadFailureClass(std::vector{silent, refused}), "exception 02");
     EXPECT_EQ(ReadFailureClass(std::vector{crc, silent}), "silent");
