@@ -51,6 +51,11 @@ public:
     // translator knows one, otherwise from the device object itself.
     std::optional<bool> StationFailed(uint8_t station);
 
+    // How many timed-out attempts the driver makes before an exchange gives
+    // up; the driver reads it from the device object at every exchange.
+    void SetRetryLimit(int limit) { device_.retryLimit = limit; }
+    int retryLimit() const { return settings_.retryLimit; }
+
     Family family() const { return family_; }
     int defaultStation() const { return settings_.defaultStation; }
     const std::string& model() const { return settings_.model; }

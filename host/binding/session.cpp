@@ -56,7 +56,8 @@ DeviceSettings SettingsOf(const Options& options)
 
 }  // namespace
 
-Session::Session(const Options& options, Line line) : options_(options), trace_(options.trace, stderr)
+Session::Session(const Options& options, Line line)
+    : options_(options), trace_(options.trace, stderr, options.traceFile)
 {
     std::vector<std::string> notes;
     if (line == Line::Open) {

@@ -34,7 +34,8 @@ OutputFormat ParseFormat(std::string_view text)
     if (text == "table") return OutputFormat::Table;
     if (text == "csv") return OutputFormat::Csv;
     if (text == "json") return OutputFormat::Json;
-    FailBadInput("--format is table, csv or json, not '" + std::string(text) + "'");
+    if (text == "jsonl") return OutputFormat::Jsonl;
+    FailBadInput("--format is table, csv, json or jsonl, not '" + std::string(text) + "'");
 }
 
 ValueType ParseType(std::string_view text)
@@ -207,6 +208,10 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--trace") {
             flag();
             o.trace = true;
+        } else if (name == "--trace-file") {
+            // Trace file
+            o.traceFile = value();
+            if (o.traceFile.empty()) FailBadInput("--trace-file needs a path");
         } else if (name == "--interval") {
             o.intervalMs = static_cast<int>(ParseInteger(name, value(), 0, 3600000));
         } else if (name == "--times") {

@@ -1,13 +1,30 @@
-// poll REF [COUNT]: the same read at an interval, with a running count of loss.
+// poll REF [COUNT] [REF [COUNT]]...: every reference read each round, as a
+// panel's cycle does, with the accounting per reference and per station.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <set>
 #include <thread>
 
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/binding/session.h"
+#include "host/commands/errors.h"
+#include "host/report/poll_statistics.h"
+#include "host/report/timestamp.h"
+#include "host/report/value_rows.h"
 
 namespace mbrtu::host {
 namespace {
@@ -17,13 +34,6 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void StopPolling(int) { interrupted = true; }
 
-std::string Loss(int failed, int rounds)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f%%", rounds ? 100.0 * failed / rounds : 0.0);
-    return text;
-}
-
 // Sleeps until the next round is due, unless interrupted or the last round is done.
 void WaitUntil(std::chrono::steady_clock::time_point next, int times, int rounds)
 {
@@ -32,72 +42,221 @@ void WaitUntil(std::chrono::steady_clock::time_point next, int times, int rounds
     }
 }
 
+struct Polled {
+    Reference reference;
+    std::size_t values = 1;
+    RegAddress address{};
+    Layout layout;
+    std::vector<uint16_t> elements;
+    std::string shown;  // the last round's values, or its failure
+};
+
+bool IsCount(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A plain number after a reference is that reference's COUNT.
+std::vector<Polled> ParseOperands(const Invocation& invocation)
+{
+    std::vector<Polled> polled;
+    bool countTaken = true;
+    for (const std::string& operand : invocation.arguments) {
+        if (!polled.empty() && !countTaken && IsCount(operand)) {
+            polled.back().values = static_cast<std::size_t>(ParseOperand(operand, "COUNT", 1, MaxValues));
+            countTaken = true;
+            continue;
+        }
+        Polled p;
+        p.reference = ParseReference(operand);
+        RefuseBroadcastRead(invocation.options, p.reference, "poll");
+        polled.push_back(std::move(p));
+        countTaken = false;
+    }
+    return polled;
+}
+
+bool AllSilent(std::span<const Exchange> exchanges)
+{
+    for (const Exchange& e : exchanges) {
+        if (!Failed(e) || ClassOf(e) != FailureClass::Silent) return false;
+    }
+    return !exchanges.empty();
+}
+
+// The statistics redrawn in place on a terminal: the cursor goes back up over
+// the last drawing and each line is cleared as it is written again.
+class LiveView {
+public:
+    LiveView()
+    {
+#if defined(_WIN32)
+        const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        usable_ = GetConsoleMode(out, &mode) &&
+                  SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+        usable_ = true;
+#endif
+    }
+    bool usable() const { return usable_; }
+
+    // Columns of the terminal; a line that wrapped would throw the count of
+    // lines to go back up over off, so lines are cut to fit.
+    static std::size_t Width()
+    {
+        constexpr std::size_t Fallback = 80;
+#if defined(_WIN32)
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return Fallback;
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+#else
+        winsize size{};
+        if (ioctl(fileno(stdout), TIOCGWINSZ, &size) != 0) return Fallback;
+        const int columns = size.ws_col;
+#endif
+        return columns > 1 ? static_cast<std::size_t>(columns) : Fallback;
+    }
+
+    void Draw(const std::string& text)
+    {
+        std::string out;
+        if (lines_ > 0) out += "\033[" + std::to_string(lines_) + "A";
+        lines_ = 0;
+        const std::size_t width = Width() - 1;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            out += "\r\033[K" + text.substr(start, std::min(end - start, width)) + "\n";
+            ++lines_;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        std::fputs(out.c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    bool usable_ = false;
+    int lines_ = 0;
+};
+
 }  // namespace
 
 int RunPoll(const Invocation& invocation)
 {
-    ExpectOperands(invocation, 1, 2);
+    ExpectOperands(invocation, 1, MaxValues);
     const Options& o = invocation.options;
-    const Reference reference = ParseReference(invocation.arguments[0]);
-    RefuseBroadcastRead(o, reference, "poll");
-    const std::size_t values = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues) : 1;
+    std::vector<Polled> polled = ParseOperands(invocation);
 
     Session session(o, Session::Line::Open);
-    const RegAddress address = session.Translate(reference);
-    const Layout layout = ChooseLayout(o, reference, address, session.device().family(), false);
-    const std::size_t elementCount = ElementCount(layout, address, values);
+    std::vector<std::string> names;
+    std::vector<unsigned> stations;
+    bool bitColumn = false;
+    for (Polled& p : polled) {
+        p.address = session.Translate(p.reference);
+        p.layout = ChooseLayout(o, p.reference, p.address, session.device().family(), false);
+        p.elements.assign(ElementCount(p.layout, p.address, p.values), 0);
+        names.push_back(p.values > 1 ? p.reference.text + " " + std::to_string(p.values) : p.reference.text);
+        stations.push_back(p.address.station);
+        bitColumn = bitColumn || p.layout.bitColumn;
+    }
+    PollStatistics statistics(names, stations);
 
     interrupted = false;
     std::signal(SIGINT, StopPolling);
     std::signal(SIGTERM, StopPolling);
 
     const bool table = o.format == OutputFormat::Table;
+    LiveView live;
+    const bool inPlace = table && !o.quiet && isatty(fileno(stdout)) != 0 && live.usable();
+    std::unique_ptr<RowWriter> rows;
+    if (!table && !o.quiet) rows = std::make_unique<RowWriter>(stdout, o.format, ValueRowColumns(bitColumn));
+
+    Device& device = session.device();
+    std::set<unsigned> silent;  // stations whose last read saw no byte at all
     int rounds = 0;
-    int failed = 0;
+    bool anyFailed = false;
     const auto started = std::chrono::steady_clock::now();
-    if (!o.quiet && o.format == OutputFormat::Csv) std::printf("round,time_ms,result,values,exchanges,failed,loss\n");
-    if (!o.quiet && o.format == OutputFormat::Json) std::printf("[");
 
     while (!interrupted && (o.times == 0 || rounds < o.times)) {
         const auto roundStart = std::chrono::steady_clock::now();
-        std::vector<uint16_t> elements(elementCount, 0);
-        const auto failure = session.TryRead(reference, address, elements);
         ++rounds;
-        if (failure) ++failed;
-        if (o.quiet) {
-            WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
-            continue;
+        // A silent station costs the round one exchange: one attempt at its
+        // first reference, and its other references wait for the next round.
+        std::set<unsigned> silentThisRound;
+        for (std::size_t k = 0; k < polled.size() && !interrupted; ++k) {
+            Polled& p = polled[k];
+            const unsigned station = p.address.station;
+            ReadMoment moment{WallNow(), rounds, std::nullopt};
+            if (silentThisRound.count(station) != 0) {
+                statistics.Skipped(k);
+                moment.failure = "skipped: station silent";
+            } else {
+                device.SetRetryLimit(silent.count(station) != 0 ? 1 : device.retryLimit());
+                const std::size_t before = session.trace().Total();
+                const auto failure = session.TryRead(p.reference, p.address, p.elements);
+                const auto exchanges = session.trace().ExchangesSince(before);
+                statistics.Read(k, exchanges, !failure);
+                if (failure) {
+                    moment.failure = ReadFailureClass(exchanges);
+                    if (AllSilent(exchanges)) {
+                        silent.insert(station);
+                        silentThisRound.insert(station);
+                    }
+                } else {
+                    silent.erase(station);
+                }
+            }
+            anyFailed = anyFailed || moment.failure.has_value();
+            if (o.quiet) continue;
+            if (rows) {
+                for (const auto& row : ReadRows(p.layout, p.reference, station, p.values, p.elements, moment)) {
+                    rows->Row(row);
+                }
+                continue;
+            }
+            p.shown.clear();
+            if (moment.failure) {
+                p.shown = "FAILED: " + *moment.failure;
+            } else {
+                for (const std::string& v : FormatValues(p.layout, p.elements)) {
+                    p.shown += (p.shown.empty() ? "" : " ") + v;
+                }
+            }
+            if (!inPlace) {
+                const long ms = static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(roundStart - started).count());
+                const ReadCounts& r = statistics.OfReference(k);
+                std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d, loss %s]\n", rounds, ms, names[k].c_str(),
+                            p.shown.c_str(), r.reads + r.skipped, r.failed + r.skipped,
+                            LossText(r.exchanges.lost, r.exchanges.exchanges).c_str());
+                std::fflush(stdout);
+            }
         }
-        const long ms = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(roundStart - started).count());
-
-        std::string shown;
-        if (!failure) {
-            for (const std::string& v : FormatValues(layout, elements)) shown += (shown.empty() ? "" : " ") + v;
+        device.SetRetryLimit(device.retryLimit());
+        if (inPlace) {
+            Table latest;
+            latest.columns = {"reference", "value"};
+            for (std::size_t k = 0; k < polled.size(); ++k) {
+                latest.rows.push_back({Cell{names[k]}, Cell{polled[k].shown}});
+            }
+            live.Draw("round " + std::to_string(rounds) + "\n" + TableText(latest) + "\n" +
+                      TableText(statistics.AsTable(PollStatistics::Columns::Compact)));
         }
-        const std::string counts = "reads " + std::to_string(rounds) + ", failed " + std::to_string(failed) +
-                                   ", loss " + Loss(failed, rounds) + ", frames " +
-                                   std::to_string(session.trace().Total());
-        if (table) {
-            std::printf("%6d %8ld ms  %s  [%s]\n", rounds, ms, failure ? ("FAILED: " + *failure).c_str() : shown.c_str(),
-                        counts.c_str());
-        } else if (o.format == OutputFormat::Csv) {
-            std::printf("%d,%ld,%s,%s,%d,%d,%s\n", rounds, ms, failure ? "failed" : "ok", shown.c_str(), rounds, failed,
-                        Loss(failed, rounds).c_str());
-        } else {
-            std::printf("%s{\"round\": %d, \"time_ms\": %ld, \"ok\": %s, \"values\": \"%s\", \"failed\": %d}",
-                        rounds > 1 ? ",\n " : "", rounds, ms, failure ? "false" : "true", shown.c_str(), failed);
-        }
-        std::fflush(stdout);
-
         WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
     }
-    if (!o.quiet && o.format == OutputFormat::Json) std::printf("]\n");
-    std::fprintf(stderr, "poll %s: %d reads, %d failed, loss %s, %zu frames sent\n", reference.text.c_str(), rounds,
-                 failed, Loss(failed, rounds).c_str(), session.trace().Total());
+    if (rows) rows->Finish();
+
+    const ReadCounts total = statistics.Total();
+    std::fprintf(stderr,
+                 "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent\n",
+                 rounds, total.reads, total.failed, LossText(total.exchanges.lost, total.exchanges.exchanges).c_str(),
+                 total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total());
+    if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    return failed > 0 ? 1 : 0;
+    return anyFailed ? 1 : 0;
 }
 
 }  // namespace mbrtu::host

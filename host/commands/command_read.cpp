@@ -5,6 +5,8 @@
 #include "host/commands/commands.h"
 #include "host/binding/session.h"
 #include "host/values/all_orders.h"
+#include "host/report/timestamp.h"
+#include "host/report/value_rows.h"
 
 namespace mbrtu::host {
 
@@ -24,13 +26,22 @@ int RunRead(const Invocation& invocation)
     const RegAddress address = session.Translate(reference);
     const Layout layout = ChooseLayout(invocation.options, reference, address, session.device().family(), false);
     std::vector<uint16_t> elements(ElementCount(layout, address, values), 0);
+    const ReadMoment moment{WallNow(), 1, std::nullopt};
     session.Read(reference, address, elements);
     if (invocation.options.allOrders) {
         PrintTable(stdout, invocation.options.format,
                    AllOrdersTable(layout, reference, elements, invocation.options.type != ValueType::Default));
         return 0;
     }
-    PrintTable(stdout, invocation.options.format, ValueTable(layout, reference, elements));
+    const OutputFormat format = invocation.options.format;
+    if (format == OutputFormat::Table) {
+        PrintTable(stdout, format, ValueTable(layout, reference, elements));
+        return 0;
+    }
+    Table table;
+    table.columns = ValueRowColumns(layout.bitColumn);
+    table.rows = ReadRows(layout, reference, address.station, values, elements, moment);
+    PrintTable(stdout, format, table);
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/binding/session.h"
+#include "host/report/timestamp.h"
+#include "host/report/value_rows.h"
 
 namespace mbrtu::host {
 namespace {
@@ -34,6 +36,8 @@ int RunScan(const Invocation& invocation)
 
     Table table;
     table.columns = {"station", "reference", "value"};
+    Table rows;  // for scripts
+    rows.columns = ValueRowColumns();
     for (long s = first; s <= last; ++s) {
         std::fprintf(stderr, "%sscanning station %ld (%ld to %ld): %zu answered%s", terminal ? "\r" : "", s, first, last,
                      table.rows.size(), terminal ? "" : "\n");
@@ -41,13 +45,16 @@ int RunScan(const Invocation& invocation)
         const Reference probe = ParseReference(ProbeReference(device.family(), static_cast<unsigned>(s)));
         const RegAddress address = session.Translate(probe);
         std::vector<uint16_t> one(1, 0);
+        const ReadMoment moment{WallNow(), 1, std::nullopt};
         if (device.Read(address, one)) {
             table.rows.push_back({Cell{std::to_string(s), true}, Cell{probe.text}, Cell{std::to_string(one[0]), true}});
+            rows.rows.push_back(
+                ValueRow(moment, static_cast<unsigned>(s), probe.text, "u16", Cell{std::to_string(one[0]), true}));
         }
     }
     std::fprintf(stderr, "%sscanned stations %ld to %ld: %zu answered%s\n", terminal ? "\r" : "", first, last,
                  table.rows.size(), terminal ? "          " : "");
-    PrintTable(stdout, o.format, table);
+    PrintTable(stdout, o.format, o.format == OutputFormat::Table ? table : rows);
     return table.rows.empty() ? 1 : 0;
 }
 

@@ -6,6 +6,8 @@
 #include "host/commands/commands.h"
 #include "host/commands/errors.h"
 #include "host/binding/session.h"
+#include "host/report/timestamp.h"
+#include "host/report/value_rows.h"
 
 namespace mbrtu::host {
 
@@ -30,6 +32,7 @@ int RunStatus(const Invocation& invocation)
     }
 
     // All bits in one read of the Lamp references where the family has them.
+    const ReadMoment moment{WallNow(), 1, std::nullopt};
     Reference lamp = ParseReference("W:Lamp:0@" + std::to_string(first));
     std::vector<uint16_t> bits(static_cast<std::size_t>(count), 0);
     const auto address = device.Translate(lamp);
@@ -44,13 +47,19 @@ int RunStatus(const Invocation& invocation)
 
     Table table;
     table.columns = {"station", "reference", "bit", "state"};
+    Table rows;  // for scripts: the common columns, and what the bit says
+    rows.columns = ValueRowColumns();
+    rows.columns.emplace_back("state");
     for (long s = first; s < first + count; ++s) {
         const bool failed = bits[static_cast<std::size_t>(s - first)] != 0;
         table.rows.push_back({Cell{std::to_string(s), true},
                               Cell{viaLamp ? "W:Lamp:0@" + std::to_string(s) : "(device object)"},
                               Cell{failed ? "1" : "0", true}, Cell{failed ? "last exchange failed" : "ok"}});
+        rows.rows.push_back(ValueRow(moment, static_cast<unsigned>(s), table.rows.back()[1].text, "bit",
+                                     Cell{failed ? "1" : "0", true}));
+        rows.rows.back().push_back(table.rows.back()[3]);
     }
-    PrintTable(stdout, o.format, table);
+    PrintTable(stdout, o.format, o.format == OutputFormat::Table ? table : rows);
     // A station whose bit is set failed its last exchange: a script sees it in the status.
     const bool anyFailed = std::any_of(bits.begin(), bits.end(), [](uint16_t bit) { return bit != 0; });
     return static_cast<int>(anyFailed ? ExitStatus::ExchangeFailed : ExitStatus::Ok);

@@ -41,12 +41,23 @@ const Command Commands[] = {
      "  mbrtu-host write D:4:200 -5 --type i32\n"
      "  mbrtu-host write W:4:100 7 --station 0\n",
      RunWrite},
-    {"poll", "REF [COUNT]", "read again and again, counting exchanges, failures and loss",
-     "Reads every --interval MS (default 1000) for --times N rounds, or until interrupted\n"
-     "(Ctrl-C), printing each round's values and a running count of rounds, failed rounds,\n"
-     "frames sent and the loss; with --quiet only the closing count. Exit status 1 when\n"
-     "any round failed.\n"
-     "  mbrtu-host poll W:4:0 4 --interval 200 --times 10\n",
+    {"poll", "REF [COUNT]...", "read every reference each round, counting per reference and station",
+     "Reads every reference, in the order given, every --interval MS (default 1000) for\n"
+     "--times N rounds, or until interrupted (Ctrl-C), as a panel's cycle does; the\n"
+     "references may be on one or several stations (@STATION). A plain number after a\n"
+     "reference is its COUNT. Counted per reference and per station: reads, failed reads,\n"
+     "exchanges and those lost (loss by exchange: a retry that rescued a read still lost\n"
+     "one), failures by class (silent, short, bad CRC, wrong station, wrong function,\n"
+     "exceptions by code) and response times (min, mean, max ms of the good replies).\n"
+     "A station that gave no byte at all gets one attempt a round until it answers again,\n"
+     "and its other references wait for that round (skipped), so a dead station costs\n"
+     "each round one exchange. On a terminal the values and the statistics are redrawn in\n"
+     "place; otherwise a line per reference per round, and the statistics on stderr at the\n"
+     "end. --format csv, json or jsonl prints one row per value per round (a failed read\n"
+     "is a row with its failure class); --quiet only the closing statistics. Exit status\n"
+     "1 when any read failed.\n"
+     "  mbrtu-host poll W:4:0 4 --interval 200 --times 10\n"
+     "  mbrtu-host poll W:4:0@1 W:4:10@2 D:4:200@2 --format jsonl\n",
      RunPoll},
     {"status", "[FIRST [COUNT]]", "show station-status bits through Lamp references",
      "Makes one exchange with each station from FIRST (default --station) for COUNT stations\n"
@@ -137,7 +148,9 @@ const char* const OptionsText =
     "  --retries N        timed-out attempts before an exchange gives up (default 3)\n"
     "  --driver PATH      the driver library (default: the one built beside the host)\n"
     "  --sim PATH         the simulator to start when no --port is given\n"
-    "  --format F         table, csv or json (default table)\n"
+    "  --format F         table, csv, json or jsonl (default table); csv, json and\n"
+    "                     jsonl give a row per value: time, round, station,\n"
+    "                     reference, type, value, failed, failure\n"
     "  --type T           u16, i16, hex, bcd (four digits a register), u32, i32, f32,\n"
     "                     u64, i64, f64 (four registers), str:N (N registers, two ASCII\n"
     "                     characters each) (default u16; u32 in area D)\n"
@@ -147,7 +160,10 @@ const char* const OptionsText =
     "  --all-orders       read: each value in all four orders side by side\n"
     "  --one-based        number registers from 1: the model becomes\n"
     "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"\n"
-    "  --trace            every frame sent and received, in hex with times, on stderr\n"
+    "  --trace            every frame sent and received, in hex with times and the gap\n"
+    "                     since the frame before, on stderr\n"
+    "  --trace-file PATH  every frame as one JSON object a line: time, gap, direction,\n"
+    "                     bytes, verdict, station, access, request and attempt\n"
     "  --interval MS      poll: time between rounds (default 1000)\n"
     "  --times N          poll: number of rounds (default: until interrupted)\n"
     "  --quiet            poll: no line per round, only the closing count on stderr\n"

@@ -8,7 +8,8 @@
 
 namespace mbrtu::host {
 
-enum class OutputFormat { Table, Csv, Json };
+// Jsonl: one JSON object a line, for a stream a script reads as it comes.
+enum class OutputFormat { Table, Csv, Json, Jsonl };
 
 // How 16-bit elements are shown and how values to write are read.
 enum class ValueType { Default, U16, I16, Hex, U32, I32, F32, U64, I64, F64, Str, Bcd };
@@ -68,6 +69,8 @@ struct Options {
     int intervalMs = 1000;
     int times = 0;  // poll rounds; 0 runs until interrupted
     bool quiet = false;  // poll: no line per round, only the closing count
+    // Trace file: every frame as one JSON object a line.
+    std::string traceFile;  // empty: none
 };
 
 struct Invocation {

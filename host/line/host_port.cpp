@@ -45,6 +45,7 @@ int32_t MBRTU_CALL Bracket(PlcPort* port, int32_t open)
 {
     HostPort& host = Host(port);
     host.openBatches += open ? 1 : -1;
+    if (open && host.trace != nullptr) host.trace->BeginAccess();
     // A TCP line reopens a lost connection here, with a new handle.
     if (open && host.line != nullptr) {
         try {

@@ -20,8 +20,8 @@ std::string CsvField(const std::string& text)
 std::string JsonValue(const Cell& cell)
 {
     if (!cell.number) return JsonString(cell.text);
-    // Numbers JSON has no word for.
-    if (cell.text == "nan" || cell.text == "inf" || cell.text == "-inf") return "null";
+    // No value, and numbers JSON has no word for.
+    if (cell.text.empty() || cell.text == "nan" || cell.text == "inf" || cell.text == "-inf") return "null";
     return cell.text;
 }
 
@@ -48,67 +48,95 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
+std::string TableText(const Table& table)
+{
+    std::vector<std::size_t> widths(table.columns.size());
+    for (std::size_t c = 0; c < table.columns.size(); ++c) widths[c] = table.columns[c].size();
+    for (const auto& row : table.rows) {
+        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+            widths[c] = std::max(widths[c], row[c].text.size());
+        }
+    }
+    std::string text;
+    const auto line = [&](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            text += cells[c];
+            if (c + 1 < cells.size() && c < widths.size()) {
+                text += std::string(widths[c] - cells[c].size() + 2, ' ');
+            }
+        }
+        text += '\n';
+    };
+    line(table.columns);
+    for (const auto& row : table.rows) {
+        std::vector<std::string> cells;
+        for (const Cell& cell : row) cells.push_back(cell.text);
+        line(cells);
+    }
+    return text;
+}
+
 void PrintTable(std::FILE* out, OutputFormat format, const Table& table)
 {
     switch (format) {
-    case OutputFormat::Table: {
-        std::vector<std::size_t> widths(table.columns.size());
-        for (std::size_t c = 0; c < table.columns.size(); ++c) widths[c] = table.columns[c].size();
-        for (const auto& row : table.rows) {
-            for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-                widths[c] = std::max(widths[c], row[c].text.size());
-            }
-        }
-        const auto line = [&](const std::vector<std::string>& cells) {
-            std::string text;
-            for (std::size_t c = 0; c < cells.size(); ++c) {
-                text += cells[c];
-                if (c + 1 < cells.size()) text += std::string(widths[c] - cells[c].size() + 2, ' ');
-            }
-            std::fprintf(out, "%s\n", text.c_str());
-        };
-        line(table.columns);
-        for (const auto& row : table.rows) {
-            std::vector<std::string> cells;
-            for (const Cell& cell : row) cells.push_back(cell.text);
-            line(cells);
-        }
-        break;
-    }
-    case OutputFormat::Csv: {
-        std::string header;
-        for (std::size_t c = 0; c < table.columns.size(); ++c) header += (c ? "," : "") + CsvField(table.columns[c]);
-        std::fprintf(out, "%s\n", header.c_str());
-        for (const auto& row : table.rows) {
-            std::string text;
-            for (std::size_t c = 0; c < row.size(); ++c) text += (c ? "," : "") + CsvField(row[c].text);
-            std::fprintf(out, "%s\n", text.c_str());
-        }
-        break;
-    }
-    case OutputFormat::Json: {
-        std::string text = "[";
-        for (std::size_t r = 0; r < table.rows.size(); ++r) {
-            text += r ? ",\n {" : "{";
-            const auto& row = table.rows[r];
-            for (std::size_t c = 0; c < row.size() && c < table.columns.size(); ++c) {
-                text += (c ? ", " : "") + JsonString(table.columns[c]) + ": " + JsonValue(row[c]);
-            }
-            text += "}";
-        }
-        std::fprintf(out, "%s]\n", text.c_str());
+    case OutputFormat::Table: std::fputs(TableText(table).c_str(), out); break;
+    case OutputFormat::Csv:
+    case OutputFormat::Json:
+    case OutputFormat::Jsonl: {
+        RowWriter writer(out, format, table.columns);
+        for (const auto& row : table.rows) writer.Row(row);
+        writer.Finish();
         break;
     }
     }
     std::fflush(out);
 }
 
+RowWriter::RowWriter(std::FILE* out, OutputFormat format, std::vector<std::string> columns)
+    : out_(out), format_(format), columns_(std::move(columns))
+{
+    if (format_ == OutputFormat::Csv) {
+        std::string header;
+        for (std::size_t c = 0; c < columns_.size(); ++c) header += (c ? "," : "") + CsvField(columns_[c]);
+        std::fprintf(out_, "%s\n", header.c_str());
+        std::fflush(out_);
+    }
+}
+
+void RowWriter::Row(const std::vector<Cell>& row)
+{
+    std::string text;
+    if (format_ == OutputFormat::Csv) {
+        for (std::size_t c = 0; c < row.size(); ++c) text += (c ? "," : "") + CsvField(row[c].text);
+        text += "\n";
+    } else {
+        if (format_ == OutputFormat::Json) text = rows_ ? ",\n " : "[";
+        text += "{";
+        for (std::size_t c = 0; c < row.size() && c < columns_.size(); ++c) {
+            text += (c ? ", " : "") + JsonString(columns_[c]) + ": " + JsonValue(row[c]);
+        }
+        text += format_ == OutputFormat::Jsonl ? "}\n" : "}";
+    }
+    ++rows_;
+    std::fputs(text.c_str(), out_);
+    std::fflush(out_);
+}
+
+void RowWriter::Finish()
+{
+    if (finished_) return;
+    finished_ = true;
+    if (format_ == OutputFormat::Json) std::fputs(rows_ ? "]\n" : "[]\n", out_);
+    std::fflush(out_);
+}
+
 void PrintRecord(std::FILE* out, OutputFormat format, const std::vector<std::pair<std::string, Cell>>& fields)
 {
-    if (format == OutputFormat::Json) {
+    if (format == OutputFormat::Json || format == OutputFormat::Jsonl) {
         std::string text = "{";
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            text += (i ? ",\n " : "") + JsonString(fields[i].first) + ": " + JsonValue(fields[i].second);
+            const char* separator = format == OutputFormat::Jsonl ? ", " : ",\n ";  // one line for jsonl
+            text += (i ? separator : "") + JsonString(fields[i].first) + ": " + JsonValue(fields[i].second);
         }
         std::fprintf(out, "%s}\n", text.c_str());
         std::fflush(out);

@@ -1,8 +1,12 @@
 // Frame log: timestamps, hex, and a verdict on every reply.
 #include "host/report/trace.h"
 
+#include <algorithm>
 #include <span>
 
+#include "host/commands/errors.h"
+#include "host/report/output.h"
+#include "host/report/timestamp.h"
 #include "modbus/crc.h"
 
 namespace mbrtu::host {
@@ -11,6 +15,11 @@ namespace {
 constexpr int ExceptionReplyBytes = 5;  // station, function | 0x80, code, CRC
 constexpr uint8_t ExceptionFlag = 0x80;
 constexpr std::size_t BytesPerLine = 32;
+// A write's reply repeats the request's station, function, address and
+// quantity (or value): the first six bytes.
+constexpr std::size_t EchoedBytes = 6;
+
+bool IsWrite(uint8_t function) { return function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10; }
 
 bool CrcGood(const std::vector<uint8_t>& bytes, std::size_t payload)
 {
@@ -35,12 +44,12 @@ const char* ExceptionName(uint8_t code)
     }
 }
 
-std::string HexBytes(const std::vector<uint8_t>& bytes)
+std::string HexBytes(const std::vector<uint8_t>& bytes, bool wrap)
 {
     static const char* digits = "0123456789ABCDEF";
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) text += (i % BytesPerLine == 0) ? "\n                      " : " ";
+        if (i > 0) text += (wrap && i % BytesPerLine == 0) ? "\n                                 " : " ";
         text += digits[bytes[i] >> 4];
         text += digits[bytes[i] & 0xF];
     }
@@ -62,6 +71,10 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     if (!CrcGood(reply, reply.size() - 2)) return ReplyClass::BadCrc;
     if (request.empty() || reply[0] != request[0]) return ReplyClass::WrongStation;
     if (reply[1] != request[1]) return ReplyClass::WrongFunction;
+    if (IsWrite(request[1]) && request.size() >= EchoedBytes && reply.size() >= EchoedBytes &&
+        !std::equal(request.begin(), request.begin() + EchoedBytes, reply.begin())) {
+        return ReplyClass::EchoDiffers;
+    }
     return ReplyClass::Good;
 }
 
@@ -84,34 +97,106 @@ std::string Describe(const Exchange& e)
         code += digits[e.exceptionCode & 0xF];
         return "exception " + code + " " + ExceptionName(e.exceptionCode);
     }
+    case ReplyClass::EchoDiffers: return "echo differs";
     }
     return "?";
 }
 
-Trace::Trace(bool live, std::FILE* out) : live_(live), out_(out), start_(std::chrono::steady_clock::now()) {}
+Trace::Trace(bool live, std::FILE* out, const std::string& filePath)
+    : live_(live), out_(out), start_(std::chrono::steady_clock::now()), wallStart_(WallNow())
+{
+    if (filePath.empty()) return;
+    file_ = std::fopen(filePath.c_str(), "w");
+    if (file_ == nullptr) FailBadInput("--trace-file " + filePath + ": the file cannot be created");
+}
+
+Trace::~Trace()
+{
+    if (file_ != nullptr) std::fclose(file_);
+}
 
 double Trace::Now() const
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
 }
 
-void Trace::Print(const char* direction, double atMs, const std::vector<uint8_t>& bytes, const std::string& verdict)
+void Trace::BeginAccess()
 {
-    if (!live_) return;
-    std::fprintf(out_, "%10.3f ms  %s  %s%s%s\n", atMs, direction, HexBytes(bytes).c_str(), verdict.empty() ? "" : "   ",
-                 verdict.c_str());
-    std::fflush(out_);
+    ++access_;
+    request_ = 0;
+    attempt_ = 0;
+    lastRequest_.clear();
+}
+
+void Trace::Record(const char* direction, double atMs, const std::vector<uint8_t>& bytes, const std::string& verdict,
+                   const Exchange* exchange, int discarded)
+{
+    const bool frame = exchange != nullptr;
+    const bool first = lastFrameMs_ < 0;
+    const double gapMs = first ? 0 : atMs - lastFrameMs_;
+    if (frame) lastFrameMs_ = atMs;
+    char gap[32] = "";
+    if (!first) std::snprintf(gap, sizeof gap, "%+.3f", gapMs);
+    if (live_) {
+        if (frame) {
+            // A frame sent in full needs no word on the screen.
+            const std::string shown = verdict == "sent" ? "" : verdict;
+            std::fprintf(out_, "%10.3f ms %10s  %s  %s%s%s\n", atMs, gap, direction, HexBytes(bytes).c_str(),
+                         shown.empty() ? "" : "   ", shown.c_str());
+        } else {
+            std::fprintf(out_, "%10.3f ms %10s  --  %s\n", atMs, "", verdict.c_str());
+        }
+        std::fflush(out_);
+    }
+    if (file_ == nullptr) return;
+    const auto wall = wallStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                       std::chrono::duration<double, std::milli>(atMs));
+    std::string line = "{\"time\": " + JsonString(Rfc3339(wall, 6)) + ", \"gap_ms\": ";
+    if (first) {
+        line += "null";
+    } else {
+        std::snprintf(gap, sizeof gap, "%.3f", gapMs);
+        line += gap;
+    }
+    line += ", \"dir\": " + JsonString(direction) + ", \"bytes\": " + JsonString(HexBytes(bytes, false)) +
+            ", \"verdict\": " + JsonString(verdict);
+    if (frame) {
+        const std::string station = exchange->request.empty() ? "null" : std::to_string(exchange->request[0]);
+        line += ", \"station\": " + station + ", \"access\": " + std::to_string(exchange->access) +
+                ", \"request\": " + std::to_string(exchange->requestNumber) + ", \"attempt\": " +
+                std::to_string(exchange->attempt);
+    } else {
+        line += ", \"count\": " + std::to_string(discarded);
+    }
+    std::fprintf(file_, "%s}\n", line.c_str());
+    std::fflush(file_);
 }
 
 void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault)
 {
+    if (access_ == 0) BeginAccess();
     Exchange e;
     e.sentAtMs = Now();
     e.request.assign(frame, frame + (length > 0 ? length : 0));
+    // The driver repeats a request only as a retry after a failed attempt.
+    const bool retry = !exchanges_.empty() && e.request == lastRequest_ &&
+                       !(exchanges_.back().answered && exchanges_.back().outcome == ReplyClass::Good);
+    if (retry) {
+        ++attempt_;
+    } else {
+        ++request_;
+        attempt_ = 1;
+    }
+    lastRequest_ = e.request;
+    e.access = access_;
+    e.requestNumber = request_;
+    e.attempt = attempt_;
     exchanges_.push_back(std::move(e));
     const std::string verdict =
-        sent >= length ? "" : !lineFault.empty() ? lineFault : "sent only " + std::to_string(sent) + " bytes";
-    Print("tx", exchanges_.back().sentAtMs, exchanges_.back().request, verdict);
+        sent >= length          ? "sent"
+        : !lineFault.empty()    ? lineFault
+                                : "sent only " + std::to_string(sent) + " of " + std::to_string(length) + " bytes";
+    Record("tx", exchanges_.back().sentAtMs, exchanges_.back().request, verdict, &exchanges_.back());
 }
 
 void Trace::Received(const uint8_t* bytes, int received, int expected)
@@ -123,18 +208,25 @@ void Trace::Received(const uint8_t* bytes, int received, int expected)
     e.expected = expected;
     e.reply.assign(bytes, bytes + (received > 0 ? received : 0));
     e.outcome = Classify(e.request, e.reply, expected, e.exceptionCode);
-    Print("rx", e.receivedAtMs, e.reply, Describe(e));
+    Record("rx", e.receivedAtMs, e.reply, Describe(e), &e);
 }
 
 void Trace::Discarded(int bytes)
 {
-    if (bytes > 0) Note("discarded " + std::to_string(bytes) + " stale bytes waiting on the line");
+    if (bytes <= 0) return;
+    if (live_) Note("discarded " + std::to_string(bytes) + " stale bytes waiting on the line");
+    if (file_ != nullptr) {
+        const bool live = live_;
+        live_ = false;
+        Record("line", Now(), {}, "stale bytes discarded", nullptr, bytes);
+        live_ = live;
+    }
 }
 
 void Trace::Note(const std::string& text)
 {
     if (live_) {
-        std::fprintf(out_, "%10.3f ms  --  %s\n", Now(), text.c_str());
+        std::fprintf(out_, "%10.3f ms %10s  --  %s\n", Now(), "", text.c_str());
         std::fflush(out_);
     }
 }

@@ -10,7 +10,7 @@
 
 namespace mbrtu::host {
 
-enum class ReplyClass { Good, TimedOut, Short, BadCrc, WrongStation, WrongFunction, Exception };
+enum class ReplyClass { Good, TimedOut, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers };
 
 struct Exchange {
     double sentAtMs = 0;
@@ -21,6 +21,11 @@ struct Exchange {
     bool answered = false;  // a receive followed the send
     ReplyClass outcome = ReplyClass::TimedOut;
     uint8_t exceptionCode = 0;
+    // Which access of the run (counted from 1), which request of that access
+    // and which attempt at that request.
+    int access = 0;
+    int requestNumber = 0;
+    int attempt = 0;
 };
 
 struct Tally {
@@ -32,8 +37,16 @@ struct Tally {
 
 class Trace {
 public:
-    // live: print each frame to out as it passes.
-    Trace(bool live, std::FILE* out);
+    // live: print each frame to out as it passes. filePath: also write each
+    // frame as one JSON object a line there (none when empty); throws
+    // HostError (BadInput) when the file cannot be created.
+    Trace(bool live, std::FILE* out, const std::string& filePath = {});
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // The driver starts an access: the next request is its first.
+    void BeginAccess();
 
     // lineFault: why a frame that fell short did so (the line's own words), if known.
     void Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault = {});
@@ -56,11 +69,20 @@ public:
 
 private:
     double Now() const;
-    void Print(const char* direction, double atMs, const std::vector<uint8_t>& bytes, const std::string& verdict);
+    // Shows and files one frame; atMs is the trace's clock.
+    void Record(const char* direction, double atMs, const std::vector<uint8_t>& bytes, const std::string& verdict,
+                const Exchange* exchange, int discarded = 0);
 
     bool live_;
     std::FILE* out_;
+    std::FILE* file_ = nullptr;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::system_clock::time_point wallStart_;
+    double lastFrameMs_ = -1;  // none yet
+    int access_ = 0;
+    int request_ = 0;
+    int attempt_ = 0;
+    std::vector<uint8_t> lastRequest_;  // of the current access
     std::vector<Exchange> exchanges_;  // since the last mark
     std::size_t forgotten_ = 0;        // exchanges before it
 };
@@ -70,6 +92,7 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
                     uint8_t& exceptionCode);
 std::string Describe(const Exchange& exchange);
 const char* ExceptionName(uint8_t code);
-std::string HexBytes(const std::vector<uint8_t>& bytes);
+// Bytes in hex, space-separated; wrapped for the screen unless wrap is false.
+std::string HexBytes(const std::vector<uint8_t>& bytes, bool wrap = true);
 
 }  // namespace mbrtu::host

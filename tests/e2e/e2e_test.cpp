@@ -37,18 +37,37 @@ struct Row {
     std::string value;
 };
 
-// The CSV the host prints: a header, then reference,value[,bit].
+std::vector<std::string> CsvCells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t comma = line.find(','); ; comma = line.find(',', start)) {
+        cells.push_back(line.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return cells;
+}
+
+// The CSV the host prints: a header naming the columns, among them
+// reference and value, then a row per value.
 std::vector<Row> Rows(const std::string& csv)
 {
     std::vector<Row> rows;
-    std::size_t start = csv.find('\n');  // past the header
-    while (start != std::string::npos && start + 1 < csv.size()) {
-        const std::size_t end = csv.find('\n', start + 1);
-        const std::string line = csv.substr(start + 1, end - start - 1);
-        const std::size_t comma = line.find(',');
-        const std::size_t next = line.find(',', comma + 1);
-        rows.push_back({line.substr(0, comma), line.substr(comma + 1, next - comma - 1)});
-        start = end;
+    std::size_t end = csv.find('\n');
+    if (end == std::string::npos) return rows;
+    const std::vector<std::string> header = CsvCells(csv.substr(0, end));
+    std::size_t reference = 0;
+    std::size_t value = 1;
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        if (header[c] == "reference") reference = c;
+        if (header[c] == "value") value = c;
+    }
+    for (std::size_t start = end + 1; start < csv.size(); start = end + 1) {
+        end = csv.find('\n', start);
+        const std::vector<std::string> cells = CsvCells(csv.substr(start, end - start));
+        rows.push_back({reference < cells.size() ? cells[reference] : "", value < cells.size() ? cells[value] : ""});
+        if (end == std::string::npos) break;
     }
     return rows;
 }
@@ -342,8 +361,8 @@ TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
     EXPECT_EQ(status.status, 1) << status.err;
     const std::vector<Row> rows = Rows(status.out);
     ASSERT_EQ(rows.size(), 3u) << status.out;
-    EXPECT_NE(status.out.find("1,W:Lamp:0@1,0,ok"), std::string::npos) << status.out;
-    EXPECT_NE(status.out.find("3,W:Lamp:0@3,1,last exchange failed"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find(",1,W:Lamp:0@1,bit,0,false,,ok"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find(",3,W:Lamp:0@3,bit,1,false,,last exchange failed"), std::string::npos) << status.out;
 
     // Each family probes a register its numbering reaches.
     for (const char* model : {"TianHong TH", "Haiwell AHCPU", "Emerson EC20", OneBasedModel}) {
@@ -351,8 +370,8 @@ TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
         const Outcome family = line.Host({"status", "2", "2", "--model", model});
         EXPECT_EQ(family.status, 1) << family.err;
         EXPECT_NE(family.out.find("2,"), std::string::npos);
-        EXPECT_NE(family.out.find(",0,ok"), std::string::npos) << family.out;
-        EXPECT_NE(family.out.find(",1,last exchange failed"), std::string::npos) << family.out;
+        EXPECT_NE(family.out.find(",bit,0,false,,ok"), std::string::npos) << family.out;
+        EXPECT_NE(family.out.find(",bit,1,false,,last exchange failed"), std::string::npos) << family.out;
     }
 
     const Outcome scan = line.Host({"scan", "1", "4"});
@@ -533,9 +552,12 @@ TEST_F(EndToEnd, JsonOutputCarriesNumbersAndReferences)
     ASSERT_READY(line);
     const Outcome json = line.Host({"read", "W:4:100", "2", "--format", "json"});
     EXPECT_OK(json);
-    EXPECT_EQ(json.out, "[{\"reference\": \"W:4:100\", \"value\": " + std::to_string(InitialHoldingRegister(1, 100)) +
-                            "},\n {\"reference\": \"W:4:101\", \"value\": " +
-                            std::to_string(InitialHoldingRegister(1, 101)) + "}]\n");
+    for (const unsigned r : {100u, 101u}) {
+        EXPECT_NE(json.out.find("\"reference\": \"W:4:" + std::to_string(r) + "\", \"type\": \"u16\", \"value\": " +
+                                std::to_string(InitialHoldingRegister(1, r)) + ", \"failed\": false"),
+                  std::string::npos)
+            << json.out;
+    }
     const Outcome hex = line.Host({"read", "W:4:100", "--format", "json", "--type", "hex"});
     EXPECT_OK(hex);
     EXPECT_NE(hex.out.find("\"value\": \"0x02BD\""), std::string::npos) << hex.out;
@@ -549,8 +571,8 @@ TEST_F(EndToEnd, PollCountsRoundsFailuresAndLoss)
     // second round fails.
     const Outcome o = line.Host({"poll", "W:4:0", "--times", "4", "--interval", "0", "--retries", "1"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(Count(o.out, ",ok,"), 2u) << o.out;
-    EXPECT_EQ(Count(o.out, ",failed,,"), 2u) << o.out;
+    EXPECT_EQ(Count(o.out, ",false,\n"), 2u) << o.out;
+    EXPECT_EQ(Count(o.out, ",,true,silent\n"), 2u) << o.out;
     EXPECT_NE(o.err.find("4 reads, 2 failed, loss 50.0%"), std::string::npos) << o.err;
 
     // Quiet: no line per round, the same closing count.

@@ -61,11 +61,11 @@ check() {
 start_sim --stations 1,2
 
 # Holding register r of station s holds (r * 7 + s) & 0xFFFF.
-check "read" 0 "W:4:101,708" -- read W:4:100 3
+check "read" 0 "W:4:101,u16,708" -- read W:4:100 3
 check "write" 0 "W:4:500,4321" -- write W:4:500 4321
-check "read back" 0 "W:4:500,4321" -- read W:4:500
+check "read back" 0 "W:4:500,u16,4321" -- read W:4:500
 # 300 registers take three requests; the last one is register 1299.
-check "chunked read" 0 "W:4:1299,9094" -- read W:4:1000 300
+check "chunked read" 0 "W:4:1299,u16,9094" -- read W:4:1000 300
 check "chunked read, three requests" 0 "tx  01 03 04 E2 00 32" -- read W:4:1000 300 --trace
 # parse binds a second device to a recording port (invalid handle) and shows the driver's request.
 check "parse dry run" 0 "01 03 00 48 00 01 04 1C" -- parse W:4:100 --model TianHong
@@ -73,7 +73,7 @@ check "silent station" 1 "station 9 did not deliver" -- read W:4:0@9 --retries 2
 check "silent station's bit" 1 "(W:Lamp:0@9) = 1" -- read W:4:0@9 --retries 1
 # The TianHong binding sets the line speed through GetCommState/SetCommState;
 # word register 100 is register 72 on the wire.
-check "TianHong binding" 0 "W:4:100,505" -- read W:4:100 --model TianHong
+check "TianHong binding" 0 "W:4:100,u16,505" -- read W:4:100 --model TianHong
 check "TianHong binding, line speed read back" 0 "bound; line speed" -- read W:4:100 --model TianHong --trace
 
 # Byte orders through the Windows host: 123456.0 as f32 is 0x47F12000; register 300 is 0x012C.
@@ -87,6 +87,19 @@ check "f64 DCBA read back" 0 "W:4:310,-0.1" -- write W:4:310 -0.1 --type f64 --o
 check "f32 overflow refused" 2 "out of range for f32" -- write W:4:300 3.5e38 --type f32
 check "classic reference" 0 "40101 is W:4:100" -- read 40101
 check "version names the driver" 0 "mbrtu.dll (PLC_Init found)" -- --version
+
+# Rows of a poll of two stations, and the trace file through the Windows host.
+check "poll rows of two stations" 0 ",2,W:4:5@2,u16,37,false," -- poll W:4:0 W:4:5@2 --times 2 --interval 0
+check "trace file" 0 "W:4:100,u16,701" -- read W:4:100 --trace-file "Z:$work/trace.jsonl"
+if grep -qF '"dir": "rx", "bytes": "01 03 02 02 BD' "$work/trace.jsonl" &&
+  grep -qF '"verdict": "good", "station": 1, "access": 1, "request": 1, "attempt": 1}' "$work/trace.jsonl"; then
+  echo "ok: trace file lines"
+  passes=$((passes + 1))
+else
+  echo "FAILED: trace file lines"
+  sed 's/^/  trace: /' "$work/trace.jsonl" 2>/dev/null | head -5
+  failures=$((failures + 1))
+fi
 
 # RTU over TCP: the Windows host (Winsock) to the Linux simulator on loopback.
 # The driver's purges and line-speed call get the socket's handle, where

@@ -43,7 +43,7 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
         {{"read", "W:4:0", "--baud"}, 2, "--baud needs a value"},
         {{"read", "W:4:0", "--baud", "fast"}, 2, "--baud wants a number, not 'fast'"},
         {{"read", "W:4:0", "--parity", "X"}, 2, "--parity is N, E or O"},
-        {{"read", "W:4:0", "--format", "xml"}, 2, "--format is table, csv or json"},
+        {{"read", "W:4:0", "--format", "xml"}, 2, "--format is table, csv, json or jsonl"},
         {{"read", "W:4:0", "--type", "u128"}, 2, "--type is u16, i16, hex, bcd, u32, i32, f32, u64, i64, f64 or str:N"},
         // Value types and byte orders, refused before any port is opened.
         {{"read", "W:4:0", "--type", "str:0"}, 2, "--type str:N 0 is out of range (1 to 125)"},

@@ -1,0 +1,217 @@
+#include "host/report/poll_statistics.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace mbrtu::host {
+namespace {
+
+std::string Code(int code)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(code));
+    return text;
+}
+
+std::string Ms(double ms)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%.1f", ms);
+    return text;
+}
+
+void Merge(ReadCounts& into, const ReadCounts& from)
+{
+    into.reads += from.reads;
+    into.failed += from.failed;
+    into.skipped += from.skipped;
+    ExchangeCounts& a = into.exchanges;
+    const ExchangeCounts& b = from.exchanges;
+    a.exchanges += b.exchanges;
+    a.lost += b.lost;
+    for (std::size_t k = 0; k < FailureClassCount; ++k) a.byClass[k] += b.byClass[k];
+    for (const auto& [code, count] : b.exceptions) a.exceptions[code] += count;
+    if (b.timed > 0) {
+        a.minMs = a.timed ? std::min(a.minMs, b.minMs) : b.minMs;
+        a.maxMs = a.timed ? std::max(a.maxMs, b.maxMs) : b.maxMs;
+        a.timed += b.timed;
+        a.sumMs += b.sumMs;
+    }
+}
+
+// The classes every table shows; the others only where one was seen.
+constexpr FailureClass AlwaysShown[] = {FailureClass::Silent,       FailureClass::Short,
+                                        FailureClass::BadCrc,       FailureClass::WrongStation,
+                                        FailureClass::WrongFunction, FailureClass::Exception};
+constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NotSent};
+
+std::string ColumnName(FailureClass kind)
+{
+    std::string name = FailureClassName(kind);
+    std::replace(name.begin(), name.end(), ' ', '-');
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return name;
+}
+
+}  // namespace
+
+bool Failed(const Exchange& e) { return !(e.answered && e.outcome == ReplyClass::Good); }
+
+FailureClass ClassOf(const Exchange& e)
+{
+    if (!e.answered) return FailureClass::NotSent;
+    switch (e.outcome) {
+    case ReplyClass::Short: return FailureClass::Short;
+    case ReplyClass::BadCrc: return FailureClass::BadCrc;
+    case ReplyClass::WrongStation: return FailureClass::WrongStation;
+    case ReplyClass::WrongFunction: return FailureClass::WrongFunction;
+    case ReplyClass::Exception: return FailureClass::Exception;
+    case ReplyClass::EchoDiffers: return FailureClass::EchoDiffers;
+    case ReplyClass::TimedOut:
+    case ReplyClass::Good: break;
+    }
+    return FailureClass::Silent;
+}
+
+const char* FailureClassName(FailureClass kind)
+{
+    switch (kind) {
+    case FailureClass::Silent: return "silent";
+    case FailureClass::Short: return "short";
+    case FailureClass::BadCrc: return "bad CRC";
+    case FailureClass::WrongStation: return "wrong station";
+    case FailureClass::WrongFunction: return "wrong function";
+    case FailureClass::Exception: return "exception";
+    case FailureClass::EchoDiffers: return "echo differs";
+    case FailureClass::NotSent: return "not sent";
+    }
+    return "?";
+}
+
+std::string ReadFailureClass(std::span<const Exchange> exchanges)
+{
+    if (exchanges.empty()) return "refused";
+    for (auto e = exchanges.rbegin(); e != exchanges.rend(); ++e) {
+        if (!Failed(*e)) continue;
+        const FailureClass kind = ClassOf(*e);
+        if (kind == FailureClass::Exception) return "exception " + Code(e->exceptionCode);
+        return FailureClassName(kind);
+    }
+    return "bad reply";
+}
+
+void ExchangeCounts::Add(const Exchange& e)
+{
+    ++exchanges;
+    if (Failed(e)) {
+        ++lost;
+        const FailureClass kind = ClassOf(e);
+        ++byClass[static_cast<std::size_t>(kind)];
+        if (kind == FailureClass::Exception) ++exceptions[e.exceptionCode];
+        return;
+    }
+    const double ms = e.receivedAtMs - e.sentAtMs;
+    minMs = timed ? std::min(minMs, ms) : ms;
+    maxMs = timed ? std::max(maxMs, ms) : ms;
+    sumMs += ms;
+    ++timed;
+}
+
+PollStatistics::PollStatistics(std::vector<std::string> references, std::vector<unsigned> stations)
+    : names_(std::move(references)), stations_(std::move(stations)), references_(names_.size())
+{
+}
+
+void PollStatistics::Read(std::size_t reference, std::span<const Exchange> exchanges, bool ok)
+{
+    ReadCounts& r = references_[reference];
+    ++r.reads;
+    if (!ok) ++r.failed;
+    for (const Exchange& e : exchanges) r.exchanges.Add(e);
+}
+
+void PollStatistics::Skipped(std::size_t reference) { ++references_[reference].skipped; }
+
+ReadCounts PollStatistics::OfStation(unsigned station) const
+{
+    ReadCounts sum;
+    for (std::size_t k = 0; k < references_.size(); ++k) {
+        if (stations_[k] == station) Merge(sum, references_[k]);
+    }
+    return sum;
+}
+
+ReadCounts PollStatistics::Total() const
+{
+    ReadCounts sum;
+    for (const ReadCounts& r : references_) Merge(sum, r);
+    return sum;
+}
+
+std::string LossText(int lost, int exchanges)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f%%", exchanges ? 100.0 * lost / exchanges : 0.0);
+    return text;
+}
+
+Table PollStatistics::AsTable(Columns columns) const
+{
+    const bool byClass = columns == Columns::ByClass;
+    const ReadCounts total = Total();
+    std::vector<FailureClass> shown(std::begin(AlwaysShown), std::end(AlwaysShown));
+    for (const FailureClass kind : ShownWhenSeen) {
+        if (total.exchanges.Of(kind) > 0) shown.push_back(kind);
+    }
+
+    Table table;
+    table.columns = {"reference", "station", "reads", "failed", "skipped", "exchanges", "lost", "loss"};
+    if (byClass) {
+        for (const FailureClass kind : shown) table.columns.push_back(ColumnName(kind));
+    } else {
+        table.columns.emplace_back("failures");
+    }
+    for (const char* column : {"min-ms", "mean-ms", "max-ms"}) table.columns.emplace_back(column);
+
+    const auto row = [&](const std::string& name, unsigned station, const ReadCounts& r) {
+        const ExchangeCounts& x = r.exchanges;
+        std::vector<Cell> cells{Cell{name},
+                                Cell{std::to_string(station), true},
+                                Cell{std::to_string(r.reads), true},
+                                Cell{std::to_string(r.failed), true},
+                                Cell{std::to_string(r.skipped), true},
+                                Cell{std::to_string(x.exchanges), true},
+                                Cell{std::to_string(x.lost), true},
+                                Cell{LossText(x.lost, x.exchanges)}};
+        // Exceptions by code: 04x2,02x1
+        std::string codes;
+        for (const auto& [code, count] : x.exceptions) {
+            codes += (codes.empty() ? "" : ",") + Code(code) + "x" + std::to_string(count);
+        }
+        std::string failures;  // the classes seen, in one cell
+        for (const FailureClass kind : shown) {
+            const bool exceptions = kind == FailureClass::Exception && !codes.empty();
+            if (byClass) {
+                cells.push_back(exceptions ? Cell{codes} : Cell{std::to_string(x.Of(kind)), true});
+            } else if (x.Of(kind) > 0) {
+                failures += (failures.empty() ? "" : ", ") + ColumnName(kind) + " " +
+                            (exceptions ? codes : std::to_string(x.Of(kind)));
+            }
+        }
+        if (!byClass) cells.push_back(Cell{failures.empty() ? "-" : failures});
+        const bool timed = x.timed > 0;
+        cells.push_back(Cell{timed ? Ms(x.minMs) : "-"});
+        cells.push_back(Cell{timed ? Ms(x.sumMs / x.timed) : "-"});
+        cells.push_back(Cell{timed ? Ms(x.maxMs) : "-"});
+        table.rows.push_back(std::move(cells));
+    };
+
+    for (std::size_t k = 0; k < references_.size(); ++k) row(names_[k], stations_[k], references_[k]);
+    std::vector<unsigned> stations = stations_;
+    std::sort(stations.begin(), stations.end());
+    stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
+    for (const unsigned s : stations) row("*", s, OfStation(s));
+    return table;
+}
+
+}  // namespace mbrtu::host

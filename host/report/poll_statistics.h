@@ -1,0 +1,77 @@
+// A poll's accounting, per reference and per station: reads, failures, loss
+// by exchange, failures by class and response times.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/report/output.h"
+#include "host/report/trace.h"
+
+namespace mbrtu::host {
+
+// What went wrong in one failed exchange.
+enum class FailureClass { Silent, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers, NotSent };
+inline constexpr std::size_t FailureClassCount = 8;
+
+FailureClass ClassOf(const Exchange& exchange);
+const char* FailureClassName(FailureClass kind);
+bool Failed(const Exchange& exchange);
+
+// The failure class a failed read is shown with: its last failed exchange's,
+// "exception 02" with the code; "refused" when the driver sent nothing,
+// "bad reply" when every exchange looked good but the driver still refused it.
+std::string ReadFailureClass(std::span<const Exchange> exchanges);
+
+struct ExchangeCounts {
+    int exchanges = 0;
+    int lost = 0;
+    std::array<int, FailureClassCount> byClass{};
+    std::map<int, int> exceptions;  // code -> count
+    int timed = 0;                  // good replies, each with its response time
+    double sumMs = 0;
+    double minMs = 0;
+    double maxMs = 0;
+
+    void Add(const Exchange& exchange);
+    int Of(FailureClass kind) const { return byClass[static_cast<std::size_t>(kind)]; }
+};
+
+struct ReadCounts {
+    int reads = 0;
+    int failed = 0;
+    int skipped = 0;  // not asked: the station was silent earlier in the round
+    ExchangeCounts exchanges;
+};
+
+class PollStatistics {
+public:
+    // One entry per reference, each with the station it reads.
+    PollStatistics(std::vector<std::string> references, std::vector<unsigned> stations);
+
+    void Read(std::size_t reference, std::span<const Exchange> exchanges, bool ok);
+    void Skipped(std::size_t reference);
+
+    const ReadCounts& OfReference(std::size_t reference) const { return references_[reference]; }
+    ReadCounts OfStation(unsigned station) const;
+    ReadCounts Total() const;
+
+    // A row per reference, then a row per station ("*" as its reference);
+    // failures in a column per class, or all in one narrower column.
+    enum class Columns { ByClass, Compact };
+    Table AsTable(Columns columns = Columns::ByClass) const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<unsigned> stations_;
+    std::vector<ReadCounts> references_;
+};
+
+// "50.0%": lost of all exchanges.
+std::string LossText(int lost, int exchanges);
+
+}  // namespace mbrtu::host

@@ -1,0 +1,220 @@
+// The report room's own judgements: what a reply is called, how times are
+// written, and what a poll counts from the exchanges it saw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/commands/errors.h"
+#include "host/report/poll_statistics.h"
+#include "host/report/timestamp.h"
+#include "host/report/trace.h"
+#include "modbus/crc.h"
+
+namespace mbrtu::host {
+namespace {
+
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> bytes)
+{
+    const uint16_t crc = ModbusCrc16(std::span<const uint8_t>(bytes));
+    bytes.push_back(static_cast<uint8_t>(crc & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(crc >> 8));
+    return bytes;
+}
+
+TEST(ReplyVerdict, EachReplyGetsItsClass)
+{
+    const auto read = WithCrc({0x01, 0x03, 0x00, 0x64, 0x00, 0x01});
+    const auto write = WithCrc({0x01, 0x06, 0x00, 0x0A, 0x00, 0x4F});
+    auto badCrc = WithCrc({0x01, 0x03, 0x02, 0x12, 0x34});
+    badCrc.back() ^= 0xFF;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> request;
+        std::vector<uint8_t> reply;
+        int expected;
+        ReplyClass verdict;
+        const char* described;
+    } const cases[] = {
+        {"good read", read, WithCrc({0x01, 0x03, 0x02, 0x12, 0x34}), 7, ReplyClass::Good, "good"},
+        {"nothing", read, {}, 7, ReplyClass::TimedOut, "timed out, no reply"},
+        {"short", read, {0x01, 0x03, 0x02, 0x12, 0x34}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
+        {"bad CRC", read, badCrc, 7, ReplyClass::BadCrc, "bad CRC"},
+        {"other station", read, WithCrc({0x02, 0x03, 0x02, 0x12, 0x34}), 7, ReplyClass::WrongStation,
+         "wrong station 2 (asked 1)"},
+        {"other function", read, WithCrc({0x01, 0x04, 0x02, 0x12, 0x34}), 7, ReplyClass::WrongFunction,
+         "wrong function 4 (asked 3)"},
+        {"exception", read, WithCrc({0x01, 0x83, 0x02}), 7, ReplyClass::Exception,
+         "exception 0x02 illegal data address"},
+        {"write echoed", write, write, 8, ReplyClass::Good, "good"},
+        {"write echo with another value", write, WithCrc({0x01, 0x06, 0x00, 0x0A, 0x00, 0x50}), 8,
+         ReplyClass::EchoDiffers, "echo differs"},
+        {"write echo at another register", write, WithCrc({0x01, 0x06, 0x00, 0x0B, 0x00, 0x4F}), 8,
+         ReplyClass::EchoDiffers, "echo differs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exchange e;
+        e.request = c.request;
+        e.reply = c.reply;
+        e.expected = c.expected;
+        e.answered = true;
+        e.outcome = Classify(e.request, e.reply, e.expected, e.exceptionCode);
+        EXPECT_EQ(e.outcome, c.verdict);
+        EXPECT_EQ(Describe(e), c.described);
+    }
+}
+
+TEST(Timestamp, Rfc3339InUtcWithTheDigitsAsked)
+{
+    using namespace std::chrono;
+    struct Case {
+        long long micros;  // since 1970
+        int digits;
+        const char* text;
+    } const cases[] = {
+        {0, 3, "1970-01-01T00:00:00.000Z"},
+        {951'782'400'123'456LL, 6, "2000-02-29T00:00:00.123456Z"},  // a leap day
+        {951'782'400'123'999LL, 3, "2000-02-29T00:00:00.123Z"},     // milliseconds cut, not rounded up
+        {1'798'761'599'999'999LL, 6, "2026-12-31T23:59:59.999999Z"},
+        {-1, 6, "1969-12-31T23:59:59.999999Z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Rfc3339(system_clock::time_point(duration_cast<system_clock::duration>(microseconds(c.micros))),
+                          c.digits),
+                  c.text);
+    }
+}
+
+TEST(TraceFile, EachFrameNamesItsAccessRequestAndAttempt)
+{
+    const std::string path = testing::TempDir() + "report_test_trace.jsonl";
+    const auto first = WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x7D});
+    const auto second = WithCrc({0x01, 0x03, 0x00, 0x7D, 0x00, 0x10});
+    const auto firstReply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x01});  // shortened: only the verdict matters
+    const auto secondReply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x02});
+    {
+        Trace trace(false, stderr, path);
+        const auto send = [&](const std::vector<uint8_t>& frame, std::size_t sent) {
+            trace.Sent(frame.data(), static_cast<int>(frame.size()), static_cast<int>(sent));
+        };
+        const auto receive = [&](const std::vector<uint8_t>& reply, std::size_t expected) {
+            trace.Received(reply.data(), static_cast<int>(reply.size()), static_cast<int>(expected));
+        };
+        // One access of two requests, the second retried after a silence and
+        // stale bytes; then a new access that starts over.
+        trace.BeginAccess();
+        send(first, first.size());
+        receive(firstReply, firstReply.size());
+        send(second, second.size());
+        receive({}, secondReply.size());
+        trace.Discarded(3);
+        send(second, second.size());
+        receive(secondReply, secondReply.size());
+        trace.BeginAccess();
+        send(first, 4);
+    }
+    const char* expected[] = {
+        R"("gap_ms": null, "dir": "tx", "bytes": "01 03 00 00 00 7D 85 EB", "verdict": "sent", "station": 1, "access": 1, "request": 1, "attempt": 1})",
+        R"("dir": "rx", "bytes": "01 03 02 00 01 79 84", "verdict": "good", "station": 1, "access": 1, "request": 1, "attempt": 1})",
+        R"("verdict": "sent", "station": 1, "access": 1, "request": 2, "attempt": 1})",
+        R"("verdict": "timed out, no reply", "station": 1, "access": 1, "request": 2, "attempt": 1})",
+        R"("dir": "line", "bytes": "", "verdict": "stale bytes discarded", "count": 3})",
+        R"("verdict": "sent", "station": 1, "access": 1, "request": 2, "attempt": 2})",
+        R"("verdict": "good", "station": 1, "access": 1, "request": 2, "attempt": 2})",
+        R"("verdict": "sent only 4 of 8 bytes", "station": 1, "access": 2, "request": 1, "attempt": 1})",
+    };
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_NE(lines[k].find(expected[k]), std::string::npos) << lines[k];
+        // Every line after the first carries a gap in ms: a number, not null.
+        const std::size_t gap = lines[k].find("\"gap_ms\": ") + 10;
+        if (k > 0) EXPECT_TRUE(gap < lines[k].size() && lines[k][gap] >= '0' && lines[k][gap] <= '9') << lines[k];
+    }
+    std::remove(path.c_str());
+}
+
+TEST(TraceFile, AFileThatCannotBeCreatedIsRefusedByName)
+{
+    try {
+        Trace trace(false, stderr, "/nonexistent-folder/trace.jsonl");
+        FAIL() << "no refusal";
+    } catch (const HostError& e) {
+        EXPECT_EQ(e.status(), ExitStatus::BadInput);
+        EXPECT_NE(std::string(e.what()).find("--trace-file /nonexistent-folder/trace.jsonl"), std::string::npos);
+    }
+}
+
+Exchange Answered(ReplyClass outcome, double sentMs, double receivedMs, uint8_t code = 0)
+{
+    Exchange e;
+    e.answered = true;
+    e.outcome = outcome;
+    e.sentAtMs = sentMs;
+    e.receivedAtMs = receivedMs;
+    e.exceptionCode = code;
+    return e;
+}
+
+TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
+{
+    // Two references on station 1, one on station 2.
+    PollStatistics s({"W:4:0", "W:4:5", "W:4:0@2"}, {1, 1, 2});
+    const Exchange good = Answered(ReplyClass::Good, 0, 4);
+    const Exchange slow = Answered(ReplyClass::Good, 10, 20);
+    const Exchange crc = Answered(ReplyClass::BadCrc, 0, 3);
+    const Exchange silent = Answered(ReplyClass::TimedOut, 0, 100);
+    const Exchange refused = Answered(ReplyClass::Exception, 0, 2, 0x02);
+
+    const std::vector<Exchange> retried{crc, good};
+    s.Read(0, retried, true);            // one of two exchanges lost, the read good
+    s.Read(1, std::vector{slow}, true);
+    s.Read(1, std::vector{refused}, false);
+    s.Read(2, std::vector{silent}, false);
+    s.Skipped(2);
+
+    const ReadCounts& first = s.OfReference(0);
+    EXPECT_EQ(first.reads, 1);
+    EXPECT_EQ(first.failed, 0);
+    EXPECT_EQ(first.exchanges.exchanges, 2);
+    EXPECT_EQ(first.exchanges.lost, 1);
+    EXPECT_EQ(first.exchanges.Of(FailureClass::BadCrc), 1);
+
+    const ReadCounts station1 = s.OfStation(1);
+    EXPECT_EQ(station1.reads, 3);
+    EXPECT_EQ(station1.failed, 1);
+    EXPECT_EQ(station1.exchanges.exchanges, 4);
+    EXPECT_EQ(station1.exchanges.lost, 2);
+    EXPECT_EQ(station1.exchanges.exceptions.at(0x02), 1);
+    // Response times of good replies only: 4 and 10 ms.
+    EXPECT_EQ(station1.exchanges.timed, 2);
+    EXPECT_DOUBLE_EQ(station1.exchanges.minMs, 4);
+    EXPECT_DOUBLE_EQ(station1.exchanges.maxMs, 10);
+    EXPECT_DOUBLE_EQ(station1.exchanges.sumMs / station1.exchanges.timed, 7);
+
+    const ReadCounts station2 = s.OfStation(2);
+    EXPECT_EQ(station2.skipped, 1);
+    EXPECT_EQ(station2.exchanges.Of(FailureClass::Silent), 1);
+    EXPECT_EQ(station2.exchanges.timed, 0);
+
+    // The narrow table for a terminal names the classes seen in one cell.
+    const Table compact = s.AsTable(PollStatistics::Columns::Compact);
+    ASSERT_EQ(compact.rows.size(), 5u);  // three references, two stations
+    const auto failures = std::find(compact.columns.begin(), compact.columns.end(), "failures") - compact.columns.begin();
+    EXPECT_EQ(compact.rows[3][failures].text, "bad-crc 1, exception 02x1");  // station 1
+    EXPECT_EQ(compact.rows[4][failures].text, "silent 1");                   // station 2
+
+    EXPECT_EQ(ReadFailureClass(std::vector{silent, refused}), "exception 02");
+    EXPECT_EQ(ReadFailureClass(std::vector{crc, silent}), "silent");
+    EXPECT_EQ(ReadFailureClass({}), "refused");
+}
+
+}  // namespace
+}  // namespace mbrtu::host
