@@ -5,6 +5,7 @@
 #include "access/chunk_limits.h"
 #include "access/packing.h"
 #include "access/requests.h"
+#include "access/zero_filled.h"
 
 namespace mbrtu {
 namespace {
@@ -22,8 +23,8 @@ AccessResult ReadBitArea(PlcDevice& device, const RegAddress& address, std::span
         const auto startBit = static_cast<int32_t>(address.offset % BitsPerRegister);
         const int32_t registers = RegistersForBits(startBit, static_cast<int32_t>(flags.size()));
         if (registers > MaxReadRegisters) return AccessResult::Refused;
-        std::array<uint16_t, MaxReadRegisters> words{};
-        const auto run = std::span(words).first(static_cast<std::size_t>(registers));
+        std::array<uint16_t, MaxReadRegisters> words;
+        const auto run = ZeroFilledFirst(words, static_cast<std::size_t>(registers));
         const AccessResult r =
             ReadRegisters(device, Retarget(address, AreaW, address.offset / BitsPerRegister), run);
         if (r != AccessResult::Ok) return r;
@@ -40,8 +41,8 @@ AccessResult ReadBitArea(PlcDevice& device, const RegAddress& address, std::span
 AccessResult ReadBitsAsWords(PlcDevice& device, const RegAddress& address, std::span<uint16_t> elements)
 {
     if (elements.size() > static_cast<std::size_t>(MaxReadWords)) return AccessResult::Refused;
-    std::array<uint16_t, MaxReadBits> flags{};
-    const auto run = std::span(flags).first(elements.size() * BitsPerRegister);
+    std::array<uint16_t, MaxReadBits> flags;
+    const auto run = ZeroFilledFirst(flags, elements.size() * BitsPerRegister);
     const AccessResult r = ReadBits(device, Retarget(address, AreaX, int64_t{address.offset} * BitsPerRegister), run);
     if (r != AccessResult::Ok) return r;
     FlagsToWords(run, elements, 0);

@@ -7,6 +7,7 @@
 #include "access/request_frame.h"
 #include "access/requests.h"
 #include "access/wire_address.h"
+#include "access/zero_filled.h"
 #include "modbus/frame_limits.h"
 
 namespace mbrtu {
@@ -21,7 +22,17 @@ static_assert(ReadFrameBytes <= MaxRtuFrameBytes, "the largest reply is one RTU 
 
 using ReadFrame = std::array<uint8_t, ReadFrameBytes>;
 
-// Sends the 6-byte read request; on success the reply's data start at
+// The bytes of the frame that the request and its reply of dataBytes use.
+constexpr std::size_t ReadFrameLength(std::size_t dataBytes)
+{
+    return std::max(HeaderBytes, ReplyDataOffset + dataBytes) + CrcBytes;
+}
+
+static_assert(ReadFrameLength(1) == HeaderBytes + CrcBytes, "a one-byte reply is shorter than the request");
+static_assert(ReadFrameLength(MaxReadDataBytes) == ReadFrameBytes);
+
+// Sends the 6-byte read request in the part of the frame that it and its
+// reply use, zero-filled first; on success the reply's data start at
 // frame[ReplyDataOffset].
 AccessResult Exchange(PlcDevice& device, ReadFrame& frame, const RequestTarget& target, uint8_t function,
                       int32_t quantity, std::size_t dataBytes)
@@ -29,8 +40,9 @@ AccessResult Exchange(PlcDevice& device, ReadFrame& frame, const RequestTarget& 
     if (target.station == BroadcastStation) return AccessResult::Refused;
     const auto start = WireStart(target.first, quantity);
     if (!start) return AccessResult::OutOfRange;
-    PutHeader(frame, target.station, function, *start, static_cast<uint16_t>(quantity));
-    return FromTransact(ModbusTransact(device, frame, HeaderBytes, ReplyDataOffset + dataBytes, ReplyForm::Counted));
+    const auto used = ZeroFilledFirst(frame, ReadFrameLength(dataBytes));
+    PutHeader(used, target.station, function, *start, static_cast<uint16_t>(quantity));
+    return FromTransact(ModbusTransact(device, used, HeaderBytes, ReplyDataOffset + dataBytes, ReplyForm::Counted));
 }
 
 }  // namespace
@@ -42,7 +54,7 @@ AccessResult ReadBits(PlcDevice& device, const RequestTarget& target, std::span<
     const uint8_t function = target.kind == KindDiscreteInput ? 2 : 1;
     const std::size_t dataBytes = BytesForBits(count);
 
-    ReadFrame frame{};
+    ReadFrame frame;
     const AccessResult r = Exchange(device, frame, target, function, count, dataBytes);
     if (r != AccessResult::Ok) return r;
     BytesToFlags(std::span(frame).subspan(ReplyDataOffset, dataBytes), flags, 0);
@@ -57,7 +69,7 @@ AccessResult ReadRegisters(PlcDevice& device, const RequestTarget& target, std::
     const uint8_t function = target.kind == KindInputRegister ? 4 : 3;
     const std::size_t dataBytes = 2 * elements.size();
 
-    ReadFrame frame{};
+    ReadFrame frame;
     const AccessResult r = Exchange(device, frame, target, function, count, dataBytes);
     if (r != AccessResult::Ok) return r;
     const auto data = std::span<const uint8_t>(frame).subspan(ReplyDataOffset, dataBytes);

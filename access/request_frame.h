@@ -1,6 +1,7 @@
 // Shared layout of the request frames: the header fields every function
-// starts with. Frames are zero-filled arrays on the caller's stack; the
-// reply is received into the same bytes.
+// starts with. Frames are arrays on the caller's stack, zero-filled over the
+// bytes that the request and its reply use; the reply is received into the
+// same bytes.
 #pragma once
 
 #include <cstddef>

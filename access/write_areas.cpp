@@ -7,6 +7,7 @@
 #include "access/packing.h"
 #include "access/requests.h"
 #include "access/wire_address.h"
+#include "access/zero_filled.h"
 #include "modbus/frame_limits.h"
 
 namespace mbrtu {
@@ -27,8 +28,8 @@ AccessResult WriteRegisterBits(PlcDevice& device, const RegAddress& address, std
     // The edges must be read, and no station answers a broadcast.
     if (address.station == BroadcastStation) return AccessResult::Refused;
 
-    std::array<uint16_t, MaxWriteRegisters> words{};
-    const auto run = std::span(words).first(static_cast<std::size_t>(registers));
+    std::array<uint16_t, MaxWriteRegisters> words;
+    const auto run = ZeroFilledFirst(words, static_cast<std::size_t>(registers));
     const bool leading = startBit != 0;
     const bool trailing = (startBit + count) % BitsPerRegister != 0;
     if (leading) {
@@ -64,8 +65,8 @@ AccessResult WriteBitArea(PlcDevice& device, const RegAddress& address, std::spa
 AccessResult WriteCoilsAsWords(PlcDevice& device, const RegAddress& address, std::span<const uint16_t> elements)
 {
     if (elements.size() > static_cast<std::size_t>(MaxWriteWords)) return AccessResult::Refused;
-    std::array<uint16_t, MaxWriteCoils> flags{};
-    const auto run = std::span(flags).first(elements.size() * BitsPerRegister);
+    std::array<uint16_t, MaxWriteCoils> flags;
+    const auto run = ZeroFilledFirst(flags, elements.size() * BitsPerRegister);
     WordsToFlags(elements, run, 0);
     return WriteMultipleCoils(device, Retarget(address, AreaX, int64_t{address.offset} * BitsPerRegister), run);
 }
@@ -84,8 +85,8 @@ AccessResult WriteBitNumbers(PlcDevice& device, const RequestTarget& registers, 
     // The registers must be read first, and no station answers a broadcast.
     if (registers.station == BroadcastStation) return AccessResult::Refused;
 
-    std::array<uint16_t, MaxBitNumberRegisters> run{};
-    const auto held = std::span(run).first(static_cast<std::size_t>(words));
+    std::array<uint16_t, MaxBitNumberRegisters> run;
+    const auto held = ZeroFilledFirst(run, static_cast<std::size_t>(words));
     const AccessResult r = ReadRegisters(device, registers, held);
     if (r != AccessResult::Ok) return r;
     FlagsToWords(elements, held, bit);

@@ -7,6 +7,7 @@
 #include "access/request_frame.h"
 #include "access/requests.h"
 #include "access/wire_address.h"
+#include "access/zero_filled.h"
 #include "modbus/frame_limits.h"
 
 namespace mbrtu {
@@ -20,6 +21,16 @@ constexpr std::size_t MultipleFrameBytes = MultipleWriteHeaderBytes + MaxWriteDa
 static_assert(MultipleFrameBytes <= MaxRtuFrameBytes, "the largest write is one RTU frame");
 static_assert(MultipleFrameBytes >= WriteReplyBytes + CrcBytes, "the echo fits");
 static_assert(MultipleWriteHeaderBytes + MaxWriteDataBytes <= MaxRequestLength);
+
+using MultipleFrame = std::array<uint8_t, MultipleFrameBytes>;
+
+// The bytes of the frame that a request of dataBytes and its echo use.
+constexpr std::size_t MultipleFrameLength(std::size_t dataBytes)
+{
+    return std::max(MultipleWriteHeaderBytes + dataBytes, WriteReplyBytes) + CrcBytes;
+}
+
+static_assert(MultipleFrameLength(MaxWriteDataBytes) == MultipleFrameBytes);
 
 // Runs a request whose header is in frame[0, HeaderBytes) and expects the
 // 6-byte reply to echo the two header fields unchanged. A broadcast has no
@@ -62,11 +73,12 @@ AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target, 
     const auto start = WireStart(target.first, count);
     if (!start) return AccessResult::OutOfRange;
 
-    std::array<uint8_t, MultipleFrameBytes> frame{};
+    MultipleFrame storage;
     const std::size_t dataBytes = BytesForBits(count);
+    const auto frame = ZeroFilledFirst(storage, MultipleFrameLength(dataBytes));
     PutHeader(frame, target.station, 15, *start, static_cast<uint16_t>(count));
     frame[HeaderBytes] = static_cast<uint8_t>(dataBytes);
-    FlagsToBytes(flags, std::span(frame).subspan(MultipleWriteHeaderBytes, dataBytes), 0);
+    FlagsToBytes(flags, frame.subspan(MultipleWriteHeaderBytes, dataBytes), 0);
     return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes);
 }
 
@@ -79,11 +91,12 @@ AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& targ
     const auto start = WireStart(target.first, count);
     if (!start) return AccessResult::OutOfRange;
 
-    std::array<uint8_t, MultipleFrameBytes> frame{};
+    MultipleFrame storage;
     const std::size_t dataBytes = 2 * elements.size();
+    const auto frame = ZeroFilledFirst(storage, MultipleFrameLength(dataBytes));
     PutHeader(frame, target.station, 16, *start, static_cast<uint16_t>(count));
     frame[HeaderBytes] = static_cast<uint8_t>(dataBytes);
-    const auto data = std::span(frame).subspan(MultipleWriteHeaderBytes, dataBytes);
+    const auto data = frame.subspan(MultipleWriteHeaderBytes, dataBytes);
     if (values)
         DwordsToBytesBE(elements, data);
     else

@@ -64,7 +64,10 @@ TransactResult ModbusTransact(PlcDevice& device, std::span<uint8_t> frame, std::
     }
 
     // Every attempt sends exactly the same bytes: the reply overwrites the frame.
-    std::array<uint8_t, SaveAreaBytes> saved{};
+    // Only the frame's L bytes are ever copied in or read back, so the rest of
+    // the area is left as it is: clearing all of it on every exchange cost more
+    // than building a short request.
+    std::array<uint8_t, SaveAreaBytes> saved;
     std::memcpy(saved.data(), frame.data(), frameLength);
 
     const auto recover = [&] {

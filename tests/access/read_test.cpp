@@ -49,15 +49,26 @@ const ReadCase ReadCases[] = {
 
 class Reads : public AccessTest, public ::testing::WithParamInterface<ReadCase> {};
 
+// Leaves non-zero bytes in the stack below the caller, where the driver's
+// frames will lie, so that a frame byte used without being cleared shows.
+[[gnu::noinline]] void LitterStack()
+{
+    volatile uint8_t litter[8192];
+    for (auto& b : litter) b = 0xA5;
+}
+
 TEST_P(Reads, RequestReplyLengthAndBuffer)
 {
     const ReadCase& c = GetParam();
     dev_.SetStationBit(c.address.station, true);
     port().Script({Reply{c.reply}});
     HostBuffer buffer(static_cast<std::size_t>(c.count));
+    LitterStack();
     ASSERT_EQ(Read(c.address, buffer), 1) << Describe(TheLog());
     EXPECT_EQ(Sent(), std::vector<std::vector<uint8_t>>{c.request});
     EXPECT_EQ(ReceiveLengths(), std::vector<int64_t>{static_cast<int64_t>(c.reply.size() + 2)});
+    // The reply lands in zeros, also where it is longer than the request.
+    EXPECT_EQ(port().receiveBuffers, std::vector<std::vector<uint8_t>>{std::vector<uint8_t>(c.reply.size() + 2)});
     EXPECT_EQ(buffer.body(), c.expected);
     EXPECT_TRUE(buffer.GuardsIntact());
     EXPECT_FALSE(dev_.StationBit(c.address.station));

@@ -61,6 +61,7 @@ int32_t ScriptedPort::Send(void* sendBlock, const uint8_t* frame, int32_t length
 
 int32_t ScriptedPort::Receive(int32_t /*zero*/, uint8_t* buffer, int32_t expected)
 {
+    receiveBuffers.emplace_back(buffer, buffer + std::max(expected, 0));
     Reply reply = current_.value_or(Reply::Silence());
     current_.reset();
     std::vector<uint8_t> bytes = reply.withCrc && !reply.bytes.empty() ? WithCrc(reply.bytes) : reply.bytes;

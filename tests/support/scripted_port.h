@@ -47,6 +47,8 @@ public:
     int Exchanges() const { return static_cast<int>(Sent().size()); }
     // The send blocks passed to PortSend.
     std::vector<void*> sendBlocks;
+    // What each receive's buffer held when the port was called, as many bytes as it was asked for.
+    std::vector<std::vector<uint8_t>> receiveBuffers;
 
     // The port operations, through the adapter.
     int32_t Prepare(int32_t zero);
