@@ -13,14 +13,15 @@
 namespace mbrtu::sim {
 
 // In the order they act when several fall on one request.
-enum class FaultKind : uint8_t { Silent, Exception, WrongFunction, WrongStation, BadCrc, Short, Noise, Late };
+enum class FaultKind : uint8_t { Drop, Silent, Exception, WrongFunction, WrongStation, BadCrc, Short, Noise, Late };
 
 struct FaultKindName {
     FaultKind kind;
     std::string_view name;
 };
 
-constexpr std::array<FaultKindName, 8> FaultKindNames{{
+constexpr std::array<FaultKindName, 9> FaultKindNames{{
+    {FaultKind::Drop, "drop"},
     {FaultKind::Silent, "silent"},
     {FaultKind::Exception, "exception"},
     {FaultKind::WrongFunction, "wrong-function"},

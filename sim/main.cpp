@@ -1,8 +1,9 @@
-// mbrtu-sim: a Modbus RTU slave on a pseudo-terminal, for the host, the demo
-// and the end-to-end tests.
+// mbrtu-sim: a Modbus RTU slave on a pseudo-terminal or a TCP port, for the
+// host, the demo and the end-to-end tests.
 #include <signal.h>
 
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "sim/pty.h"
 #include "sim/server.h"
 #include "sim/station_tables.h"
+#include "sim/tcp_line.h"
 
 namespace {
 
@@ -63,24 +65,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mbrtu-sim: %s\n", error.c_str());
         return 1;
     }
-    PtyPair pty;
-    if (!pty.Open(error)) {
-        std::fprintf(stderr, "mbrtu-sim: %s\n", error.c_str());
-        return 1;
+    std::unique_ptr<Line> line;
+    if (options.tcp) {
+        auto tcp = std::make_unique<TcpLine>();
+        if (!tcp->Listen(options.tcpHost, options.tcpPort, error)) {
+            std::fprintf(stderr, "mbrtu-sim: %s\n", error.c_str());
+            return 1;
+        }
+        line = std::move(tcp);
+    } else {
+        auto pty = std::make_unique<PtyPair>();
+        if (!pty->Open(error)) {
+            std::fprintf(stderr, "mbrtu-sim: %s\n", error.c_str());
+            return 1;
+        }
+        line = std::move(pty);
     }
-    Server server(options, pty, tables, waitMask, stopRequested);
+    Server server(options, *line, tables, waitMask, stopRequested);
     if (!server.Start(error)) {
         std::fprintf(stderr, "mbrtu-sim: %s\n", error.c_str());
         return 1;
     }
-    if (!options.link.empty() && !MakeLink(options.link, pty.Path(), error)) {
+    if (!options.link.empty() && !MakeLink(options.link, line->Name(), error)) {
         std::fprintf(stderr, "mbrtu-sim: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s\n", pty.Path().c_str());
+    std::printf("%s\n", line->Name().c_str());
     std::fflush(stdout);
 
     const int status = server.Run();
-    if (!options.link.empty()) RemoveLink(options.link, pty.Path());
+    if (!options.link.empty()) RemoveLink(options.link, line->Name());
     return status;
 }

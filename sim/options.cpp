@@ -10,12 +10,13 @@
 namespace mbrtu::sim {
 namespace {
 
-constexpr std::string_view Help = R"(usage: mbrtu-sim [OPTIONS]
+constexpr std::string_view Help = R"help(usage: mbrtu-sim [OPTIONS]
 
 A Modbus RTU slave on a pseudo-terminal, built on libmodbus. It opens a new
 pty pair, puts both ends in raw mode, discards anything pending, prints the
 path of the terminal to open (e.g. /dev/pts/7) on the first line of standard
-output, and serves requests until it is stopped.
+output, and serves requests until it is stopped. With --tcp it listens on a
+TCP port instead and prints tcp:HOST:PORT as bound.
 
 Options:
   --stations LIST     station numbers to serve, 1 to 247: numbers and ranges
@@ -27,6 +28,30 @@ Options:
   --seconds S         exit after S seconds (decimals allowed)
   --log               write each request and answer in hex to standard error
   -h, --help          show this text
+
+The line:
+  --baud N            the line speed the simulator assumes, in bit/s, 50 to
+                      4000000 (default 19200); used by --pace
+  --pace              behave like a serial line at --baud: a character takes
+                      11 bits; a request is taken to arrive at that pace (its
+                      last byte N characters after its first), the answer
+                      starts after 3.5 characters of silence (1.75 ms above
+                      19200 bit/s) and its bytes are written one by one as
+                      each would arrive; logged as "line (pace ...)"
+  --echo              send every received byte back as it arrives, before
+                      the answer, as a 2-wire RS-485 adapter with local echo
+                      does; logged as "echo" lines
+  --min-gap MS        a request that arrives less than MS milliseconds
+                      (decimals allowed) after the last byte of the last
+                      answer gets no answer and is not carried out nor
+                      counted, as on a device still turning its transceiver
+                      around; logged as "rx ... (too soon ...)"
+  --tcp [HOST:]PORT   listen on TCP (HOST default 127.0.0.1, a name or an
+                      address, IPv6 in brackets; PORT 0 for any free port)
+                      instead of a terminal; RTU frames pass unchanged,
+                      CRC included (this is not Modbus TCP). One master at a
+                      time: a new connection replaces the old one; logged
+                      as "tcp (connected ...)" and "tcp (disconnected)"
 
 Functions served: 1, 2, 3, 4 (read coils, discrete inputs, holding and input
 registers), 5, 6, 15, 16 (write coils and holding registers), and what else
@@ -50,6 +75,9 @@ counted.
 Faults, each on every K-th request (the K-th, 2K-th, ...; K >= 1):
   --fault KIND:K            KIND is one of the names below; or, the same,
   --KIND-every K            e.g. --silent-every 3
+    drop            with --tcp only: the connection is closed instead of
+                    answering, and the request is not carried out; the
+                    next connection is served as before
     silent          no answer, and the request is not carried out
     exception       answer with exception --exception-code (default 4,
                     server device failure); the request is not carried out
@@ -65,12 +93,13 @@ Faults, each on every K-th request (the K-th, 2K-th, ...; K >= 1):
                     (default 1000); the request is carried out at once
   --exception-code C        the exception fault's code, 1 to 255
   --late-ms MS              the late fault's delay in milliseconds
-When several faults fall on one request they act in the order listed: silent
-wins over all, exception replaces the answer, the rest combine.
+When several faults fall on one request they act in the order listed: drop
+wins over all, then silent, exception replaces the answer, the rest combine.
 
 Exit status: 0 after a signal (SIGINT, SIGTERM), --requests or --seconds;
-1 when the terminal cannot be set up; 2 for a bad command line.
-)";
+1 when the terminal or the TCP port cannot be set up; 2 for a bad command
+line.
+)help";
 
 template <typename T>
 std::optional<T> Number(std::string_view text)
@@ -118,10 +147,29 @@ std::string_view EveryKind(std::string_view option)
 
 bool TakesValue(std::string_view option)
 {
-    for (std::string_view o : {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault"}) {
+    for (std::string_view o : {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault",
+                               "--baud", "--min-gap", "--tcp"}) {
         if (option == o) return true;
     }
     return FaultKindNamed(EveryKind(option)).has_value();
+}
+
+// [HOST:]PORT, HOST an IPv6 address in brackets or anything else up to the last colon.
+bool TcpAddress(std::string_view text, Options& o)
+{
+    std::string_view port = text;
+    const std::size_t colon = text.rfind(':');
+    if (colon != std::string_view::npos) {
+        std::string_view host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (host.empty() || host.find_first_of("[]") != std::string_view::npos) return false;
+        o.tcpHost = host;
+    }
+    const auto n = Number<unsigned>(port);
+    if (!n || *n > 65535) return false;
+    o.tcpPort = *n;
+    return true;
 }
 
 }  // namespace
@@ -145,8 +193,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             result.outcome = ParsedCommandLine::Outcome::Help;
             return result;
         }
-        if (option == "--log") {
-            o.log = true;
+        if (option == "--log" || option == "--pace" || option == "--echo") {
+            (option == "--log" ? o.log : option == "--pace" ? o.pace : o.echo) = true;
             continue;
         }
         if (!TakesValue(option)) {
@@ -182,6 +230,20 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             const auto ms = Number<unsigned>(value);
             if (!ms || *ms > 3'600'000) return fail("--late-ms: '" + std::string(value) + "' is not a delay in milliseconds (0 to 3600000)");
             o.faults.lateMs = *ms;
+        } else if (option == "--baud") {
+            const auto n = Number<unsigned>(value);
+            if (!n || *n < LowestBaud || *n > HighestBaud)
+                return fail("--baud: '" + std::string(value) + "' is not a line speed from 50 to 4000000 bit/s");
+            o.baud = *n;
+        } else if (option == "--min-gap") {
+            const auto ms = Number<double>(value);
+            if (!ms || !std::isfinite(*ms) || *ms < 0 || *ms > 3'600'000)
+                return fail("--min-gap: '" + std::string(value) + "' is not a gap in milliseconds (0 to 3600000)");
+            o.minGapMs = *ms;
+        } else if (option == "--tcp") {
+            if (!TcpAddress(value, o))
+                return fail("--tcp: '" + std::string(value) + "' is not [HOST:]PORT with PORT from 0 to 65535 (e.g. 5020 or 127.0.0.1:0)");
+            o.tcp = true;
         } else {
             // --fault KIND:K or --KIND-every K
             std::string_view kindName;
@@ -202,6 +264,9 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
         }
     }
     if (!stationsGiven) o.stations = {1};
+    if (o.tcp && !o.link.empty()) return fail("--link makes a link to a terminal; there is none with --tcp");
+    if (!o.tcp && o.faults.every[static_cast<std::size_t>(FaultKind::Drop)] != 0)
+        return fail("the drop fault needs --tcp: a terminal cannot be dropped and taken again");
     return result;
 }
 

@@ -11,6 +11,11 @@
 
 namespace mbrtu::sim {
 
+constexpr unsigned DefaultBaud = 19200;
+constexpr unsigned LowestBaud = 50;
+constexpr unsigned HighestBaud = 4'000'000;
+constexpr const char* DefaultTcpHost = "127.0.0.1";
+
 struct Options {
     std::vector<uint8_t> stations;  // ascending, no repeats
     std::string link;               // empty: no symlink
@@ -18,6 +23,15 @@ struct Options {
     double seconds = 0;             // 0: no limit
     bool log = false;
     FaultPlan faults;
+
+    // The line.
+    unsigned baud = DefaultBaud;    // the speed the simulator assumes, in bit/s
+    bool pace = false;              // answer at that speed, after the line's silence
+    bool echo = false;              // send every received byte back, as a 2-wire RS-485 adapter does
+    double minGapMs = 0;            // 0: any gap; else a request sooner after the last answer gets none
+    bool tcp = false;               // listen on TCP instead of opening a terminal
+    std::string tcpHost = DefaultTcpHost;
+    unsigned tcpPort = 0;           // 0: any free port
 };
 
 struct ParsedCommandLine {

@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "sim/line.h"
+
 namespace mbrtu::sim {
 
-class PtyPair {
+class PtyPair final : public Line {
 public:
     PtyPair() = default;
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
-    ~PtyPair();
+    ~PtyPair() override;
 
     // Opens the pair, puts both ends in raw mode and discards anything
     // pending. On failure returns false with `error` saying what failed.
@@ -21,8 +23,10 @@ public:
     int Master() const { return master_; }
     const std::string& Path() const { return path_; }
 
+    const std::string& Name() const override { return path_; }
+    int Fd() const override { return master_; }
     // Bytes written to the master end that the terminal's user has not read yet.
-    int PendingForReader() const;
+    int PendingForReader() const override;
 
 private:
     int master_ = -1;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,6 +35,21 @@ timespec Millis(int ms)
     return t;
 }
 
+timespec Nanos(std::chrono::nanoseconds ns)
+{
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(ns.count() / 1'000'000'000);
+    t.tv_nsec = static_cast<long>(ns.count() % 1'000'000'000);
+    return t;
+}
+
+std::string MsText(Clock::duration d)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms", std::chrono::duration<double, std::milli>(d).count());
+    return text;
+}
+
 std::vector<uint8_t> ExceptionAnswer(uint8_t station, uint8_t function, uint8_t code)
 {
     std::vector<uint8_t> answer{station, static_cast<uint8_t>(function | 0x80), code, 0, 0};
@@ -43,9 +59,9 @@ std::vector<uint8_t> ExceptionAnswer(uint8_t station, uint8_t function, uint8_t 
 
 }  // namespace
 
-Server::Server(const Options& options, PtyPair& pty, StationTables& tables, const sigset_t& waitMask,
+Server::Server(const Options& options, Line& line, StationTables& tables, const sigset_t& waitMask,
                const volatile sig_atomic_t& stop)
-    : options_(options), pty_(pty), tables_(tables), waitMask_(waitMask), stop_(stop)
+    : options_(options), line_(line), tables_(tables), waitMask_(waitMask), stop_(stop), timing_(options.baud)
 {
     input_.reserve(MaxRequestBytes);
 }
@@ -76,8 +92,30 @@ bool Server::Start(std::string& error)
     // response timeout (0.5 s by default) and flushes the line; an answer
     // that late looks like silence to a master. One microsecond is its least.
     (void)modbus_set_response_timeout(context_, 0, 1);
+    // The kernel may otherwise end a sleep up to 50 us late, half a
+    // character at 115200 bit/s.
+    if (options_.pace) (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     started_ = Clock::now();
+    LogLineSettings();
     return true;
+}
+
+void Server::LogLineSettings()
+{
+    if (!options_.log) return;
+    if (line_.ListenFd() >= 0) Log("tcp", {}, "listening on " + line_.Name() + ", one master at a time");
+    if (options_.pace) {
+        Log("line", {}, "pace " + std::to_string(options_.baud) + " bit/s, " + std::to_string(BitsPerCharacter) +
+                            " bits a character: " + MsText(timing_.Characters(1)) + " a character, " +
+                            MsText(timing_.Silence()) + " of silence before each answer");
+    }
+    if (options_.echo) Log("line", {}, "echo: every byte received is sent back as it comes");
+    if (options_.minGapMs > 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "min-gap %g ms: a request sooner after the last answer gets none",
+                      options_.minGapMs);
+        Log("line", {}, text);
+    }
 }
 
 int Server::Run()
@@ -94,9 +132,10 @@ int Server::Run()
             waitMs = waitMs < 0 ? static_cast<int>(std::min<long long>(left, 1 << 30))
                                 : std::min(waitMs, static_cast<int>(left));
         }
-        pollfd p{pty_.Master(), POLLIN, 0};
+        // The line's data and, on TCP, the listener where a new master waits.
+        pollfd p[2]{{line_.Fd(), POLLIN, 0}, {line_.ListenFd(), POLLIN, 0}};
         const timespec t = Millis(waitMs < 0 ? 0 : waitMs);
-        const int rc = ppoll(&p, 1, waitMs < 0 ? nullptr : &t, &waitMask_);
+        const int rc = ppoll(p, 2, waitMs < 0 ? nullptr : &t, &waitMask_);
         if (rc < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "mbrtu-sim: waiting for requests: %s\n", strerror(errno));
@@ -117,26 +156,68 @@ int Server::Run()
             }
             continue;
         }
-        if ((p.revents & POLLIN) == 0) {
+        if ((p[1].revents & POLLIN) != 0) {
+            // What the old master had sent is lost with it.
+            std::string note;
+            if (line_.TakeNewPeer(note)) {
+                Log("tcp", {}, note);
+                input_.clear();
+                discarding_ = false;
+            }
+            continue;
+        }
+        if (p[0].revents == 0) continue;
+        if ((p[0].revents & POLLIN) == 0) {
+            if (line_.CanDropPeer()) {
+                LoseMaster("disconnected");
+                continue;
+            }
             std::fprintf(stderr, "mbrtu-sim: the terminal's master end reports an error\n");
             return 1;
         }
-        const ssize_t got = read(pty_.Master(), chunk, sizeof chunk);
+        const ssize_t got = read(line_.Fd(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
+            if (line_.CanDropPeer()) {
+                LoseMaster("disconnected");
+                continue;
+            }
             std::fprintf(stderr, "mbrtu-sim: reading requests: %s\n", strerror(errno));
             return 1;
         }
-        if (discarding_) {
-            Log("dropped", std::span(chunk, static_cast<std::size_t>(got)), "after a bad frame");
+        if (got == 0) {
+            if (line_.CanDropPeer()) LoseMaster("disconnected");
             continue;
         }
-        input_.insert(input_.end(), chunk, chunk + got);
-        TakeFrames();
+        Received(std::span(chunk, static_cast<std::size_t>(got)));
     }
     if (done_) WaitForReader();
     if (options_.log) std::fprintf(stderr, "mbrtu-sim: %llu requests served\n", static_cast<unsigned long long>(requests_));
     return 0;
+}
+
+void Server::Received(std::span<const uint8_t> bytes)
+{
+    const auto now = Clock::now();
+    // On a real line the master's bytes follow one another at its speed:
+    // the last of them has passed only so many characters after the first.
+    auto start = now;
+    if (options_.pace) {
+        start = std::max(now, lineFree_);
+        lineFree_ = start + timing_.Characters(bytes.size());
+    }
+    // An adapter's echo is the master's own bytes, on the line as they are sent.
+    if (options_.echo) {
+        const bool sent = options_.pace ? SendPaced(bytes, start) : Send(bytes);
+        if (sent) Log("echo", bytes);
+    }
+    if (discarding_) {
+        Log("dropped", bytes, "after a bad frame");
+        return;
+    }
+    if (input_.empty()) frameArrived_ = start;
+    input_.insert(input_.end(), bytes.begin(), bytes.end());
+    TakeFrames();
 }
 
 // Serves every complete request at the front of the input.
@@ -169,6 +250,7 @@ void Server::HandleFrame(std::span<const uint8_t> frame)
         return;
     }
     const uint8_t station = frame[0];
+    if (TooSoon(frame)) return;
     if (station == BroadcastStation) {
         // libmodbus carries out a broadcast and sends nothing.
         for (uint8_t s : tables_.Stations()) (void)modbus_reply(context_, frame.data(), static_cast<int>(frame.size()), tables_.For(s));
@@ -187,9 +269,27 @@ void Server::HandleFrame(std::span<const uint8_t> frame)
     if (options_.requests != 0 && requests_ >= options_.requests) done_ = true;
 }
 
+// A device still turning its transceiver around does not hear a request
+// that comes too soon after its answer.
+bool Server::TooSoon(std::span<const uint8_t> frame)
+{
+    if (options_.minGapMs <= 0 || !answered_) return false;
+    const auto gap = frameArrived_ - lastAnswerEnd_;
+    if (gap >= std::chrono::duration<double, std::milli>(options_.minGapMs)) return false;
+    char text[128];
+    std::snprintf(text, sizeof text, "too soon: %s after the last answer, under --min-gap %g ms: no answer",
+                  MsText(gap).c_str(), options_.minGapMs);
+    Log("rx", frame, text);
+    return true;
+}
+
 void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table)
 {
     const FaultPlan& faults = options_.faults;
+    if (faults.Falls(FaultKind::Drop, requests_)) {
+        LoseMaster("drop: connection closed, no answer");
+        return;
+    }
     if (faults.Falls(FaultKind::Silent, requests_)) {
         Log("--", {}, "silent: no answer");
         return;
@@ -211,7 +311,41 @@ void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_ma
         if (faults.Falls(k, requests_)) note += (note.empty() ? "" : ", ") + std::string(NameOf(k));
     }
     if (faults.Falls(FaultKind::Late, requests_) && !Pause(faults.lateMs)) return;
-    if (Send(answer)) Log("tx", answer, note);
+    if (SendAnswer(answer)) Log("tx", answer, note);
+}
+
+bool Server::SendAnswer(std::span<const uint8_t> bytes)
+{
+    bool sent;
+    if (options_.pace) {
+        const auto start = std::max(Clock::now(), lineFree_ + timing_.Silence());
+        sent = SendPaced(bytes, start);
+        lineFree_ = start + timing_.Characters(bytes.size());
+        lastAnswerEnd_ = lineFree_;
+    } else {
+        sent = Send(bytes);
+        lastAnswerEnd_ = Clock::now();
+    }
+    answered_ = true;
+    return sent;
+}
+
+// Writes each byte when it would have arrived on the line from `start`: its
+// last bit passed. Bytes that fell due together go in one write; every time
+// is taken from `start`, so a late wake-up is caught up, never carried on.
+bool Server::SendPaced(std::span<const uint8_t> bytes, Clock::time_point start)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const auto due = std::min<uint64_t>(bytes.size(), timing_.CharactersIn(Clock::now() - start));
+        if (due > sent) {
+            if (!Send(bytes.subspan(sent, due - sent))) return false;
+            sent = due;
+            continue;
+        }
+        if (!SleepUntil(start + timing_.Characters(sent + 1))) return false;
+    }
+    return true;
 }
 
 std::vector<uint8_t> Server::TakeReply()
@@ -230,12 +364,17 @@ bool Server::Send(std::span<const uint8_t> bytes)
 {
     const auto giveUp = Clock::now() + std::chrono::seconds(1);
     while (!bytes.empty()) {
-        const ssize_t n = write(pty_.Master(), bytes.data(), bytes.size());
+        if (line_.Fd() < 0) return false;
+        const ssize_t n = write(line_.Fd(), bytes.data(), bytes.size());
         if (n > 0) {
             bytes = bytes.subspan(static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            if (line_.CanDropPeer()) {
+                LoseMaster("disconnected");
+                return false;
+            }
             std::fprintf(stderr, "mbrtu-sim: writing an answer: %s\n", strerror(errno));
             return false;
         }
@@ -244,11 +383,31 @@ bool Server::Send(std::span<const uint8_t> bytes)
             Log("dropped", bytes, "the terminal's reader does not read");
             return false;
         }
-        pollfd p{pty_.Master(), POLLOUT, 0};
+        pollfd p{line_.Fd(), POLLOUT, 0};
         const timespec t = Millis(10);
         (void)ppoll(&p, 1, &t, &waitMask_);
     }
     return true;
+}
+
+// The master is gone or cut off; a line that can wait for the next one goes on.
+void Server::LoseMaster(const char* why)
+{
+    Log("tcp", {}, why);
+    (void)line_.DropPeer();
+    input_.clear();
+    discarding_ = false;
+}
+
+bool Server::SleepUntil(Clock::time_point when)
+{
+    while (!stop_) {
+        const auto left = when - Clock::now();
+        if (left <= Clock::duration::zero()) return true;
+        const timespec t = Nanos(std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+        (void)ppoll(nullptr, 0, &t, &waitMask_);
+    }
+    return false;
 }
 
 bool Server::Pause(unsigned ms)
@@ -274,7 +433,7 @@ void Server::WaitForReader()
     const auto settle = Clock::now() + std::chrono::milliseconds(SettleMs);
     bool seen = false;
     while (!stop_ && Clock::now() < until) {
-        if (pty_.PendingForReader() > 0) {
+        if (line_.PendingForReader() > 0) {
             seen = true;
         } else if (seen || Clock::now() >= settle) {
             break;

@@ -1,6 +1,7 @@
 // The simulator's serving loop: it cuts requests out of the byte stream of
-// the pty's master end, has libmodbus answer each one from the station's
-// tables, puts the planned faults on the answer and writes it back.
+// its line (the pty's master end or a TCP connection), has libmodbus answer
+// each one from the station's tables, puts the planned faults on the answer
+// and writes it back, at the line's pace when asked to.
 #pragma once
 
 #include <signal.h>
@@ -14,7 +15,8 @@
 #include <vector>
 
 #include "sim/options.h"
-#include "sim/pty.h"
+#include "sim/line.h"
+#include "sim/line_timing.h"
 #include "sim/rtu_frames.h"
 #include "sim/station_tables.h"
 
@@ -24,7 +26,7 @@ class Server {
 public:
     // `waitMask` is the signal mask to wait with: the one under which the
     // stop signals are delivered and set `stop`.
-    Server(const Options& options, PtyPair& pty, StationTables& tables, const sigset_t& waitMask,
+    Server(const Options& options, Line& line, StationTables& tables, const sigset_t& waitMask,
            const volatile sig_atomic_t& stop);
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -36,17 +38,26 @@ public:
     int Run();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    void Received(std::span<const uint8_t> bytes);
     void TakeFrames();
     void HandleFrame(std::span<const uint8_t> frame);
+    bool TooSoon(std::span<const uint8_t> frame);
     void Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table);
     std::vector<uint8_t> TakeReply();
+    bool SendAnswer(std::span<const uint8_t> bytes);
+    bool SendPaced(std::span<const uint8_t> bytes, Clock::time_point start);
     bool Send(std::span<const uint8_t> bytes);
+    void LoseMaster(const char* why);
     bool Pause(unsigned ms);  // false when a stop signal came first
+    bool SleepUntil(Clock::time_point when);  // the same
     void WaitForReader();
     void Log(const char* what, std::span<const uint8_t> bytes, const std::string& note = {});
+    void LogLineSettings();
 
     const Options& options_;
-    PtyPair& pty_;
+    Line& line_;
     StationTables& tables_;
     const sigset_t& waitMask_;
     const volatile sig_atomic_t& stop_;
@@ -60,7 +71,17 @@ private:
     bool discarding_ = false;  // after a bad frame: drop bytes until the line goes quiet
     uint64_t requests_ = 0;
     bool done_ = false;
-    std::chrono::steady_clock::time_point started_;
+    Clock::time_point started_;
+
+    const LineTiming timing_;
+    // With --pace: when the line is next free, the last byte of what was
+    // last received or sent having passed.
+    Clock::time_point lineFree_{};
+    // When the frame at the front of the input began to arrive, and when the
+    // last answer's last byte went out; for --min-gap.
+    Clock::time_point frameArrived_{};
+    Clock::time_point lastAnswerEnd_{};
+    bool answered_ = false;
 };
 
 }  // namespace mbrtu::sim
