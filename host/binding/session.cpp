@@ -2,9 +2,13 @@
 #include "host/binding/session.h"
 
 #include <cstdio>
-#include <map>
+#include <filesystem>
+#include <system_error>
 
+#include "access/chunk_limits.h"
 #include "host/commands/errors.h"
+#include "host/line/stop_request.h"
+#include "host/report/output.h"
 
 namespace mbrtu::host {
 namespace {
@@ -33,6 +37,105 @@ std::string Attempts(const Trace& trace, std::size_t mark)
     return text;
 }
 
+// What each way of failing usually means on a real line, in one line.
+struct CauseRow {
+    ReplyClass seen;
+    const char* kind;
+    const char* cause;
+};
+
+constexpr CauseRow CauseRows[] = {
+    {ReplyClass::TimedOut, "silent",
+     "no byte came back: check the station number, the baud rate, the wiring or A/B polarity, and the termination"},
+    {ReplyClass::Short, "short",
+     "the reply stopped short: a wrong baud rate, a noisy line, or a --timeout too short for this line"},
+    {ReplyClass::BadCrc, "bad-crc",
+     "bytes came back with bad CRCs: a wrong baud rate or parity, noise on the line, or a second master"},
+    {ReplyClass::WrongStation, "wrong-station",
+     "a reply came from another station: check the station number, or two devices share one address"},
+    {ReplyClass::WrongFunction, "wrong-function",
+     "the reply names another function: a second master on the line, or a device that is not a Modbus slave"},
+    {ReplyClass::EchoDiffers, "echo-differs",
+     "the station answered the write with other values than were sent: it may not have written them as asked"},
+};
+
+FailureCause CauseOf(const Exchange* failed, int station)
+{
+    FailureCause c;
+    if (failed == nullptr) {
+        c.kind = "echo-differs";
+        c.cause = "station " + std::to_string(station) +
+                  " answered, but the reply did not match the request (echoed address, quantity or value)";
+        return c;
+    }
+    const ReplyClass seen = failed->answered ? failed->outcome : ReplyClass::TimedOut;
+    if (seen == ReplyClass::Exception) {
+        c.kind = "exception";
+        c.exceptionCode = failed->exceptionCode;
+        c.cause = "station " + std::to_string(station) + " refused the request with exception " +
+                  std::to_string(failed->exceptionCode) + " (" + ExceptionName(failed->exceptionCode) + ")";
+        if (failed->exceptionCode == 2) c.cause += ": that register does not exist on this device";
+        if (failed->exceptionCode == 1) c.cause += ": this device does not serve that function";
+        if (failed->exceptionCode == 3) c.cause += ": the device takes no such quantity or value there";
+        return c;
+    }
+    if (!failed->answered) {
+        c.kind = "short-send";
+        c.cause = "the frame could not be sent in full: the port took no more bytes";
+        return c;
+    }
+    for (const CauseRow& row : CauseRows) {
+        if (row.seen == seen) {
+            c.kind = row.kind;
+            c.cause = row.cause;
+        }
+    }
+    return c;
+}
+
+// The last wire element an access of `count` elements reaches, where that
+// can be told from the address alone (-1 otherwise).
+long long LastWireElement(const RegAddress& a, std::size_t count)
+{
+    const long long n = a.offset;
+    const long long k = static_cast<long long>(count);
+    const bool registers = a.kind == KindInputRegister || a.kind == KindHoldingRegister;
+    const bool bits = a.kind == KindCoil || a.kind == KindDiscreteInput;
+    if (a.area == AreaX && bits) return n + k - 1;
+    if (a.area == AreaX && registers) return (n + k - 1) / BitsPerRegister;
+    if (a.area != AreaX && bits) return BitsPerRegister * (n + k) - 1;
+    if (a.area != AreaX && registers) return n + k - 1;
+    return -1;
+}
+
+constexpr long long LastElement = 65535;
+constexpr long long LastStatusStation = 255;
+
+// Why the driver sent nothing, when the reason is a run past the end.
+std::string RunPastTheEnd(const RegAddress& a, std::size_t count)
+{
+    if (a.kind == KindStationStatus) {
+        const long long last = static_cast<long long>(a.station) + static_cast<long long>(count) - 1;
+        if (last > LastStatusStation) {
+            return "its last station, " + std::to_string(last) + ", lies past " + std::to_string(LastStatusStation);
+        }
+        return {};
+    }
+    const long long last = LastWireElement(a, count);
+    if (last > LastElement) {
+        return "its last element, " + std::to_string(last) + ", lies past " + std::to_string(LastElement);
+    }
+    return {};
+}
+
+// Elements one request of a write carries, as the driver cuts them.
+long ElementsPerWrite(const RegAddress& a)
+{
+    if (a.area == AreaD) return ValueElements;
+    if (a.area == AreaX) return a.kind == KindCoil ? MaxWriteCoils : MaxWriteRegisters;
+    return a.kind == KindCoil ? MaxWriteWords : MaxWriteRegisters;
+}
+
 // The embedded simulator serves stations 1 to 16, and the default station.
 std::vector<std::string> EmbeddedStations(int defaultStation)
 {
@@ -47,21 +150,19 @@ std::vector<std::string> EmbeddedStations(int defaultStation)
 
 }  // namespace
 
-Session::Session(const Options& options, Line line) : options_(options), trace_(options.trace, stderr)
+Session::Session(const Options& options, Line line, bool quietNotes) : options_(options), trace_(options.trace, stderr)
 {
-    std::vector<std::string> notes;
     if (line == Line::Open) {
-        std::string path = options.port;
-        if (path.empty()) {
+        path_ = options.port;
+        if (path_.empty()) {
             simulator_ = std::make_unique<Simulator>(options.simulator, EmbeddedStations(options.station));
-            path = simulator_->PortPath();
-            if (options.trace) trace_.Note("simulator started on " + path);
+            path_ = simulator_->PortPath();
+            if (options.trace) trace_.Note("simulator started on " + path_);
         }
-        line_ = SerialLine::Open(path, options.line, notes);
+        OpenLine(quietNotes);
     }
-    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
 
-    SetUpPort(port_, line_.get(), &trace_, options.line.baud, options.line.timeoutMs);
+    SetUpPort(port_, line_.get(), &trace_, options.line.baud, options.line.timeoutMs, options.trace);
     library_ = std::make_unique<DriverLibrary>(options.driver);
     DeviceSettings settings;
     settings.model = options.model;
@@ -78,52 +179,148 @@ Session::~Session()
     library_.reset();
 }
 
+void Session::OpenLine(bool quietNotes)
+{
+    notes_.clear();
+    line_ = SerialLine::Open(path_, options_.line, notes_);
+    if (!quietNotes) {
+        for (const std::string& note : notes_) std::fprintf(stderr, "%s\n", note.c_str());
+    }
+}
+
+bool Session::Reopen()
+{
+    if (!portGone_) return true;
+    try {
+        line_.reset();
+        OpenLine(true);
+    } catch (const HostError&) {
+        return false;
+    }
+    // The device keeps its port record; only the line and its handle change.
+    port_.line = line_.get();
+    port_.abi.commHandle = line_->Handle();
+    port_.late = {};
+    portGone_ = false;
+    if (options_.trace) trace_.Note("port " + path_ + " open again");
+    return true;
+}
+
+bool Session::Access(bool write, const RegAddress& address, std::vector<uint16_t>& elements)
+{
+    const bool ok = write ? device_->WriteInPlace(address, elements) : device_->Read(address, elements);
+    SettleAccess(port_, ok);
+    return ok;
+}
+
+bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
+{
+    return Access(false, address, elements);
+}
+
 std::string Session::FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
-                                    std::size_t mark)
+                                    std::size_t elements, std::size_t mark)
 {
     const Tally tally = trace_.Since(mark);
+    lastFailure_ = FailureCause{};
     std::string message = std::string(verb) + " of " + reference.text + " failed: ";
+    if (StopRequested()) {
+        lastFailure_.kind = "stopped";
+        lastFailure_.cause = "stopped by a signal before the station answered";
+        return message + lastFailure_.cause;
+    }
+    // A port that is gone fails every request at once: name that, not the request.
+    std::error_code error;
+    if (!path_.empty() && path_.front() == '/' && !std::filesystem::exists(path_, error)) {
+        portGone_ = true;
+        lastFailure_.kind = "port-gone";
+        lastFailure_.cause = "port " + path_ + " is gone (an adapter unplugged, a terminal closed)";
+        return message + lastFailure_.cause;
+    }
     if (tally.exchanges == 0) {
-        return message + "the driver sent nothing, it serves no " + verb + " there (" +
-               DescribeReach(device_->family(), address) + ")";
+        lastFailure_.kind = "refused";
+        const std::string past = RunPastTheEnd(address, elements);
+        lastFailure_.cause = past.empty() ? "the driver sent nothing, it serves no " + std::string(verb) + " there (" +
+                                                DescribeReach(device_->family(), address) + ")"
+                                          : "the driver sent nothing: " + past;
+        return message + lastFailure_.cause;
     }
-    if (tally.failed == 0) {
-        return message + "station " + std::to_string(address.station) +
-               " answered, but the reply did not match the request (echoed address, quantity or value)";
+    const Exchange* lastFailed = nullptr;
+    for (const Exchange& e : trace_.ExchangesSince(mark)) {
+        if (!e.answered || e.outcome != ReplyClass::Good) lastFailed = &e;
     }
+    lastFailure_ = CauseOf(lastFailed, address.station);
+    if (tally.failed == 0) return message + lastFailure_.cause;
+
     message += "station " + std::to_string(address.station) + " did not deliver after " +
                std::to_string(tally.good) + " good and " + std::to_string(tally.failed) + " failed attempt" +
                (tally.failed == 1 ? "" : "s") + "; the trace saw: " + Attempts(trace_, mark);
+    // Every good exchange of a failed write is a request carried out in full.
+    if (std::string(verb) == "write" && tally.good > 0 && elements > 0) {
+        const long done = std::min<long>(static_cast<long>(tally.good) * ElementsPerWrite(address), static_cast<long>(elements));
+        lastFailure_.elementsDone = done;
+        message += "; " + std::to_string(done) + " of " + std::to_string(elements) +
+                   " elements were written before the failing request";
+    }
     const auto bit = device_->StationFailed(address.station);
     if (bit) message += "; station status bit (W:Lamp:0@" + std::to_string(address.station) + ") = " + (*bit ? "1" : "0");
+    message += "\n  cause: " + lastFailure_.cause;
     if (!options_.trace) message += " (--trace shows every frame)";
     return message;
+}
+
+void Session::Fail(const std::string& message, std::size_t mark)
+{
+    if (options_.format == OutputFormat::Json) {
+        std::vector<std::pair<std::string, Cell>> fields{{"error", Cell{message}},
+                                                         {"kind", Cell{lastFailure_.kind}},
+                                                         {"cause", Cell{lastFailure_.cause}}};
+        if (lastFailure_.exceptionCode >= 0) {
+            fields.push_back({"exception_code", Cell{std::to_string(lastFailure_.exceptionCode), true}});
+        }
+        if (lastFailure_.elementsDone >= 0) {
+            fields.push_back({"elements_written", Cell{std::to_string(lastFailure_.elementsDone), true}});
+        }
+        PrintRecord(stdout, OutputFormat::Json, fields);
+    }
+    if (StopRequested()) throw HostError(static_cast<ExitStatus>(StoppedExitStatus), message);
+    if (trace_.Since(mark).exchanges == 0 && lastFailure_.kind == "refused") FailBadInput(message);
+    FailExchange(message);
 }
 
 std::optional<std::string> Session::TryRead(const Reference& reference, const RegAddress& address,
                                             std::vector<uint16_t>& elements)
 {
+    if (portGone_ && !Reopen()) return "read of " + reference.text + " failed: port " + path_ + " is still gone";
     const std::size_t mark = trace_.Mark();
-    if (device_->Read(address, elements)) return std::nullopt;
-    return FailureMessage("read", reference, address, mark);
+    if (Access(false, address, elements)) return std::nullopt;
+    return FailureMessage("read", reference, address, elements.size(), mark);
+}
+
+std::optional<std::string> Session::TryWrite(const Reference& reference, const RegAddress& address,
+                                             const std::vector<uint16_t>& elements)
+{
+    if (portGone_ && !Reopen()) return "write of " + reference.text + " failed: port " + path_ + " is still gone";
+    const std::size_t mark = trace_.Mark();
+    // The driver may write into what it is given: it gets a copy, kept for all rounds.
+    writeCopy_.assign(elements.begin(), elements.end());
+    if (Access(true, address, writeCopy_)) return std::nullopt;
+    return FailureMessage("write", reference, address, elements.size(), mark);
 }
 
 void Session::Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements)
 {
     const std::size_t mark = trace_.Mark();
-    if (device_->Read(address, elements)) return;
-    const std::string message = FailureMessage("read", reference, address, mark);
-    if (trace_.Since(mark).exchanges == 0) FailBadInput(message);
-    FailExchange(message);
+    if (Access(false, address, elements)) return;
+    Fail(FailureMessage("read", reference, address, elements.size(), mark), mark);
 }
 
 void Session::Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements)
 {
     const std::size_t mark = trace_.Mark();
-    if (device_->Write(address, elements)) return;
-    const std::string message = FailureMessage("write", reference, address, mark);
-    if (trace_.Since(mark).exchanges == 0) FailBadInput(message);
-    FailExchange(message);
+    writeCopy_.assign(elements.begin(), elements.end());
+    if (Access(true, address, writeCopy_)) return;
+    Fail(FailureMessage("write", reference, address, elements.size(), mark), mark);
 }
 
 }  // namespace mbrtu::host

@@ -8,15 +8,12 @@
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/binding/session.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 namespace {
 
 constexpr long MaxValues = 65536;
-std::atomic<bool> interrupted{false};
-
-extern "C" void StopPolling(int) { interrupted = true; }
-
 std::string Loss(int failed, int rounds)
 {
     char text[16];
@@ -27,7 +24,7 @@ std::string Loss(int failed, int rounds)
 // Sleeps until the next round is due, unless interrupted or the last round is done.
 void WaitUntil(std::chrono::steady_clock::time_point next, int times, int rounds)
 {
-    while (!interrupted && (times == 0 || rounds < times) && std::chrono::steady_clock::now() < next) {
+    while (!StopRequested() && (times == 0 || rounds < times) && std::chrono::steady_clock::now() < next) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -46,9 +43,7 @@ int RunPoll(const Invocation& invocation)
     const Layout layout = ChooseLayout(o, reference, address, session.device().family(), false);
     const std::size_t elementCount = ElementCount(layout, address, values);
 
-    interrupted = false;
-    std::signal(SIGINT, StopPolling);
-    std::signal(SIGTERM, StopPolling);
+    CatchStopSignals();
 
     const bool table = o.format == OutputFormat::Table;
     int rounds = 0;
@@ -57,7 +52,7 @@ int RunPoll(const Invocation& invocation)
     if (!o.quiet && o.format == OutputFormat::Csv) std::printf("round,time_ms,result,values,exchanges,failed,loss\n");
     if (!o.quiet && o.format == OutputFormat::Json) std::printf("[");
 
-    while (!interrupted && (o.times == 0 || rounds < o.times)) {
+    while (!StopRequested() && (o.times == 0 || rounds < o.times)) {
         const auto roundStart = std::chrono::steady_clock::now();
         std::vector<uint16_t> elements(elementCount, 0);
         const auto failure = session.TryRead(reference, address, elements);
@@ -94,8 +89,7 @@ int RunPoll(const Invocation& invocation)
     if (!o.quiet && o.format == OutputFormat::Json) std::printf("]\n");
     std::fprintf(stderr, "poll %s: %d reads, %d failed, loss %s, %zu frames sent\n", reference.text.c_str(), rounds,
                  failed, Loss(failed, rounds).c_str(), session.trace().Total());
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    ReleaseStopSignals();
     return failed > 0 ? 1 : 0;
 }
 

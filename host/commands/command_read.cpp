@@ -4,6 +4,7 @@
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/binding/session.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 
@@ -22,7 +23,9 @@ int RunRead(const Invocation& invocation)
     const RegAddress address = session.Translate(reference);
     const Layout layout = ChooseLayout(invocation.options, reference, address, session.device().family(), false);
     std::vector<uint16_t> elements(ElementCount(layout, address, values), 0);
+    CatchStopSignals();
     session.Read(reference, address, elements);
+    ReleaseStopSignals();
     PrintTable(stdout, invocation.options.format, ValueTable(layout, reference, elements));
     return 0;
 }

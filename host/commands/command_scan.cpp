@@ -1,4 +1,6 @@
-// scan [FIRST [LAST]]: which stations answer a one-register read.
+// scan [FIRST [LAST]]: which stations answer a one-register read, on one
+// line setting or on each of a sweep of speeds and parities.
+#include <chrono>
 #include <cstdio>
 
 #if defined(_WIN32)
@@ -9,45 +11,115 @@
 #include <unistd.h>
 #endif
 
+#include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/binding/session.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 namespace {
+
 constexpr long LastUnicastStation = 247;
+
+std::string SettingsText(const LineSettings& s)
+{
+    const char parity = s.parity == Parity::Even ? 'E' : s.parity == Parity::Odd ? 'O' : 'N';
+    return std::to_string(s.baud) + " " + std::to_string(s.dataBits) + parity + std::to_string(s.stopBits);
 }
+
+// The probe for one station: the family's first holding register, or
+// --probe with its station replaced.
+Reference ProbeFor(const Options& o, Family family, long station)
+{
+    std::string text = o.probe.empty() ? ProbeReference(family, static_cast<unsigned>(station)) : o.probe;
+    if (!o.probe.empty()) {
+        text = text.substr(0, text.find('@')) + "@" + std::to_string(station);
+    }
+    return ParseReference(text);
+}
+
+struct Sweep {
+    long first = 1;
+    long last = LastUnicastStation;
+    bool terminal = false;
+    int settingsScanned = 0;
+    Table table;
+};
+
+// One setting: every station once. False when a stop was asked for.
+bool ScanSetting(const Options& o, Sweep& sweep)
+{
+    const std::string settings = SettingsText(o.line);
+    Session session(o, Session::Line::Open, true);
+    if (!session.LineNotes().empty()) {
+        std::fprintf(stderr, "%s: skipped, the port does not take these settings (a pseudo-terminal takes no parity)\n",
+                     settings.c_str());
+        return true;
+    }
+    ++sweep.settingsScanned;
+    Device& device = session.device();
+    for (long s = sweep.first; s <= sweep.last && !StopRequested(); ++s) {
+        std::fprintf(stderr, "%sscanning %s, station %ld (%ld to %ld): %zu answered%s", sweep.terminal ? "\r" : "",
+                     settings.c_str(), s, sweep.first, sweep.last, sweep.table.rows.size(), sweep.terminal ? "" : "\n");
+        std::fflush(stderr);
+        const Reference probe = ProbeFor(o, device.family(), s);
+        const RegAddress address = session.Translate(probe);
+        std::vector<uint16_t> one(1, 0);
+        const auto started = std::chrono::steady_clock::now();
+        const auto failure = session.TryRead(probe, address, one);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::string answer;
+        if (!failure) {
+            answer = "value " + std::to_string(one[0]);
+        } else if (session.LastFailure().kind == "exception") {
+            // A refusal is an answer: the station is there.
+            const int code = session.LastFailure().exceptionCode;
+            answer = "exception " + std::to_string(code) + " " + ExceptionName(static_cast<uint8_t>(code));
+        } else {
+            continue;
+        }
+        char time[32];
+        std::snprintf(time, sizeof time, "%.1f", ms);
+        sweep.table.rows.push_back({Cell{std::to_string(s), true}, Cell{settings}, Cell{probe.text}, Cell{answer},
+                                    Cell{time, true}});
+    }
+    return !StopRequested();
+}
+
+}  // namespace
 
 int RunScan(const Invocation& invocation)
 {
     ExpectOperands(invocation, 0, 2);
     Options o = invocation.options;
     if (!o.retriesGiven) o.retries = 1;  // a scan asks each station once
-    const long first = invocation.arguments.size() > 0 ? ParseOperand(invocation.arguments[0], "FIRST", 1, HighestStation) : 1;
-    const long last = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "LAST", first, HighestStation)
-                                                      : (first > LastUnicastStation ? first : LastUnicastStation);
+    Sweep sweep;
+    sweep.first = invocation.arguments.size() > 0 ? ParseOperand(invocation.arguments[0], "FIRST", 1, HighestStation) : 1;
+    sweep.last = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "LAST", sweep.first, HighestStation)
+                                                 : (sweep.first > LastUnicastStation ? sweep.first : LastUnicastStation);
+    if (!o.probe.empty()) (void)ParseReference(o.probe);  // a bad probe is refused before any port is opened
+    sweep.terminal = isatty(fileno(stderr)) != 0;
+    sweep.table.columns = {"station", "settings", "reference", "answer", "response_ms"};
 
-    Session session(o, Session::Line::Open);
-    Device& device = session.device();
-    const bool terminal = isatty(fileno(stderr)) != 0;
-
-    Table table;
-    table.columns = {"station", "reference", "value"};
-    for (long s = first; s <= last; ++s) {
-        std::fprintf(stderr, "%sscanning station %ld (%ld to %ld): %zu answered%s", terminal ? "\r" : "", s, first, last,
-                     table.rows.size(), terminal ? "" : "\n");
-        std::fflush(stderr);
-        const Reference probe = ParseReference(ProbeReference(device.family(), static_cast<unsigned>(s)));
-        const RegAddress address = session.Translate(probe);
-        std::vector<uint16_t> one(1, 0);
-        if (device.Read(address, one)) {
-            table.rows.push_back({Cell{std::to_string(s), true}, Cell{probe.text}, Cell{std::to_string(one[0]), true}});
+    const std::vector<uint32_t> bauds = o.scanBauds.empty() ? std::vector<uint32_t>{o.line.baud} : o.scanBauds;
+    const std::vector<Parity> parities = o.scanParities.empty() ? std::vector<Parity>{o.line.parity} : o.scanParities;
+    CatchStopSignals();
+    bool finished = true;
+    for (const uint32_t baud : bauds) {
+        for (const Parity parity : parities) {
+            if (!finished) break;
+            o.line.baud = baud;
+            o.line.parity = parity;
+            finished = ScanSetting(o, sweep);
         }
     }
-    std::fprintf(stderr, "%sscanned stations %ld to %ld: %zu answered%s\n", terminal ? "\r" : "", first, last,
-                 table.rows.size(), terminal ? "          " : "");
-    PrintTable(stdout, o.format, table);
-    return table.rows.empty() ? 1 : 0;
+    ReleaseStopSignals();
+    std::fprintf(stderr, "%sscanned stations %ld to %ld on %d setting%s: %zu answered%s%s\n", sweep.terminal ? "\r" : "",
+                 sweep.first, sweep.last, sweep.settingsScanned, sweep.settingsScanned == 1 ? "" : "s",
+                 sweep.table.rows.size(), finished ? "" : ", stopped", sweep.terminal ? "          " : "");
+    PrintTable(stdout, o.format, sweep.table);
+    if (!finished) return StoppedExitStatus;
+    return sweep.table.rows.empty() ? 1 : 0;
 }
 
 }  // namespace mbrtu::host

@@ -24,7 +24,10 @@ const Command Commands[] = {
      "the registers and writes them back with only those bits changed.\n"
      "  mbrtu-host write W:4:100 1 2 3\n"
      "  mbrtu-host write W:4BIT:10.3 1\n"
-     "  mbrtu-host write D:4:200 -5 --type i32\n",
+     "  mbrtu-host write D:4:200 -5 --type i32\n"
+     "With --times N the same write is made N times, every --interval MS (default 1000),\n"
+     "and a closing count printed; --quiet prints only that count.\n"
+     "  mbrtu-host write W:4:0 1 2 3 --times 1000 --interval 0 --quiet\n",
      RunWrite},
     {"poll", "REF [COUNT]", "read again and again, counting exchanges, failures and loss",
      "Reads every --interval MS (default 1000) for --times N rounds, or until interrupted\n"
@@ -48,9 +51,15 @@ const Command Commands[] = {
      RunParse},
     {"scan", "[FIRST [LAST]]", "find the stations that answer a one-register read",
      "Reads one register of each station from FIRST to LAST (default 1 to 247) and lists\n"
-     "the stations that answered, with a progress line while it runs. One attempt per\n"
-     "station unless --retries is given; --timeout sets how long each may take.\n"
-     "  mbrtu-host scan 1 20 --timeout 100\n",
+     "the stations that answered, with a progress line while it runs. A station that\n"
+     "refuses with a Modbus exception is there too, and the exception is named. One\n"
+     "attempt per station unless --retries is given; --timeout sets how long each may take.\n"
+     "--probe REF reads another register (for a device whose map does not start at 0;\n"
+     "its @STATION is replaced). --baud and --parity take comma-separated lists: every\n"
+     "pair is scanned in turn, and the table shows which settings found which stations.\n"
+     "  mbrtu-host scan 1 20 --timeout 100\n"
+     "  mbrtu-host scan 1 10 --probe W:4:1000\n"
+     "  mbrtu-host scan --baud 9600,19200,38400,57600,115200 --parity N,E,O --timeout 50\n",
      RunScan},
 };
 
@@ -91,14 +100,16 @@ const char* const OptionsText =
     "  --swap-words       32-bit values with the other register first\n"
     "  --trace            every frame sent and received, in hex with times, on stderr\n"
     "  --interval MS      poll: time between rounds (default 1000)\n"
-    "  --times N          poll: number of rounds (default: until interrupted)\n"
+    "  --times N          poll: number of rounds (default: until interrupted); write: repeat N times\n"
     "  --quiet            poll: no line per round, only the closing count on stderr\n"
+    "  --probe REF        scan: the reference to read from each station\n"
     "  -h, --help         this text; COMMAND --help for one command\n";
 
 const char* const ExitText =
     "Exit status: 0 done; 1 an exchange failed (the message names the station, what the\n"
     "trace saw and the station's status bit); 2 a bad command, option, value or reference\n"
-    "(the message names the part); 3 no port, driver or simulator to work with.\n";
+    "(the message names the part); 3 no port, driver or simulator to work with; 130\n"
+    "stopped by SIGINT or SIGTERM (a second Ctrl-C ends at once).\n";
 
 }  // namespace
 

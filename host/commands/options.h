@@ -42,6 +42,12 @@ struct Options {
     int intervalMs = 1000;
     int times = 0;  // poll rounds; 0 runs until interrupted
     bool quiet = false;  // poll: no line per round, only the closing count
+
+    // scan: the probe reference and the line settings to sweep
+    // (--probe REF, --baud and --parity given as comma-separated lists).
+    std::string probe;              // empty: the family's first holding register
+    std::vector<uint32_t> scanBauds;    // empty: line.baud only
+    std::vector<Parity> scanParities;   // empty: line.parity only
 };
 
 struct Invocation {

@@ -1,6 +1,7 @@
 // Frame log: timestamps, hex, and a verdict on every reply.
 #include "host/report/trace.h"
 
+#include <algorithm>
 #include <span>
 
 #include "modbus/crc.h"
@@ -62,6 +63,14 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     if (!CrcGood(reply, reply.size() - 2)) return ReplyClass::BadCrc;
     if (request.empty() || reply[0] != request[0]) return ReplyClass::WrongStation;
     if (reply[1] != request[1]) return ReplyClass::WrongFunction;
+    // The writes of one value, of coils and of registers echo address and
+    // value or quantity.
+    constexpr std::size_t EchoEnd = 6;
+    const uint8_t f = request[1];
+    if ((f == 5 || f == 6 || f == 15 || f == 16) && request.size() >= EchoEnd && reply.size() >= EchoEnd + 2 &&
+        !std::equal(request.begin() + 2, request.begin() + EchoEnd, reply.begin() + 2)) {
+        return ReplyClass::EchoDiffers;
+    }
     return ReplyClass::Good;
 }
 
@@ -73,6 +82,7 @@ std::string Describe(const Exchange& e)
     case ReplyClass::Short:
         return "short, " + std::to_string(e.reply.size()) + " of " + std::to_string(e.expected) + " bytes";
     case ReplyClass::BadCrc: return "bad CRC";
+    case ReplyClass::EchoDiffers: return "echo differs from the request";
     case ReplyClass::WrongStation:
         return "wrong station " + std::to_string(e.reply[0]) + " (asked " + std::to_string(e.request[0]) + ")";
     case ReplyClass::WrongFunction:
@@ -140,6 +150,7 @@ void Trace::Note(const std::string& text)
 
 std::size_t Trace::Mark()
 {
+    goodSinceMark_ = 0;
     forgotten_ += exchanges_.size();
     exchanges_.clear();
     return forgotten_;
@@ -154,6 +165,7 @@ std::span<const Exchange> Trace::ExchangesSince(std::size_t mark) const
 Tally Trace::Since(std::size_t mark) const
 {
     Tally t;
+    t.exchanges = t.good = goodSinceMark_;
     for (const Exchange& e : ExchangesSince(mark)) {
         ++t.exchanges;
         if (e.answered && e.outcome == ReplyClass::Good) {
