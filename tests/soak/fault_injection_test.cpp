@@ -247,3 +247,31 @@ TEST(FaultInjection, ReplyLaterThanTheTimeOutIsNotTakenForTheNextAnswer)
 
 }  // namespace
 }  // namespace mbrtu::soak
+
+namespace mbrtu::soak {
+namespace {
+
+// Every answer a quarter of a time-out late: the first attempt times out,
+// the retry takes the first attempt's late answer (the same request, so the
+// same values), and the retry's own answer comes almost a time-out later,
+// while the next request to the station may already be out. It must not be
+// taken for that request's answer.
+TEST(FaultInjection, RetryAnswerUpToATimeOutLateIsNotTakenForTheNextAnswer)
+{
+    LineSetup setup;
+    setup.simArgs = {"--stations", "1,2", "--late-ms", std::to_string(TimeoutMs + TimeoutMs / 4), "--fault", "late:1"};
+    setup.retries = 2;
+    setup.timeoutMs = TimeoutMs;
+    FaultLine line(setup);
+    ASSERT_TRUE(line.Ready()) << line.Problem();
+    for (const Access& a : {Access{'W', '4', 100, 1, 8}, Access{'W', '4', 400, 1, 8}, Access{'W', '4', 700, 1, 8},
+                            Access{'W', '3', 700, 1, 8}}) {
+        SCOPED_TRACE(a.Describe());
+        const CallRecord r = line.Read(a);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(Names(r.attempts), Names({ReplyClass::TimedOut, ReplyClass::Good}));
+    }
+}
+
+}  // namespace
+}  // namespace mbrtu::soak
