@@ -99,13 +99,16 @@ struct FaultCase {
     const char* kind;
     ReplyClass seen;  // what the host's trace makes of an attempt that meets it
     bool timesOut;    // the driver waits its time-out (the reply is missing or short)
+    // A reply late by less than a time-out answers the retry of the same
+    // request: the call succeeds on its second attempt with the right values.
+    bool retryTakesIt = false;
 };
 
 const FaultCase Cases[] = {
     {"silent", ReplyClass::TimedOut, true},
     {"exception", ReplyClass::Exception, true},
     {"short", ReplyClass::Short, true},
-    {"late", ReplyClass::TimedOut, true},
+    {"late", ReplyClass::TimedOut, true, true},
     {"bad-crc", ReplyClass::BadCrc, false},
     {"wrong-station", ReplyClass::WrongStation, false},
     {"wrong-function", ReplyClass::WrongFunction, false},
@@ -124,7 +127,8 @@ std::vector<std::string> SimArgs(std::vector<std::string> faults)
 
 // The fault on every answer: every read and write fails after the attempts
 // the retry rules allow (the time-out limit for missing replies, two bad
-// replies otherwise), the station's bit is set, nothing reaches the buffer.
+// replies otherwise), the station's bit is set, nothing reaches the buffer;
+// only a reply that is merely late is taken by the retry of its request.
 TEST(FaultInjection, FaultOnEveryAnswerFailsEveryCall)
 {
     for (const FaultCase& c : Cases) {
@@ -135,13 +139,13 @@ TEST(FaultInjection, FaultOnEveryAnswerFailsEveryCall)
         setup.timeoutMs = TimeoutMs;
         FaultLine line(setup);
         ASSERT_TRUE(line.Ready()) << line.Problem();
-        const Classes expected(c.timesOut ? 3 : 2, c.seen);
+        const Classes expected = c.retryTakesIt ? Classes{c.seen, ReplyClass::Good} : Classes(c.timesOut ? 3 : 2, c.seen);
 
         for (const Access& a : {Access{'W', '4', 100, 1, 4}, Access{'X', '0', 37, 1, 20}, Access{'D', '4', 300, 1, 2},
                                 Access{'W', '3', 9, 1, 1}}) {
             SCOPED_TRACE(a.Describe());
             const CallRecord r = line.Read(a);
-            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.ok, c.retryTakesIt);
             EXPECT_EQ(Names(r.attempts), Names(expected));
         }
         for (const auto& [a, values] : {std::pair{Access{'W', '4', 200, 1, 1}, std::vector<uint16_t>{0x1234}},
@@ -150,7 +154,7 @@ TEST(FaultInjection, FaultOnEveryAnswerFailsEveryCall)
                                         std::pair{Access{'X', '0', 60, 1, 9}, std::vector<uint16_t>(9, 1)}}) {
             SCOPED_TRACE(a.Describe());
             const CallRecord r = line.Write(a, values);
-            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.ok, c.retryTakesIt);
             EXPECT_EQ(Names(r.attempts), Names(expected));
         }
     }
