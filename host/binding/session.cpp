@@ -122,7 +122,7 @@ std::string RunPastTheEnd(const RegAddress& a, std::size_t count)
         return {};
     }
     const long long last = LastWireElement(a, count);
-    if (last > LastElement) {
+    if (LastWireElement(a, 1) <= LastElement && last > LastElement) {
         return "its last element, " + std::to_string(last) + ", lies past " + std::to_string(LastElement);
     }
     return {};
@@ -291,7 +291,7 @@ void Session::Fail(const std::string& message, std::size_t mark)
 std::optional<std::string> Session::TryRead(const Reference& reference, const RegAddress& address,
                                             std::vector<uint16_t>& elements)
 {
-    if (portGone_ && !Reopen()) return "read of " + reference.text + " failed: port " + path_ + " is still gone";
+    if (portGone_ && !Reopen()) return "read of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
     const std::size_t mark = trace_.Mark();
     if (Access(false, address, elements)) return std::nullopt;
     return FailureMessage("read", reference, address, elements.size(), mark);
@@ -300,7 +300,7 @@ std::optional<std::string> Session::TryRead(const Reference& reference, const Re
 std::optional<std::string> Session::TryWrite(const Reference& reference, const RegAddress& address,
                                              const std::vector<uint16_t>& elements)
 {
-    if (portGone_ && !Reopen()) return "write of " + reference.text + " failed: port " + path_ + " is still gone";
+    if (portGone_ && !Reopen()) return "write of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
     const std::size_t mark = trace_.Mark();
     // The driver may write into what it is given: it gets a copy, kept for all rounds.
     writeCopy_.assign(elements.begin(), elements.end());

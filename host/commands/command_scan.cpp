@@ -114,9 +114,11 @@ int RunScan(const Invocation& invocation)
         }
     }
     ReleaseStopSignals();
-    std::fprintf(stderr, "%sscanned stations %ld to %ld on %d setting%s: %zu answered%s%s\n", sweep.terminal ? "\r" : "",
-                 sweep.first, sweep.last, sweep.settingsScanned, sweep.settingsScanned == 1 ? "" : "s",
-                 sweep.table.rows.size(), finished ? "" : ", stopped", sweep.terminal ? "          " : "");
+    const std::string settings =
+        bauds.size() * parities.size() > 1 ? " on " + std::to_string(sweep.settingsScanned) + " settings" : "";
+    std::fprintf(stderr, "%sscanned stations %ld to %ld%s: %zu answered%s%s\n", sweep.terminal ? "\r" : "", sweep.first,
+                 sweep.last, settings.c_str(), sweep.table.rows.size(), finished ? "" : ", stopped",
+                 sweep.terminal ? "          " : "");
     PrintTable(stdout, o.format, sweep.table);
     if (!finished) return StoppedExitStatus;
     return sweep.table.rows.empty() ? 1 : 0;

@@ -259,3 +259,27 @@ TEST_F(LineFaults, SignalsEndEveryCommandAtOnce)
 
 }  // namespace
 }  // namespace mbrtu::e2e
+
+namespace mbrtu::e2e {
+namespace {
+
+// The simulator ends while poll runs: its terminal is gone. Poll names the
+// port as gone once, and then tries to open it again each round.
+TEST_F(LineFaults, PortThatIsGoneIsNamedOnceAndTriedAgain)
+{
+    FaultLine line({"--stations", "1", "--seconds", "1"});
+    ASSERT_READY(line);
+    const Outcome o = line.Host({"poll", "W:4:0", "--times", "4", "--interval", "600", "--timeout", "100"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = o.out.find(what); at != std::string::npos; at = o.out.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("port " + line.Port() + " is gone"), 1u) << o.out;
+    EXPECT_GE(count("is still gone (tried to open it again)"), 1u) << o.out;
+    EXPECT_EQ(count("did not deliver"), 0u) << o.out;
+}
+
+}  // namespace
+}  // namespace mbrtu::e2e
