@@ -77,7 +77,7 @@ protected:
 // reply one time-out and the retry.
 TEST_F(LineFaults, FailuresCostTheirTimeOutsAndNoMore)
 {
-    FaultLine line({"--stations", "4,9", "--fault", "silent:2"});
+    FaultLine line({"--stations", "4,9"});
     ASSERT_READY(line);
     struct Case {
         const char* name;
@@ -87,10 +87,7 @@ TEST_F(LineFaults, FailuresCostTheirTimeOutsAndNoMore)
     };
     const Case cases[] = {
         {"silent station, 3 attempts", {"read", "W:4:0@3", "--timeout", "300", "--retries", "3"}, 1, 3 * 305.0},
-        {"scan of 32 with two present", {"scan", "1", "32", "--timeout", "30"}, 0, 30 * 35.0},
-        // The simulator drops every second request: the first read is
-        // answered, the second's first attempt is lost and its retry answered.
-        {"dropped reply and its retry", {"read", "W:4:0@4", "--timeout", "300"}, 0, 0.0},
+        {"scan of 32 with two present", {"scan", "1", "32", "--timeout", "30", "--format", "csv"}, 0, 30 * 35.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,8 +96,17 @@ TEST_F(LineFaults, FailuresCostTheirTimeOutsAndNoMore)
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_LT(ms, c.protocolMs + LoadedMachineMs) << o.err;
     }
+    const Outcome scan = line.Host({"scan", "1", "10", "--timeout", "30", "--format", "csv"});
+    EXPECT_NE(scan.out.find("\n4,"), std::string::npos) << scan.out;
+    EXPECT_NE(scan.out.find("\n9,"), std::string::npos) << scan.out;
+
+    // Every second request goes unanswered: after a first read, the next
+    // one's first attempt is lost and its retry answered.
+    FaultLine dropping({"--stations", "1", "--fault", "silent:2"});
+    ASSERT_READY(dropping);
+    EXPECT_EQ(dropping.Host({"read", "W:4:0"}).status, 0);
     double ms = 0;
-    const Outcome retried = line.Host({"read", "W:4:0@4", "--timeout", "300", "--trace"}, &ms);
+    const Outcome retried = dropping.Host({"read", "W:4:0", "--timeout", "300", "--trace"}, &ms);
     EXPECT_EQ(retried.status, 0) << retried.err;
     EXPECT_NE(retried.err.find("timed out"), std::string::npos) << retried.err;
     EXPECT_LT(ms, 305.0 + LoadedMachineMs) << retried.err;
