@@ -81,5 +81,15 @@ check "silent station's bit" 1 "(W:Lamp:0@9) = 1" -- read W:4:0@9 --retries 1
 check "TianHong binding" 0 "W:4:100,505" -- read W:4:100 --model TianHong
 check "TianHong binding, line speed read back" 0 "bound; line speed" -- read W:4:100 --model TianHong --trace
 
+# The line's bad days on Windows: the cause line, a retried dropped reply,
+# a scan that names a refusal, and the write loop.
+check "cause of a silent station" 1 "cause: no byte came back" -- read W:4:0@9 --retries 1
+check "write loop" 0 "write W:4:600: 5 writes, 0 failed" -- write W:4:600 1 2 3 --times 5 --interval 0
+start_sim --stations 1 --fault silent:2
+check "first read answered" 0 "W:4:0,1" -- read W:4:0
+check "dropped reply recovered by the retry" 0 "W:4:0,1" -- read W:4:0 --retries 2
+start_sim --stations 3 --fault exception:1 --exception-code 2
+check "scan finds a station that refuses" 0 "3,9600 8N1,W:4:0@3,exception 2 illegal data address" -- scan 2 3
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
