@@ -52,9 +52,11 @@ int RunPoll(const Invocation& invocation)
     if (!o.quiet && o.format == OutputFormat::Csv) std::printf("round,time_ms,result,values,exchanges,failed,loss\n");
     if (!o.quiet && o.format == OutputFormat::Json) std::printf("[");
 
+    // One buffer for every round: a good read fills it whole, and a round
+    // costs no allocation.
+    std::vector<uint16_t> elements(elementCount, 0);
     while (!StopRequested() && (o.times == 0 || rounds < o.times)) {
         const auto roundStart = std::chrono::steady_clock::now();
-        std::vector<uint16_t> elements(elementCount, 0);
         const auto failure = session.TryRead(reference, address, elements);
         ++rounds;
         if (failure) ++failed;

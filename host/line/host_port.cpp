@@ -180,9 +180,10 @@ void SettleAccess(HostPort& port, bool ok)
 
 void SetUpPort(HostPort& port, SerialLine* line, Trace* trace, uint32_t baud, int replyTimeoutMs, bool traceEveryFrame)
 {
-    // A reply may come as late again as the time-out after the attempt gave
-    // up on it (twice that for the guard), and never sooner than three and a
-    // half characters of 11 bits or 20 ms.
+    // After a failed attempt the same station gets another request only when
+    // the line has been quiet for twice the time a reply may take (the
+    // time-out, at least three and a half characters of 11 bits and 20 ms):
+    // a slave that answers late may answer that late again.
     constexpr int MinimumQuietMs = 20;
     const int characters = static_cast<int>(38500 / (baud ? baud : 1)) + 1;
     const int quietMs = std::max({characters, MinimumQuietMs, replyTimeoutMs});
