@@ -2,12 +2,13 @@
 # The failure path and the host's own speed, each beside a libmodbus master
 # doing the same work on the same kind of line (a pseudo-terminal to
 # mbrtu-sim), with the same time-out and attempts. Builds build/bench
-# (Release) and prints two tables of medians of interleaved rounds, with the
+# (Release) and prints tables of medians of interleaved rounds, with the
 # spread (min-max of the per-round ratios):
 #   1. failure path: a silent station, a scan of 1..247 with one station
 #      present, a dropped reply recovered by a retry (wall time per command);
 #   2. host speed: mbrtu-host poll --quiet / write --times against
-#      mbrtu-libmodbus-master: exchanges per second and CPU per exchange.
+#      mbrtu-libmodbus-master: exchanges per second and CPU per exchange;
+#   3. the same work in instructions per exchange (callgrind), when valgrind is there.
 # Exits non-zero with the reason when something it measures cannot run.
 #   MBRTU_BENCH_ROUNDS     interleaved rounds (default 7)
 #   MBRTU_BENCH_EXCHANGES  exchanges per host-speed run (default 5000)
@@ -57,9 +58,11 @@ stats() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (
 
 echo "== failure path: mbrtu-host beside libmodbus, same time-out and attempts; $rounds interleaved rounds"
 echo "   (median wall seconds per command; ratio median and spread of the per-round ratios)"
-printf "| %-44s | %-20s | %-20s | %-22s |\n" "case" "mbrtu-host s" "libmodbus s" "ratio (spread)"
+printf "| %-45s | %-20s | %-20s | %-22s | %-24s |\n" "case" "mbrtu-host s" "libmodbus s" "ratio (spread)" "target"
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# target: "ratio X" (median ratio at most X) or "extra S" (host at most S seconds over libmodbus)
 failure_case() {
-  local name=$1 hstatus=$2 lstatus=$3 sim_args=$4 warm=$5; shift 5
+  local name=$1 hstatus=$2 lstatus=$3 sim_args=$4 warm=$5 target=$6; shift 6
   local hargs=() largs=() seen=0 a
   for a in "$@"; do
     if [ "$a" = "--" ]; then seen=1; continue; fi
@@ -77,17 +80,24 @@ failure_case() {
     l=$(timed "$lstatus" "$lmfail" "${largs[0]}" "$pty" "${largs[@]:1}" | cut -d' ' -f1)
     echo "$h" >>"$work/h"; echo "$l" >>"$work/l"; awk -v h="$h" -v l="$l" 'BEGIN { printf "%.4f\n", h / l }' >>"$work/r"
   done
-  printf "| %-44s | %-20s | %-20s | %-22s |\n" "$name" "$(stats <"$work/h")" "$(stats <"$work/l")" "$(stats <"$work/r")"
+  local verdict
+  verdict=$(awk -v t="$target" -v r="$(median <"$work/r")" -v h="$(median <"$work/h")" -v l="$(median <"$work/l")" 'BEGIN {
+    split(t, a, " ");
+    if (a[1] == "ratio") printf "<= %.2fx: %s", a[2], (r <= a[2]) ? "met" : sprintf("not met (%.2fx)", r);
+    else printf "<= +%.0f ms: %s", a[2] * 1000, (h - l <= a[2]) ? "met" : sprintf("not met (+%.0f ms)", (h - l) * 1000) }')
+  printf "| %-45s | %-20s | %-20s | %-22s | %-24s |\n" "$name" "$(stats <"$work/h")" "$(stats <"$work/l")" "$(stats <"$work/r")" "$verdict"
 }
-failure_case "silent station, T = 500 ms, 3 attempts" 1 1 "--stations 1" cold \
+failure_case "silent station, T = 500 ms, 3 attempts" 1 1 "--stations 1" cold "ratio 1.05" \
   read W:4:0@3 --timeout 500 --retries 3 -- read 3 500 3
-failure_case "silent station, T = 100 ms, 1 attempt" 1 1 "--stations 1" cold \
+failure_case "silent station, T = 100 ms, 1 attempt" 1 1 "--stations 1" cold "ratio 1.05" \
   read W:4:0@3 --timeout 100 --retries 1 -- read 3 100 1
-failure_case "scan 1..247, one station present, T = 20 ms" 0 0 "--stations 100" cold \
+failure_case "scan 1..247, one station present, T = 20 ms" 0 0 "--stations 100" cold "ratio 1.10" \
   scan 1 247 --timeout 20 -- scan 1 247 20
 # Every second request is silent: after an untimed first read, the timed
 # read's first attempt is lost and its retry answered (libmodbus: two tries).
-failure_case "dropped reply recovered by a retry, T = 50 ms" 0 0 "--stations 1 --fault silent:2" warm \
+# Target: one time-out and two reply times, so at most one reply time (under
+# a millisecond here) more than libmodbus's one time-out and one reply.
+failure_case "dropped reply recovered by a retry, T = 50 ms" 0 0 "--stations 1 --fault silent:2" warm "extra 0.001" \
   read W:4:0@1 --timeout 50 --retries 2 -- read 1 50 2
 
 echo
@@ -112,3 +122,32 @@ speed_case "read 2000 coils (poll)" read-coils 0 2000 poll X:0:0 2000 --times "$
 values=$(seq 1 123 | tr '\n' ' ')
 # shellcheck disable=SC2086
 speed_case "write 123 registers (write --times)" write-registers 0 123 write W:4:0 $values --times "$exchanges" --interval 0 --quiet
+
+echo
+echo "== host instructions per exchange (callgrind, user space; the difference of a run of 400 and one of 100"
+echo "   exchanges, so start-up cancels), beside mbrtu-libmodbus-master; target at most 1.00"
+if ! command -v valgrind >/dev/null; then
+  echo "not measured: valgrind is not installed"
+  exit 0
+fi
+# Prints the instructions a command executed.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'
+}
+printf "| %-36s | %-12s | %-12s | %-7s |\n" "work" "mbrtu-host" "libmodbus" "ratio"
+count_case() {
+  local name=$1 lwork=$2 start=$3 count=$4; shift 4
+  local h1 h4 l1 l4 args1=() args4=() a
+  for a in "$@"; do args1+=("${a/@TIMES@/100}"); args4+=("${a/@TIMES@/400}"); done
+  h1=$(instructions "$host" --port "$pty" "${args1[@]}"); h4=$(instructions "$host" --port "$pty" "${args4[@]}")
+  l1=$(instructions "$lmmaster" --port "$pty" "$lwork" "$start" "$count" 100)
+  l4=$(instructions "$lmmaster" --port "$pty" "$lwork" "$start" "$count" 400)
+  [ -n "$h1" ] && [ -n "$h4" ] && [ -n "$l1" ] && [ -n "$l4" ] || fail "callgrind gave no count for $name"
+  awk -v n="$name" -v h1="$h1" -v h4="$h4" -v l1="$l1" -v l4="$l4" 'BEGIN {
+    h = (h4 - h1) / 300; l = (l4 - l1) / 300; printf "| %-36s | %12.0f | %12.0f | %7.2f |\n", n, h, l, h / l }'
+}
+start_sim --stations 1
+count_case "read 125 registers (poll)" read-registers 0 125 poll W:4:0 125 --times @TIMES@ --interval 0 --quiet
+count_case "read 2000 coils (poll)" read-coils 0 2000 poll X:0:0 2000 --times @TIMES@ --interval 0 --quiet
+# shellcheck disable=SC2086
+count_case "write 123 registers (write --times)" write-registers 0 123 write W:4:0 $values --times @TIMES@ --interval 0 --quiet

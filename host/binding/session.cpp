@@ -136,6 +136,11 @@ long ElementsPerWrite(const RegAddress& a)
     return a.kind == KindCoil ? MaxWriteWords : MaxWriteRegisters;
 }
 
+// The cause on a line of its own under a command's one message, or on the
+// same line where each round prints one (poll, scan).
+constexpr const char* OwnLine = "\n  ";
+constexpr const char* OneLine = "; ";
+
 // The embedded simulator serves stations 1 to 16, and the default station.
 std::vector<std::string> EmbeddedStations(int defaultStation)
 {
@@ -219,7 +224,7 @@ bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
 }
 
 std::string Session::FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
-                                    std::size_t elements, std::size_t mark)
+                                    std::size_t elements, std::size_t mark, const char* causeSeparator)
 {
     const Tally tally = trace_.Since(mark);
     lastFailure_ = FailureCause{};
@@ -264,7 +269,7 @@ std::string Session::FailureMessage(const char* verb, const Reference& reference
     }
     const auto bit = device_->StationFailed(address.station);
     if (bit) message += "; station status bit (W:Lamp:0@" + std::to_string(address.station) + ") = " + (*bit ? "1" : "0");
-    message += "\n  cause: " + lastFailure_.cause;
+    message += causeSeparator + std::string("cause: ") + lastFailure_.cause;
     if (!options_.trace) message += " (--trace shows every frame)";
     return message;
 }
@@ -294,7 +299,7 @@ std::optional<std::string> Session::TryRead(const Reference& reference, const Re
     if (portGone_ && !Reopen()) return "read of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
     const std::size_t mark = trace_.Mark();
     if (Access(false, address, elements)) return std::nullopt;
-    return FailureMessage("read", reference, address, elements.size(), mark);
+    return FailureMessage("read", reference, address, elements.size(), mark, OneLine);
 }
 
 std::optional<std::string> Session::TryWrite(const Reference& reference, const RegAddress& address,
@@ -305,14 +310,14 @@ std::optional<std::string> Session::TryWrite(const Reference& reference, const R
     // The driver may write into what it is given: it gets a copy, kept for all rounds.
     writeCopy_.assign(elements.begin(), elements.end());
     if (Access(true, address, writeCopy_)) return std::nullopt;
-    return FailureMessage("write", reference, address, elements.size(), mark);
+    return FailureMessage("write", reference, address, elements.size(), mark, OneLine);
 }
 
 void Session::Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements)
 {
     const std::size_t mark = trace_.Mark();
     if (Access(false, address, elements)) return;
-    Fail(FailureMessage("read", reference, address, elements.size(), mark), mark);
+    Fail(FailureMessage("read", reference, address, elements.size(), mark, OwnLine), mark);
 }
 
 void Session::Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements)
@@ -320,7 +325,7 @@ void Session::Write(const Reference& reference, const RegAddress& address, const
     const std::size_t mark = trace_.Mark();
     writeCopy_.assign(elements.begin(), elements.end());
     if (Access(true, address, writeCopy_)) return;
-    Fail(FailureMessage("write", reference, address, elements.size(), mark), mark);
+    Fail(FailureMessage("write", reference, address, elements.size(), mark, OwnLine), mark);
 }
 
 }  // namespace mbrtu::host

@@ -21,7 +21,7 @@ namespace mbrtu::host {
 // Why an access failed, in the terms of what the line showed.
 struct FailureCause {
     std::string kind;     // silent, short, bad-crc, wrong-station, wrong-function, exception, echo-differs,
-                          // stopped, port-gone, refused
+                          // short-send, stopped, port-gone, refused
     std::string cause;    // one line: what that usually means
     int exceptionCode = -1;
     long elementsDone = -1;  // a write that failed in a later request: elements written before it
@@ -65,8 +65,9 @@ public:
     // The cause of the last failed access, as FailureMessage found it.
     const FailureCause& LastFailure() const { return lastFailure_; }
 
+    // The failed access in words, with its cause after causeSeparator; sets LastFailure.
     std::string FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
-                               std::size_t elements, std::size_t mark);
+                               std::size_t elements, std::size_t mark, const char* causeSeparator);
 
     // True when the port is gone (a pulled USB adapter, a closed terminal);
     // Reopen tries to open it again and says whether that worked.
