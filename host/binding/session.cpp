@@ -1,6 +1,7 @@
 // Setting up a run and turning failed accesses into messages a person can act on.
 #include "host/binding/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
