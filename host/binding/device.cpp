@@ -191,6 +191,11 @@ bool Device::Read(const RegAddress& address, std::vector<uint16_t>& elements)
 
 bool Device::Write(const RegAddress& address, std::vector<uint16_t> elements)
 {
+    return WriteInPlace(address, elements);
+}
+
+bool Device::WriteInPlace(const RegAddress& address, std::vector<uint16_t>& elements)
+{
     if (elements.empty()) return true;
     return device_.ops.readWrite(&device_, MbrtuPackAddress(address), DirectionWrite, elements.data(),
                                  static_cast<int32_t>(elements.size()), 0) == 1;

@@ -46,6 +46,8 @@ public:
     // Slot 3.
     bool Read(const RegAddress& address, std::vector<uint16_t>& elements);
     bool Write(const RegAddress& address, std::vector<uint16_t> elements);
+    // The same without a copy: the driver may leave anything in elements.
+    bool WriteInPlace(const RegAddress& address, std::vector<uint16_t>& elements);
 
     // The station's bit through a "Lamp" reference where the family's
     // translator knows one, otherwise from the device object itself.

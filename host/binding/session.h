@@ -19,46 +19,85 @@
 
 namespace mbrtu::host {
 
+// Why an access failed, in the terms of what the line showed.
+struct FailureCause {
+    std::string kind;     // silent, short, bad-crc, wrong-station, wrong-function, exception, echo-differs,
+                          // short-send, stopped, port-gone, refused
+    std::string cause;    // one line: what that usually means
+    int exceptionCode = -1;
+    long elementsDone = -1;  // a write that failed in a later request: elements written before it
+};
+
 class Session {
 public:
     enum class Line { None, Open };
     // With Line::None the device is bound to a port that sends nothing:
     // enough for translating references.
-    Session(const Options& options, Line line);
+    // quietNotes: the notes on line settings are kept, not printed.
+    Session(const Options& options, Line line, bool quietNotes = false);
     ~Session();
 
     Device& device() { return *device_; }
     Trace& trace() { return trace_; }
     const Options& options() const { return options_; }
 
+    // Every frame goes to the trace as it passes, not only the failed ones.
+    void RecordEveryFrame() { port_.traceEveryFrame = true; }
+
     // Slot 4; a refused reference throws HostError (BadInput) naming the part.
     RegAddress Translate(const Reference& reference) { return device_->TranslateOrExplain(reference); }
 
     // Slot 3. A failure throws HostError: ExchangeFailed with the station, what
-    // the trace saw and the station's bit; BadInput when the driver sent
-    // nothing because it serves no such access.
+    // the trace saw, its cause and the station's bit; BadInput when the driver
+    // sent nothing because it serves no such access. With --format json the
+    // failure is also printed to stdout as a record with the cause's fields.
     void Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements);
     void Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements);
 
     // The same, returning a message instead of throwing: for poll and scan.
     std::optional<std::string> TryRead(const Reference& reference, const RegAddress& address,
                                        std::vector<uint16_t>& elements);
+    std::optional<std::string> TryWrite(const Reference& reference, const RegAddress& address,
+                                        const std::vector<uint16_t>& elements);
 
     // What the driver sends for the reference, through a second device on a
     // port that records and answers nothing (see DryRun).
     DryRunResult DryRun(const Reference& reference, std::size_t elements) const;
 
+    // Slot 3 with nothing but the result, for probes (scan, status).
+    bool Probe(const RegAddress& address, std::vector<uint16_t>& elements);
+
+    // The cause of the last failed access, as FailureMessage found it.
+    const FailureCause& LastFailure() const { return lastFailure_; }
+
+    // The failed access in words, with its cause after causeSeparator; sets LastFailure.
     std::string FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
-                               std::size_t mark);
+                               std::size_t elements, std::size_t mark, const char* causeSeparator);
+
+    // True when the port is gone (a pulled USB adapter, a closed terminal);
+    // Reopen tries to open it again and says whether that worked.
+    bool PortGone() const { return portGone_; }
+    // What the port could not take of the line settings, in words (empty: all).
+    const std::vector<std::string>& LineNotes() const { return notes_; }
+    bool Reopen();
 
 private:
+    bool Access(bool write, const RegAddress& address, std::vector<uint16_t>& elements);
+    void Fail(const std::string& message, std::size_t mark);
+    void OpenLine(bool quietNotes);
+
     Options options_;
     Trace trace_;
     std::unique_ptr<Simulator> simulator_;
     std::unique_ptr<host::Line> line_;
+    std::string path_;
+    std::vector<std::string> notes_;
     HostPort port_;
     std::unique_ptr<DriverLibrary> library_;
     std::unique_ptr<Device> device_;
+    FailureCause lastFailure_;
+    bool portGone_ = false;
+    std::vector<uint16_t> writeCopy_;
 };
 
 }  // namespace mbrtu::host

@@ -1,5 +1,6 @@
 // Parsing of the command line: options may stand before or after the command.
 #include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -84,6 +85,19 @@ RtsPolarity ParseRtsPolarity(std::string_view text)
     FailBadInput("--rts-polarity is high or low, not '" + std::string(text) + "'");
 }
 
+// scan's sweeps: "9600,19200" and "N,E,O"; every other command takes one value.
+template <typename T, typename Parse>
+std::vector<T> ParseList(std::string_view text, Parse parse)
+{
+    std::vector<T> values;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        values.push_back(parse(text.substr(start, comma - start)));
+        start = comma + 1;
+    }
+    return values;
+}
+
 bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
 }  // namespace
@@ -136,9 +150,17 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
             o.port = value();
             if (o.port.empty()) FailBadInput("--port needs a path");
         } else if (name == "--baud") {
-            o.line.baud = static_cast<uint32_t>(ParseInteger(name, value(), 50, 4000000));
+            o.scanBauds = ParseList<uint32_t>(value(), [&](std::string_view one) {
+                return static_cast<uint32_t>(ParseInteger(name, one, 50, 4000000));
+            });
+            o.line.baud = o.scanBauds.front();
+            if (o.scanBauds.size() == 1) o.scanBauds.clear();
         } else if (name == "--parity") {
-            o.line.parity = ParseParity(value());
+            o.scanParities = ParseList<Parity>(value(), ParseParity);
+            o.line.parity = o.scanParities.front();
+            if (o.scanParities.size() == 1) o.scanParities.clear();
+        } else if (name == "--probe") {
+            o.probe = value();
         } else if (name == "--data-bits") {
             o.line.dataBits = static_cast<int>(ParseInteger(name, value(), 5, 8));
         } else if (name == "--stop-bits") {
@@ -241,6 +263,9 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         invocation.help = true;
         invocation.command = invocation.arguments.empty() ? "" : invocation.arguments.front();
         invocation.arguments.clear();
+    }
+    if (invocation.command != "scan" && (!o.scanBauds.empty() || !o.scanParities.empty())) {
+        FailBadInput("lists of --baud or --parity values are for scan; give one value");
     }
     if (!invocation.command.empty() && FindCommand(invocation.command) == nullptr) {
         FailBadInput("unknown command '" + invocation.command + "' (mbrtu-host --help lists them)");

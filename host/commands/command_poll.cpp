@@ -1,9 +1,7 @@
 // poll REF [COUNT] [REF [COUNT]]...: every reference read each round, as a
 // panel's cycle does, with the accounting per reference and per station.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <set>
 #include <thread>
@@ -25,19 +23,17 @@
 #include "host/report/poll_statistics.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 namespace {
 
 constexpr long MaxValues = 65536;
-std::atomic<bool> interrupted{false};
-
-extern "C" void StopPolling(int) { interrupted = true; }
 
 // Sleeps until the next round is due, unless interrupted or the last round is done.
 void WaitUntil(std::chrono::steady_clock::time_point next, int times, int rounds)
 {
-    while (!interrupted && (times == 0 || rounds < times) && std::chrono::steady_clock::now() < next) {
+    while (!StopRequested() && (times == 0 || rounds < times) && std::chrono::steady_clock::now() < next) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -150,6 +146,8 @@ int RunPoll(const Invocation& invocation)
     std::vector<Polled> polled = ParseOperands(invocation);
 
     Session session(o, Session::Line::Open);
+    // The statistics need each exchange's class and response time.
+    session.RecordEveryFrame();
     std::vector<std::string> names;
     std::vector<unsigned> stations;
     bool bitColumn = false;
@@ -163,9 +161,7 @@ int RunPoll(const Invocation& invocation)
     }
     PollStatistics statistics(names, stations);
 
-    interrupted = false;
-    std::signal(SIGINT, StopPolling);
-    std::signal(SIGTERM, StopPolling);
+    CatchStopSignals();
 
     const bool table = o.format == OutputFormat::Table;
     LiveView live;
@@ -179,16 +175,17 @@ int RunPoll(const Invocation& invocation)
     bool anyFailed = false;
     const auto started = std::chrono::steady_clock::now();
 
-    while (!interrupted && (o.times == 0 || rounds < o.times)) {
+    while (!StopRequested() && (o.times == 0 || rounds < o.times)) {
         const auto roundStart = std::chrono::steady_clock::now();
         ++rounds;
         // A silent station costs the round one exchange: one attempt at its
         // first reference, and its other references wait for the next round.
         std::set<unsigned> silentThisRound;
-        for (std::size_t k = 0; k < polled.size() && !interrupted; ++k) {
+        for (std::size_t k = 0; k < polled.size() && !StopRequested(); ++k) {
             Polled& p = polled[k];
             const unsigned station = p.address.station;
             ReadMoment moment{WallNow(), rounds, std::nullopt};
+            std::string failureText;
             if (silentThisRound.count(station) != 0) {
                 statistics.Skipped(k);
                 moment.failure = "skipped: station silent";
@@ -199,6 +196,7 @@ int RunPoll(const Invocation& invocation)
                 const auto exchanges = session.trace().ExchangesSince(before);
                 statistics.Read(k, exchanges, !failure);
                 if (failure) {
+                    failureText = *failure;
                     moment.failure = ReadFailureClass(exchanges);
                     if (AllSilent(exchanges)) {
                         silent.insert(station);
@@ -218,7 +216,8 @@ int RunPoll(const Invocation& invocation)
             }
             p.shown.clear();
             if (moment.failure) {
-                p.shown = "FAILED: " + *moment.failure;
+                // The whole message where there is one: it names the cause (a port gone, say).
+                p.shown = "FAILED: " + (failureText.empty() ? *moment.failure : failureText);
             } else {
                 for (const std::string& v : FormatValues(p.layout, p.elements)) {
                     p.shown += (p.shown.empty() ? "" : " ") + v;
@@ -254,8 +253,7 @@ int RunPoll(const Invocation& invocation)
                  rounds, total.reads, total.failed, LossText(total.exchanges.lost, total.exchanges.exchanges).c_str(),
                  total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total());
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    ReleaseStopSignals();
     return anyFailed ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "host/values/all_orders.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 
@@ -27,7 +28,9 @@ int RunRead(const Invocation& invocation)
     const Layout layout = ChooseLayout(invocation.options, reference, address, session.device().family(), false);
     std::vector<uint16_t> elements(ElementCount(layout, address, values), 0);
     const ReadMoment moment{WallNow(), 1, std::nullopt};
+    CatchStopSignals();
     session.Read(reference, address, elements);
+    ReleaseStopSignals();
     if (invocation.options.allOrders) {
         PrintTable(stdout, invocation.options.format,
                    AllOrdersTable(layout, reference, elements, invocation.options.type != ValueType::Default));

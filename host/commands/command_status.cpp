@@ -8,6 +8,7 @@
 #include "host/binding/session.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 
@@ -24,11 +25,17 @@ int RunStatus(const Invocation& invocation)
     Device& device = session.device();
 
     // The bits say how the last exchange with each station went: make one.
-    for (long s = first; s < first + count; ++s) {
+    CatchStopSignals();
+    for (long s = first; s < first + count && !StopRequested(); ++s) {
         const Reference probe = ParseReference(ProbeReference(device.family(), static_cast<unsigned>(s)));
         const RegAddress address = session.Translate(probe);
         std::vector<uint16_t> one(1, 0);
-        (void)device.Read(address, one);
+        (void)session.Probe(address, one);
+    }
+    ReleaseStopSignals();
+    if (StopRequested()) {
+        std::fprintf(stderr, "status: stopped before every station was asked\n");
+        return StoppedExitStatus;
     }
 
     // All bits in one read of the Lamp references where the family has them.

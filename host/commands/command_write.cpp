@@ -1,15 +1,51 @@
-// write REF VALUE...
+// write REF VALUE...: once, or --times N at --interval like poll.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/binding/session.h"
+#include "host/commands/errors.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
+namespace {
+
+// The same write again and again, with only the closing count: a write
+// loop a script or a benchmark can time beside poll.
+int WriteLoop(Session& session, const Options& o, const Reference& reference, const RegAddress& address,
+              const std::vector<uint16_t>& elements)
+{
+    int rounds = 0;
+    int failed = 0;
+    std::string lastFailure;
+    while (rounds < o.times && !StopRequested()) {
+        const auto roundStart = std::chrono::steady_clock::now();
+        const auto failure = session.TryWrite(reference, address, elements);
+        ++rounds;
+        if (failure) {
+            ++failed;
+            if (!o.quiet && *failure != lastFailure) std::fprintf(stderr, "%s\n", failure->c_str());
+            lastFailure = *failure;
+        }
+        const auto next = roundStart + std::chrono::milliseconds(o.intervalMs);
+        while (rounds < o.times && !StopRequested() && std::chrono::steady_clock::now() < next) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::fprintf(stderr, "write %s: %d writes, %d failed, %zu frames sent%s\n", reference.text.c_str(), rounds, failed,
+                 session.trace().Total(), StopRequested() ? ", stopped" : "");
+    if (StopRequested()) return StoppedExitStatus;
+    return failed > 0 ? static_cast<int>(ExitStatus::ExchangeFailed) : 0;
+}
+
+}  // namespace
 
 int RunWrite(const Invocation& invocation)
 {
     ExpectOperands(invocation, 2, 65537);
+    const Options& o = invocation.options;
     const Reference reference = ParseReference(invocation.arguments[0]);
     const std::vector<std::string> texts(invocation.arguments.begin() + 1, invocation.arguments.end());
 
@@ -19,7 +55,16 @@ int RunWrite(const Invocation& invocation)
     const Layout layout = ChooseLayout(options, reference, address, session.device().family(), true);
     const std::vector<uint16_t> elements = ParseValues(layout, texts);
     (void)ElementCount(layout, address, texts.size());
+
+    CatchStopSignals();
+    if (o.times > 0) {
+        const int status = WriteLoop(session, o, reference, address, elements);
+        ReleaseStopSignals();
+        if (!o.quiet && status == 0) PrintTable(stdout, o.format, ValueTable(layout, reference, elements));
+        return status;
+    }
     session.Write(reference, address, elements);
+    ReleaseStopSignals();
     if (address.station == BroadcastStation && address.kind != KindStationStatus) {
         std::fprintf(stderr,
                      "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "

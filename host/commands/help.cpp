@@ -39,7 +39,10 @@ const Command Commands[] = {
      "write out and none answers, so success means only that the frame went out. A write\n"
      "that must read first (bits inside holding registers) cannot be broadcast.\n"
      "  mbrtu-host write D:4:200 -5 --type i32\n"
-     "  mbrtu-host write W:4:100 7 --station 0\n",
+     "  mbrtu-host write W:4:100 7 --station 0\n"
+     "With --times N the same write is made N times, every --interval MS (default 1000),\n"
+     "and a closing count printed; --quiet prints only that count.\n"
+     "  mbrtu-host write W:4:0 1 2 3 --times 1000 --interval 0 --quiet\n",
      RunWrite},
     {"poll", "REF [COUNT]...", "read every reference each round, counting per reference and station",
      "Reads every reference, in the order given, every --interval MS (default 1000) for\n"
@@ -80,9 +83,15 @@ const Command Commands[] = {
      RunParse},
     {"scan", "[FIRST [LAST]]", "find the stations that answer a one-register read",
      "Reads one register of each station from FIRST to LAST (default 1 to 247) and lists\n"
-     "the stations that answered, with a progress line while it runs. One attempt per\n"
-     "station unless --retries is given; --timeout sets how long each may take.\n"
-     "  mbrtu-host scan 1 20 --timeout 100\n",
+     "the stations that answered, with a progress line while it runs. A station that\n"
+     "refuses with a Modbus exception is there too, and the exception is named. One\n"
+     "attempt per station unless --retries is given; --timeout sets how long each may take.\n"
+     "--probe REF reads another register (for a device whose map does not start at 0;\n"
+     "its @STATION is replaced). --baud and --parity take comma-separated lists: every\n"
+     "pair is scanned in turn, and the table shows which settings found which stations.\n"
+     "  mbrtu-host scan 1 20 --timeout 100\n"
+     "  mbrtu-host scan 1 10 --probe W:4:1000\n"
+     "  mbrtu-host scan --baud 9600,19200,38400,57600,115200 --parity N,E,O --timeout 50\n",
      RunScan},
     // Finding the port.
     {"ports", "", "list the serial ports of this machine and which can be opened",
@@ -165,15 +174,17 @@ const char* const OptionsText =
     "  --trace-file PATH  every frame as one JSON object a line: time, gap, direction,\n"
     "                     bytes, verdict, station, access, request and attempt\n"
     "  --interval MS      poll: time between rounds (default 1000)\n"
-    "  --times N          poll: number of rounds (default: until interrupted)\n"
+    "  --times N          poll: number of rounds (default: until interrupted); write: repeat N times\n"
     "  --quiet            poll: no line per round, only the closing count on stderr\n"
+    "  --probe REF        scan: the reference to read from each station\n"
     "  -h, --help         this text; COMMAND --help for one command\n"
     "  --version          the version, and the driver found with its PLC_Init export\n";
 
 const char* const ExitText =
     "Exit status: 0 done; 1 an exchange failed (the message names the station, what the\n"
     "trace saw and the station's status bit); 2 a bad command, option, value or reference\n"
-    "(the message names the part); 3 no port, driver or simulator to work with.\n"
+    "(the message names the part); 3 no port, driver or simulator to work with; 130\n"
+    "stopped by SIGINT or SIGTERM (a second Ctrl-C ends at once).\n"
     "status exits 1 when any station's status bit is set.\n";
 
 }  // namespace

@@ -71,6 +71,12 @@ struct Options {
     bool quiet = false;  // poll: no line per round, only the closing count
     // Trace file: every frame as one JSON object a line.
     std::string traceFile;  // empty: none
+
+    // scan: the probe reference and the line settings to sweep
+    // (--probe REF, --baud and --parity given as comma-separated lists).
+    std::string probe;              // empty: the family's first holding register
+    std::vector<uint32_t> scanBauds;    // empty: line.baud only
+    std::vector<Parity> scanParities;   // empty: line.parity only
 };
 
 struct Invocation {

@@ -8,38 +8,78 @@
 #include <span>
 #include <type_traits>
 
+#include "host/line/stop_request.h"
 #include "modbus/crc.h"
 
 namespace mbrtu::host {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 static_assert(std::is_standard_layout_v<HostPort>);
 static_assert(offsetof(HostPort, abi) == 0);
 
 HostPort& Host(PlcPort* port) { return *reinterpret_cast<HostPort*>(port); }
 
+// FNV-1a over the frame: tells a retry of the same request from another one.
+uint64_t Fingerprint(const uint8_t* frame, int length)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int i = 0; i < length; ++i) hash = (hash ^ frame[i]) * 0x100000001B3ull;
+    return hash ^ static_cast<uint64_t>(length);
+}
+
+// The kept exchange goes to the trace; good or not is for the trace to say.
+void RecordKept(HostPort& host)
+{
+    host.trace->Sent(host.request.data(), host.requestLength, host.requestLength);
+    host.trace->Received(host.reply.data(), host.replyLength, host.replyLength);
+    host.replyUnsettled = false;
+}
+
+// Modbus RTU replies name no register address, so a late reply to a failed
+// attempt would pass for the answer to any request of the same shape to the
+// same station. Decided for each frame as it is about to go out:
+//  - the same request again (the driver's retry): a late answer to the last
+//    attempt answers this one equally well; but then this attempt's own
+//    reply may still come after it, so the guard lasts from now;
+//  - another station: its reply carries its own station number, and the
+//    driver refuses a reply from any other;
+//  - the same station with another request: the line must first be quiet
+//    until no reply to the failed attempt can come any more.
+void GuardAgainstLateReply(HostPort& host, const uint8_t* frame, int length)
+{
+    LateReply& late = host.late[frame[0]];
+    if (late.until == Clock::time_point{}) {
+        host.trace->Discarded(host.line->DiscardPending());
+        return;
+    }
+    const auto now = Clock::now();
+    if (now >= late.until) {
+        late = LateReply{};
+        host.trace->Discarded(host.line->DiscardPending());
+        return;
+    }
+    if (Fingerprint(frame, length) == late.request) {
+        late.until = std::max(late.until, now + host.replyTimeout + host.lateWindow);
+        host.trace->Discarded(host.line->DiscardPending());
+        return;
+    }
+    int dropped = host.line->DiscardPending();
+    for (auto left = late.until - now; left > Clock::duration::zero() && !StopRequested();
+         left = late.until - Clock::now()) {
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        dropped += host.line->DiscardUntilQuiet(static_cast<int>(ms));
+    }
+    host.trace->Discarded(dropped);
+    late = LateReply{};
+}
+
 // No exception may pass into the driver's frames: every operation catches.
 
-int32_t MBRTU_CALL Prepare(PlcPort* port, int32_t /*zero*/)
-{
-    try {
-        HostPort& host = Host(port);
-        // A reply that came too late for an earlier attempt must not pass for
-        // the answer to the next request: after a failed attempt, wait until
-        // the line has been quiet before sending again, and once more after
-        // the first good reply (a late answer and the retry's may both come).
-        if (host.line != nullptr) {
-            if (host.suspect) {
-                host.trace->Discarded(host.line->DiscardUntilQuiet(host.quietMs));
-                if (host.lastGood) host.suspect = false;
-            } else {
-                host.trace->Discarded(host.line->DiscardPending());
-            }
-        }
-    } catch (...) {
-    }
-    return 1;
-}
+// Nothing to do before an attempt: the decision needs the frame, which only
+// the send sees (and a "Lamp" access sends nothing at all).
+int32_t MBRTU_CALL Prepare(PlcPort* /*port*/, int32_t /*zero*/) { return 1; }
 
 int32_t MBRTU_CALL Bracket(PlcPort* port, int32_t open)
 {
@@ -61,8 +101,25 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
 {
     try {
         HostPort& host = Host(port);
-        const int sent = host.line != nullptr && length > 0 ? host.line->Send(frame, length) : 0;
-        host.trace->Sent(frame, length, sent, host.line != nullptr ? host.line->Fault() : std::string());
+        // The driver sends the same frame again only after a failed attempt.
+        if (host.replyUnsettled) {
+            if (length == host.requestLength && std::memcmp(frame, host.request.data(), static_cast<std::size_t>(length)) == 0) {
+                RecordKept(host);
+            } else {
+                host.replyUnsettled = false;
+                host.trace->CountGood();
+            }
+        }
+        const bool fits = length > 0 && static_cast<std::size_t>(length) <= host.request.size();
+        if (host.line == nullptr || !fits || StopRequested()) {
+            host.trace->Sent(frame, length, 0);
+            return 0;
+        }
+        GuardAgainstLateReply(host, frame, length);
+        std::memcpy(host.request.data(), frame, static_cast<std::size_t>(length));
+        host.requestLength = length;
+        const int sent = host.line->Send(frame, length);
+        if (host.traceEveryFrame || sent < length) host.trace->Sent(frame, length, sent, host.line->Fault());
         return sent;
     } catch (...) {
         return 0;
@@ -72,9 +129,10 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
 // Station, function | 0x80, code and CRC: a station's refusal, shorter than any reply asked for.
 constexpr int ExceptionReplyBytes = 5;
 
-bool IsException(const uint8_t* bytes)
+bool IsException(const uint8_t* bytes, int length)
 {
-    return (bytes[1] & 0x80) != 0 && CrcMatches(std::span<const uint8_t>(bytes, ExceptionReplyBytes), 3);
+    return length == ExceptionReplyBytes && (bytes[1] & 0x80) != 0 &&
+           CrcMatches(std::span<const uint8_t>(bytes, ExceptionReplyBytes), 3);
 }
 
 // The expected number of bytes, or a complete exception reply: waiting out the
@@ -84,7 +142,7 @@ int ReceiveReply(Line& line, uint8_t* buffer, int expected)
     if (expected <= ExceptionReplyBytes) return line.Receive(buffer, expected);
     const auto deadline = line.Deadline();
     const int head = line.Receive(buffer, ExceptionReplyBytes, deadline);
-    if (head < ExceptionReplyBytes || IsException(buffer)) return head;
+    if (head < ExceptionReplyBytes || IsException(buffer, head)) return head;
     return head + line.Receive(buffer + head, expected - head, deadline);
 }
 
@@ -93,9 +151,23 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
     try {
         HostPort& host = Host(port);
         const int received = host.line != nullptr && expected > 0 ? ReceiveReply(*host.line, buffer, expected) : 0;
-        host.trace->Received(buffer, received, expected);
-        host.lastGood = host.trace->LastGood();
-        if (!host.lastGood) host.suspect = true;
+        const bool full = received == expected;
+        // A missing or cut-off reply may still come; a complete refusal will not.
+        if (!full && !IsException(buffer, received) && host.requestLength > 0) {
+            LateReply& late = host.late[host.request[0]];
+            late.until = std::max(late.until, Clock::now() + host.lateWindow);
+            late.request = Fingerprint(host.request.data(), host.requestLength);
+        }
+        if (host.traceEveryFrame) {
+            host.trace->Received(buffer, received, expected);
+        } else if (!full) {
+            host.trace->Sent(host.request.data(), host.requestLength, host.requestLength);
+            host.trace->Received(buffer, received, expected);
+        } else {
+            std::memcpy(host.reply.data(), buffer, static_cast<std::size_t>(received));
+            host.replyLength = received;
+            host.replyUnsettled = true;
+        }
         return received;
     } catch (...) {
         return 0;
@@ -104,17 +176,34 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
 
 }  // namespace
 
-void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int replyTimeoutMs)
+void SettleAccess(HostPort& port, bool ok)
 {
-    // After a failed attempt the line must stay quiet as long as a reply may
-    // take (a slave answering that late would otherwise answer the next
-    // request), and at least 20 ms and three and a half characters of 11 bits.
+    if (!port.replyUnsettled) return;
+    if (ok) {
+        port.replyUnsettled = false;
+        port.trace->CountGood();
+    } else {
+        RecordKept(port);
+    }
+}
+
+void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int replyTimeoutMs, bool traceEveryFrame)
+{
+    // After a failed attempt the same station gets another request only when
+    // the line has been quiet for twice the time a reply may take (the
+    // time-out, at least three and a half characters of 11 bits and 20 ms):
+    // a slave that answers late may answer that late again.
     constexpr int MinimumQuietMs = 20;
     const int characters = static_cast<int>(38500 / (baud ? baud : 1)) + 1;
-    port.quietMs = std::max({characters, MinimumQuietMs, replyTimeoutMs});
+    const int quietMs = std::max({characters, MinimumQuietMs, replyTimeoutMs});
     std::memset(&port.abi, 0, sizeof port.abi);
     port.line = line;
     port.trace = trace;
+    port.traceEveryFrame = traceEveryFrame;
+    port.replyTimeout = std::chrono::milliseconds(replyTimeoutMs);
+    port.lateWindow = std::chrono::milliseconds(2 * quietMs);
+    port.late = {};
+    port.replyUnsettled = false;
     // Without a line the handle is invalid on both sides (-1, INVALID_HANDLE_VALUE).
     port.abi.commHandle = line != nullptr ? line->Handle() : reinterpret_cast<PlcCommHandle>(static_cast<intptr_t>(-1));
     port.abi.PortPrepare = Prepare;

@@ -17,6 +17,7 @@
 #include "host/line/port_list.h"
 #include "host/line/rs485_mode.h"
 #include "host/line/serial_line.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 namespace {
@@ -143,6 +144,19 @@ bool AnswersSerialInfo(int fd)
 #endif
 }
 
+// Waits until the line has bytes, the time is up or a stop is asked for;
+// true only for bytes.
+bool WaitForBytes(int fd, int timeoutMs)
+{
+    for (;;) {
+        if (StopRequested()) return false;
+        pollfd p[2] {{fd, POLLIN, 0}, {StopDescriptor(), POLLIN, 0}};
+        const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0 && p[0].revents != 0 && !StopRequested();
+    }
+}
+
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -192,7 +206,7 @@ int SerialLine::Write(const uint8_t* bytes, int length)
     const int fd = static_cast<int>(native_);
     int sent = 0;
     const auto deadline = Deadline();
-    while (sent < length) {
+    while (sent < length && !StopRequested()) {
         const ssize_t n = ::write(fd, bytes + sent, static_cast<std::size_t>(length - sent));
         if (n > 0) {
             sent += static_cast<int>(n);
@@ -211,10 +225,7 @@ int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
     const int fd = static_cast<int>(native_);
     int received = 0;
     while (received < length) {
-        pollfd p {fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        if (!WaitForBytes(fd, MillisecondsLeft(deadline))) break;
         const ssize_t n = ::read(fd, bytes + received, static_cast<std::size_t>(length - received));
         if (n > 0) {
             received += static_cast<int>(n);
@@ -243,10 +254,7 @@ int SerialLine::DiscardUntilQuiet(int quietMs)
     const int fd = static_cast<int>(native_);
     int dropped = DiscardPending();
     for (;;) {
-        pollfd p {fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, quietMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return dropped;
+        if (!WaitForBytes(fd, quietMs)) return dropped;
         const int more = DiscardPending();
         if (more == 0) return dropped;  // the far end went away
         dropped += more;

@@ -3,6 +3,7 @@
 
 #include "host/commands/errors.h"
 #include "host/line/serial_line.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 namespace {
@@ -28,6 +29,9 @@ std::string DevicePath(const std::string& path)
 }
 
 HANDLE Native(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+
+// A wait on the line is cut into slices this long, so a stop request ends it soon.
+constexpr long long StopSliceMs = 20;
 
 }  // namespace
 
@@ -100,6 +104,7 @@ std::string SerialLine::SpeedText() const
 
 int SerialLine::Write(const uint8_t* bytes, int length)
 {
+    if (StopRequested()) return 0;
     DWORD written = 0;
     if (!WriteFile(Native(native_), bytes, static_cast<DWORD>(length), &written, nullptr)) return 0;
     return static_cast<int>(written);
@@ -108,10 +113,11 @@ int SerialLine::Write(const uint8_t* bytes, int length)
 int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
     int received = 0;
-    while (received < length) {
-        const auto left =
+    while (received < length && !StopRequested()) {
+        auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
+        if (left > StopSliceMs) left = StopSliceMs;
         // ReadFile returns with what came within the time left.
         COMMTIMEOUTS timeouts;
         ZeroMemory(&timeouts, sizeof timeouts);
@@ -120,7 +126,6 @@ int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
         (void)SetCommTimeouts(Native(native_), &timeouts);
         DWORD got = 0;
         if (!ReadFile(Native(native_), bytes + received, static_cast<DWORD>(length - received), &got, nullptr)) break;
-        if (got == 0) break;
         received += static_cast<int>(got);
     }
     return received;
@@ -151,7 +156,10 @@ int SerialLine::DiscardUntilQuiet(int quietMs)
 {
     int dropped = DiscardPending();
     for (;;) {
-        Sleep(static_cast<DWORD>(quietMs));
+        for (long long waited = 0; waited < quietMs && !StopRequested(); waited += StopSliceMs) {
+            Sleep(static_cast<DWORD>(quietMs - waited < StopSliceMs ? quietMs - waited : StopSliceMs));
+        }
+        if (StopRequested()) return dropped;
         const int more = DiscardPending();
         if (more == 0) return dropped;
         dropped += more;

@@ -86,6 +86,7 @@ std::string Describe(const Exchange& e)
     case ReplyClass::Short:
         return "short, " + std::to_string(e.reply.size()) + " of " + std::to_string(e.expected) + " bytes";
     case ReplyClass::BadCrc: return "bad CRC";
+    case ReplyClass::EchoDiffers: return "echo differs";
     case ReplyClass::WrongStation:
         return "wrong station " + std::to_string(e.reply[0]) + " (asked " + std::to_string(e.request[0]) + ")";
     case ReplyClass::WrongFunction:
@@ -97,7 +98,6 @@ std::string Describe(const Exchange& e)
         code += digits[e.exceptionCode & 0xF];
         return "exception " + code + " " + ExceptionName(e.exceptionCode);
     }
-    case ReplyClass::EchoDiffers: return "echo differs";
     }
     return "?";
 }
@@ -233,6 +233,7 @@ void Trace::Note(const std::string& text)
 
 std::size_t Trace::Mark()
 {
+    goodSinceMark_ = 0;
     forgotten_ += exchanges_.size();
     exchanges_.clear();
     return forgotten_;
@@ -247,6 +248,7 @@ std::span<const Exchange> Trace::ExchangesSince(std::size_t mark) const
 Tally Trace::Since(std::size_t mark) const
 {
     Tally t;
+    t.exchanges = t.good = goodSinceMark_;
     for (const Exchange& e : ExchangesSince(mark)) {
         ++t.exchanges;
         if (e.answered && e.outcome == ReplyClass::Good) {

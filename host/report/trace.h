@@ -52,6 +52,9 @@ public:
     void Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault = {});
     void Received(const uint8_t* bytes, int received, int expected);
     void Discarded(int bytes);
+    // A good exchange the port did not hand over frame by frame (no live
+    // trace): only counted, so a good exchange costs the trace nothing more.
+    void CountGood() { ++goodUnrecorded_; ++goodSinceMark_; }
     void Note(const std::string& text);
 
     // True when the last reply was good.
@@ -65,7 +68,7 @@ public:
     // The exchanges kept since the mark (none that Mark has forgotten).
     std::span<const Exchange> ExchangesSince(std::size_t mark) const;
     // Every exchange since the trace began.
-    std::size_t Total() const { return forgotten_ + exchanges_.size(); }
+    std::size_t Total() const { return forgotten_ + exchanges_.size() + goodUnrecorded_; }
 
 private:
     double Now() const;
@@ -85,6 +88,8 @@ private:
     std::vector<uint8_t> lastRequest_;  // of the current access
     std::vector<Exchange> exchanges_;  // since the last mark
     std::size_t forgotten_ = 0;        // exchanges before it
+    std::size_t goodUnrecorded_ = 0;   // counted, not recorded
+    int goodSinceMark_ = 0;
 };
 
 // Classifies a reply against the request it answers.

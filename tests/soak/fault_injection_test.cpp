@@ -99,13 +99,16 @@ struct FaultCase {
     const char* kind;
     ReplyClass seen;  // what the host's trace makes of an attempt that meets it
     bool timesOut;    // the driver waits its time-out (the reply is missing or short)
+    // A reply late by less than a time-out answers the retry of the same
+    // request: the call succeeds on its second attempt with the right values.
+    bool retryTakesIt = false;
 };
 
 const FaultCase Cases[] = {
     {"silent", ReplyClass::TimedOut, true},
     {"exception", ReplyClass::Exception, true},
     {"short", ReplyClass::Short, true},
-    {"late", ReplyClass::TimedOut, true},
+    {"late", ReplyClass::TimedOut, true, true},
     {"bad-crc", ReplyClass::BadCrc, false},
     {"wrong-station", ReplyClass::WrongStation, false},
     {"wrong-function", ReplyClass::WrongFunction, false},
@@ -137,7 +140,8 @@ class FaultOnEveryAnswer : public ::testing::TestWithParam<FaultCase> {};
 
 // The fault on every answer: every read and write fails after the attempts
 // the retry rules allow (the time-out limit for missing replies, two bad
-// replies otherwise), the station's bit is set, nothing reaches the buffer.
+// replies otherwise), the station's bit is set, nothing reaches the buffer;
+// only a reply that is merely late is taken by the retry of its request.
 TEST_P(FaultOnEveryAnswer, FailsEveryCall)
 {
     const FaultCase& c = GetParam();
@@ -148,13 +152,13 @@ TEST_P(FaultOnEveryAnswer, FailsEveryCall)
     setup.timeoutMs = TimeoutMs;
     FaultLine line(setup);
     ASSERT_TRUE(line.Ready()) << line.Problem();
-    const Classes expected(c.timesOut ? 3 : 2, c.seen);
+    const Classes expected = c.retryTakesIt ? Classes{c.seen, ReplyClass::Good} : Classes(c.timesOut ? 3 : 2, c.seen);
 
     for (const Access& a : {Access{'W', '4', 100, 1, 4}, Access{'X', '0', 37, 1, 20}, Access{'D', '4', 300, 1, 2},
                             Access{'W', '3', 9, 1, 1}}) {
         SCOPED_TRACE(a.Describe());
         const CallRecord r = line.Read(a);
-        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.ok, c.retryTakesIt);
         EXPECT_EQ(Names(r.attempts), Names(expected));
     }
     for (const auto& [a, values] : {std::pair{Access{'W', '4', 200, 1, 1}, std::vector<uint16_t>{0x1234}},
@@ -163,7 +167,7 @@ TEST_P(FaultOnEveryAnswer, FailsEveryCall)
                                     std::pair{Access{'X', '0', 60, 1, 9}, std::vector<uint16_t>(9, 1)}}) {
         SCOPED_TRACE(a.Describe());
         const CallRecord r = line.Write(a, values);
-        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.ok, c.retryTakesIt);
         EXPECT_EQ(Names(r.attempts), Names(expected));
     }
 }
@@ -264,6 +268,34 @@ TEST(FaultInjection, ReplyLaterThanTheTimeOutIsNotTakenForTheNextAnswer)
     EXPECT_FALSE(line.Read(Access{'W', '4', 400, 1, 8}).ok);
     // Either result is sound here; a success must carry registers 700 to 707.
     (void)line.Read(Access{'W', '4', 700, 1, 8});
+}
+
+}  // namespace
+}  // namespace mbrtu::soak
+
+namespace mbrtu::soak {
+namespace {
+
+// Every answer a quarter of a time-out late: the first attempt times out,
+// the retry takes the first attempt's late answer (the same request, so the
+// same values), and the retry's own answer comes almost a time-out later,
+// while the next request to the station may already be out. It must not be
+// taken for that request's answer.
+TEST(FaultInjection, RetryAnswerUpToATimeOutLateIsNotTakenForTheNextAnswer)
+{
+    LineSetup setup;
+    setup.simArgs = {"--stations", "1,2", "--late-ms", std::to_string(TimeoutMs + TimeoutMs / 4), "--fault", "late:1"};
+    setup.retries = 2;
+    setup.timeoutMs = TimeoutMs;
+    FaultLine line(setup);
+    ASSERT_TRUE(line.Ready()) << line.Problem();
+    for (const Access& a : {Access{'W', '4', 100, 1, 8}, Access{'W', '4', 400, 1, 8}, Access{'W', '4', 700, 1, 8},
+                            Access{'W', '3', 700, 1, 8}}) {
+        SCOPED_TRACE(a.Describe());
+        const CallRecord r = line.Read(a);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(Names(r.attempts), Names({ReplyClass::TimedOut, ReplyClass::Good}));
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ SimLine::SimLine(const LineSetup& setup)
     options.line.timeoutMs = setup.timeoutMs;
     try {
         session_ = std::make_unique<host::Session>(options, host::Session::Line::Open);
+        session_->RecordEveryFrame();
     } catch (const std::exception& e) {
         problem_ = std::string("host session: ") + e.what();
     }
@@ -86,6 +87,7 @@ const char* ClassName(host::ReplyClass c)
     case host::ReplyClass::WrongStation: return "wrong station";
     case host::ReplyClass::WrongFunction: return "wrong function";
     case host::ReplyClass::Exception: return "exception";
+    case host::ReplyClass::EchoDiffers: return "echo differs";
     }
     return "?";
 }

@@ -1,0 +1,313 @@
+// The host on a bad line, end to end against mbrtu-sim's faults: how long a
+// failure takes (generous guards against a wait coming back, not figures),
+// what the scan finds, the cause line of each way of failing, and stopping
+// at once on SIGINT or SIGTERM.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace mbrtu::e2e {
+namespace {
+
+using test::Outcome;
+
+using Clock = std::chrono::steady_clock;
+
+const char* SimulatorPath()
+{
+    return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK;
+}
+
+// True when a row of the CSV has every given cell, in this order (other cells between).
+bool HasRow(const std::string& csv, const std::vector<std::string>& cells)
+{
+    for (std::size_t start = 0; start < csv.size();) {
+        std::size_t end = csv.find('\n', start);
+        if (end == std::string::npos) end = csv.size();
+        const std::string line = csv.substr(start, end - start);
+        std::size_t next = 0;
+        for (std::size_t at = 0; at <= line.size() && next < cells.size();) {
+            const std::size_t comma = std::min(line.find(',', at), line.size());
+            if (line.compare(at, comma - at, cells[next]) == 0 && comma - at == cells[next].size()) ++next;
+            at = comma + 1;
+        }
+        if (next == cells.size()) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Room for a loaded machine on top of what the protocol itself takes.
+constexpr double LoadedMachineMs = 400;
+
+class FaultLine {
+public:
+    explicit FaultLine(std::vector<std::string> simArguments)
+    {
+        std::vector<std::string> argv{SimulatorPath()};
+        argv.insert(argv.end(), simArguments.begin(), simArguments.end());
+        sim_ = std::make_unique<test::ChildProcess>();
+        if (sim_->Start(argv, false, 5000)) port_ = sim_->FirstLine();
+    }
+    bool Ready() const { return !port_.empty(); }
+    const std::string& Port() const { return port_; }
+
+    std::vector<std::string> Argv(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> argv{MBRTU_HOST_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.insert(argv.end(), {"--port", port_});
+        return argv;
+    }
+    // The outcome and the wall time it took, in milliseconds.
+    Outcome Host(const std::vector<std::string>& arguments, double* ms = nullptr) const
+    {
+        const auto start = Clock::now();
+        Outcome o = test::Run(Argv(arguments), 60000);
+        if (ms != nullptr) *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return o;
+    }
+
+private:
+    std::unique_ptr<test::ChildProcess> sim_;
+    std::string port_;
+};
+
+class LineFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(access(SimulatorPath(), X_OK), 0) << "no simulator at " << SimulatorPath();
+    }
+};
+
+#define ASSERT_READY(line) ASSERT_TRUE((line).Ready()) << "the simulator gave no port"
+
+// Each failure costs its time-outs and no wait beside them: a silent
+// station its attempts, a scan one time-out per absent station, a dropped
+// reply one time-out and the retry.
+TEST_F(LineFaults, FailuresCostTheirTimeOutsAndNoMore)
+{
+    FaultLine line({"--stations", "4,9"});
+    ASSERT_READY(line);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        double protocolMs;  // time-outs and the driver's 5 ms pause after each failed attempt
+    };
+    const Case cases[] = {
+        {"silent station, 3 attempts", {"read", "W:4:0@3", "--timeout", "300", "--retries", "3"}, 1, 3 * 305.0},
+        {"scan of 32 with two present", {"scan", "1", "32", "--timeout", "30", "--format", "csv"}, 0, 30 * 35.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double ms = 0;
+        const Outcome o = line.Host(c.arguments, &ms);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_LT(ms, c.protocolMs + LoadedMachineMs) << o.err;
+    }
+    const Outcome scan = line.Host({"scan", "1", "10", "--timeout", "30", "--format", "csv"});
+    EXPECT_TRUE(HasRow(scan.out, {"4", "W:4:0@4"})) << scan.out;
+    EXPECT_TRUE(HasRow(scan.out, {"9", "W:4:0@9"})) << scan.out;
+
+    // Every second request goes unanswered: after a first read, the next
+    // one's first attempt is lost and its retry answered.
+    FaultLine dropping({"--stations", "1", "--fault", "silent:2"});
+    ASSERT_READY(dropping);
+    EXPECT_EQ(dropping.Host({"read", "W:4:0"}).status, 0);
+    double ms = 0;
+    const Outcome retried = dropping.Host({"read", "W:4:0", "--timeout", "300", "--trace"}, &ms);
+    EXPECT_EQ(retried.status, 0) << retried.err;
+    EXPECT_NE(retried.err.find("timed out"), std::string::npos) << retried.err;
+    EXPECT_LT(ms, 305.0 + LoadedMachineMs) << retried.err;
+}
+
+// Every way of failing gets its own cause line, in the message and in JSON.
+TEST_F(LineFaults, EachFailureNamesItsCause)
+{
+    struct Case {
+        std::vector<std::string> fault;
+        const char* kind;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {{"--fault", "silent:1"}, "silent", "no byte came back: check the station number, the baud rate"},
+        {{"--fault", "bad-crc:1"}, "bad-crc", "bad CRCs: a wrong baud rate or parity, noise on the line, or a second master"},
+        {{"--fault", "wrong-station:1"}, "wrong-station", "check the station number, or two devices share one address"},
+        {{"--fault", "wrong-function:1"}, "wrong-function", "another function"},
+        {{"--fault", "short:1"}, "short", "the reply stopped short"},
+        {{"--fault", "exception:1", "--exception-code", "2"}, "exception",
+         "exception 2 (illegal data address): that register does not exist on this device"},
+        {{"--fault", "exception:1"}, "exception", "exception 4 (server device failure)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::string> sim{"--stations", "1"};
+        sim.insert(sim.end(), c.fault.begin(), c.fault.end());
+        FaultLine line(sim);
+        ASSERT_READY(line);
+        const Outcome text = line.Host({"read", "W:4:0", "--timeout", "100"});
+        EXPECT_EQ(text.status, 1) << text.err;
+        EXPECT_NE(text.err.find("\n  cause: "), std::string::npos) << text.err;
+        EXPECT_NE(text.err.find(c.cause), std::string::npos) << text.err;
+        const Outcome json = line.Host({"read", "W:4:0", "--timeout", "100", "--format", "json"});
+        EXPECT_EQ(json.status, 1) << json.err;
+        EXPECT_NE(json.out.find(std::string("\"kind\": \"") + c.kind + "\""), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find("\"cause\": "), std::string::npos) << json.out;
+    }
+}
+
+TEST_F(LineFaults, RefusalsSayWhy)
+{
+    FaultLine line({"--stations", "1"});
+    ASSERT_READY(line);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"read", "W:4:65535", "2"}, "its last element, 65536, lies past 65535"},
+        {{"read", "X:0:65530", "10"}, "its last element, 65539, lies past 65535"},
+        {{"read", "W:Lamp:0@250", "8"}, "its last station, 257, lies past 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const Outcome o = line.Host(c.arguments);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find(c.why), std::string::npos) << o.err;
+    }
+}
+
+// A write cut into several requests that fails in a later one says how
+// much went out before it.
+TEST_F(LineFaults, WriteFailingInALaterRequestSaysHowMuchWasWritten)
+{
+    FaultLine line({"--stations", "1", "--fault", "silent:2"});
+    ASSERT_READY(line);
+    std::vector<std::string> arguments{"write", "W:4:0"};
+    for (int i = 0; i < 200; ++i) arguments.push_back(std::to_string(i));
+    arguments.insert(arguments.end(), {"--timeout", "100", "--retries", "1"});
+    const Outcome o = line.Host(arguments);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("123 of 200 elements were written before the failing request"), std::string::npos) << o.err;
+}
+
+TEST_F(LineFaults, ScanFindsWhatAnswersAndNamesRefusals)
+{
+    // Station 3 refuses every request with exception 2; station 7 answers.
+    FaultLine refusing({"--stations", "3", "--fault", "exception:1", "--exception-code", "2"});
+    FaultLine answering({"--stations", "7"});
+    ASSERT_READY(refusing);
+    ASSERT_READY(answering);
+    const Outcome refused = refusing.Host({"scan", "1", "8", "--timeout", "50", "--format", "csv"});
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_TRUE(HasRow(refused.out, {"3", "W:4:0@3", "9600 8N1", "exception 2 illegal data address"})) << refused.out;
+
+    // --probe reads the register asked for, at each station.
+    const Outcome probed = answering.Host({"scan", "6", "8", "--timeout", "50", "--probe", "W:4:1000", "--format", "csv"});
+    EXPECT_EQ(probed.status, 0) << probed.err;
+    EXPECT_TRUE(HasRow(probed.out, {"7", "W:4:1000@7", "9600 8N1", "value " + std::to_string(1000 * 7 + 7)}))
+        << probed.out;
+
+    // A sweep: every speed a terminal takes finds the station; the parities
+    // it cannot take are named and skipped.
+    const Outcome swept = answering.Host(
+        {"scan", "7", "7", "--timeout", "50", "--baud", "9600,38400", "--parity", "N,E", "--format", "csv"});
+    EXPECT_EQ(swept.status, 0) << swept.err;
+    EXPECT_TRUE(HasRow(swept.out, {"7", "9600 8N1"})) << swept.out;
+    EXPECT_TRUE(HasRow(swept.out, {"7", "38400 8N1"})) << swept.out;
+    EXPECT_NE(swept.err.find("38400 8E1: skipped, the port does not take these settings"), std::string::npos) << swept.err;
+}
+
+// A stop request ends the wait on a silent station at once, whatever the
+// time-out, and the command says so and exits.
+TEST_F(LineFaults, SignalsEndEveryCommandAtOnce)
+{
+    FaultLine line({"--stations", "1"});
+    ASSERT_READY(line);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* closing;  // on stderr
+    };
+    const Case cases[] = {
+        {{"read", "W:4:0@3"}, "stopped by a signal"},
+        {{"write", "W:4:0@3", "1"}, "stopped by a signal"},
+        {{"scan", "2", "6"}, "stopped"},
+        {{"status", "3", "1"}, "stopped"},
+        {{"poll", "W:4:0@3"}, "poll: 1 rounds, 1 reads, 1 failed"},
+    };
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments[0] + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.end(), {"--timeout", "60000"});
+            const std::vector<std::string> argv = line.Argv(arguments);
+            int err[2];
+            ASSERT_EQ(pipe(err), 0);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                dup2(err[1], 2);
+                const int null = ::open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                std::vector<char*> args;
+                for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+                args.push_back(nullptr);
+                execv(args[0], args.data());
+                _exit(127);
+            }
+            close(err[1]);
+            usleep(400 * 1000);  // the request is out and the wait has begun
+            const auto start = Clock::now();
+            kill(pid, signal);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            std::string text;
+            char buffer[4096];
+            for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+            close(err[0]);
+            EXPECT_TRUE(WIFEXITED(status)) << text;
+            EXPECT_LT(ms, 100 + LoadedMachineMs) << text;
+            EXPECT_NE(text.find(c.closing), std::string::npos) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mbrtu::e2e
+
+namespace mbrtu::e2e {
+namespace {
+
+// The simulator ends while poll runs: its terminal is gone. Poll names the
+// port as gone once, and then tries to open it again each round.
+TEST_F(LineFaults, PortThatIsGoneIsNamedOnceAndTriedAgain)
+{
+    FaultLine line({"--stations", "1", "--seconds", "1"});
+    ASSERT_READY(line);
+    const Outcome o = line.Host({"poll", "W:4:0", "--times", "4", "--interval", "600", "--timeout", "100"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = o.out.find(what); at != std::string::npos; at = o.out.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("port " + line.Port() + " is gone"), 1u) << o.out;
+    EXPECT_GE(count("is still gone (tried to open it again)"), 1u) << o.out;
+    EXPECT_EQ(count("did not deliver"), 0u) << o.out;
+}
+
+}  // namespace
+}  // namespace mbrtu::e2e
