@@ -216,8 +216,8 @@ int RunPoll(const Invocation& invocation)
             }
             p.shown.clear();
             if (moment.failure) {
-                // The whole message where there is one: it names the cause (a port gone, say).
-                p.shown = "FAILED: " + (failureText.empty() ? *moment.failure : failureText);
+                // The class of the failure; a port that is gone is named as such.
+                p.shown = "FAILED: " + (session.PortGone() ? failureText : *moment.failure);
             } else {
                 for (const std::string& v : FormatValues(p.layout, p.elements)) {
                     p.shown += (p.shown.empty() ? "" : " ") + v;
