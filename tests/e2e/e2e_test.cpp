@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/initial_contents.h"
+#include "tests/e2e/csv_rows.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -32,52 +33,7 @@ const char* SimulatorPath()
     return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK;
 }
 
-struct Row {
-    std::string reference;
-    std::string value;
-};
-
-std::vector<std::string> CsvCells(const std::string& line)
-{
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    for (std::size_t comma = line.find(','); ; comma = line.find(',', start)) {
-        cells.push_back(line.substr(start, comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return cells;
-}
-
-// The CSV the host prints: a header naming the columns, among them
-// reference and value, then a row per value.
-std::vector<Row> Rows(const std::string& csv)
-{
-    std::vector<Row> rows;
-    std::size_t end = csv.find('\n');
-    if (end == std::string::npos) return rows;
-    const std::vector<std::string> header = CsvCells(csv.substr(0, end));
-    std::size_t reference = 0;
-    std::size_t value = 1;
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        if (header[c] == "reference") reference = c;
-        if (header[c] == "value") value = c;
-    }
-    for (std::size_t start = end + 1; start < csv.size(); start = end + 1) {
-        end = csv.find('\n', start);
-        const std::vector<std::string> cells = CsvCells(csv.substr(start, end - start));
-        rows.push_back({reference < cells.size() ? cells[reference] : "", value < cells.size() ? cells[value] : ""});
-        if (end == std::string::npos) break;
-    }
-    return rows;
-}
-
-std::vector<std::string> Values(const Outcome& o)
-{
-    std::vector<std::string> values;
-    for (const Row& row : Rows(o.out)) values.push_back(row.value);
-    return values;
-}
+std::vector<std::string> Values(const Outcome& o) { return CsvRows(o.out).Column("value"); }
 
 std::size_t Count(const std::string& text, const std::string& what)
 {
@@ -214,7 +170,7 @@ TEST_F(EndToEnd, ReadsThirtyTwoBitValues)
     const Outcome d = line.Host({"read", "D:4:200", "2"});
     EXPECT_OK(d);
     EXPECT_EQ(Values(d), (std::vector<std::string>{std::to_string(value), std::to_string(next)}));
-    EXPECT_EQ(Rows(d.out).at(1).reference, "D:4:202");
+    EXPECT_EQ(CsvRows(d.out).Cell(1, "reference"), "D:4:202");
 
     const Outcome swapped = line.Host({"read", "W:4:200", "--type", "u32", "--swap-words"});
     EXPECT_OK(swapped);
@@ -351,7 +307,7 @@ TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
     ASSERT_READY(line);
     const Outcome o = line.Host({"read", "W:4:0@9", "--retries", "2"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(o.out.empty() || Rows(o.out).empty()) << o.out;
+    EXPECT_TRUE(o.out.empty() || CsvRows(o.out).empty()) << o.out;
     EXPECT_NE(o.err.find("station 9"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("timed out, no reply x2"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("(W:Lamp:0@9) = 1"), std::string::npos) << o.err;
@@ -359,8 +315,7 @@ TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
     // Station 3's bit is set: status says so in its exit status too.
     const Outcome status = line.Host({"status", "1", "3"});
     EXPECT_EQ(status.status, 1) << status.err;
-    const std::vector<Row> rows = Rows(status.out);
-    ASSERT_EQ(rows.size(), 3u) << status.out;
+    ASSERT_EQ(CsvRows(status.out).size(), 3u) << status.out;
     EXPECT_NE(status.out.find(",1,W:Lamp:0@1,bit,0,false,,ok"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find(",3,W:Lamp:0@3,bit,1,false,,last exchange failed"), std::string::npos) << status.out;
 
@@ -376,7 +331,7 @@ TEST_F(EndToEnd, SilentStationFailsAndShowsItsStatusBit)
 
     const Outcome scan = line.Host({"scan", "1", "4"});
     EXPECT_OK(scan);
-    EXPECT_EQ(Rows(scan.out).size(), 2u) << scan.out;
+    EXPECT_EQ(CsvRows(scan.out).size(), 2u) << scan.out;
     EXPECT_NE(scan.err.find("scanned stations 1 to 4: 2 answered"), std::string::npos) << scan.err;
 
     // A Lamp reference is served from the driver's record, with no traffic.
@@ -495,7 +450,7 @@ TEST_F(EndToEnd, EachFaultOnEveryRequestFailsTheRead)
         ASSERT_READY(line);
         const Outcome o = line.Host({"read", "W:4:0", "--retries", "2"});
         EXPECT_EQ(o.status, 1) << o.out << o.err;
-        EXPECT_TRUE(Rows(o.out).empty()) << o.out;
+        EXPECT_TRUE(CsvRows(o.out).empty()) << o.out;
         EXPECT_NE(o.err.find("station 1"), std::string::npos) << o.err;
         EXPECT_NE(o.err.find(c.saw), std::string::npos) << o.err;
         EXPECT_NE(o.err.find("(W:Lamp:0@1) = 1"), std::string::npos) << o.err;
@@ -516,7 +471,7 @@ TEST_F(EndToEnd, IntermittentFaultsNeverYieldWrongValues)
             const Outcome o = line.Host({"read", "W:4:0", "300", "--retries", "3"});
             ASSERT_TRUE(o.status == 0 || o.status == 1) << o.err;
             if (o.status == 1) {
-                EXPECT_TRUE(Rows(o.out).empty());
+                EXPECT_TRUE(CsvRows(o.out).empty());
                 EXPECT_NE(o.err.find("station 1"), std::string::npos) << o.err;
                 continue;
             }

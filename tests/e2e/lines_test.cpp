@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/csv_rows.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_crc.h"
 
@@ -190,11 +191,16 @@ TEST_F(Lines, EveryReadAndWriteKindOverTcpGivesWhatAPseudoTerminalGives)
         const Outcome overPty = pty.Host(step);
         EXPECT_OK(overTcp);
         EXPECT_OK(overPty);
-        EXPECT_EQ(overTcp.out, overPty.out);
+        // Every row and cell alike but the time it was read at.
+        EXPECT_EQ(CsvRows(overTcp.out).Without({"time"}), CsvRows(overPty.out).Without({"time"}));
+        EXPECT_FALSE(overTcp.out.empty());
     }
     // Not only alike, but right: register r of station 1 holds r * 7 + 1.
-    EXPECT_NE(tcp.Host({"read", "W:4:100", "3"}).out.find("W:4:100,701\nW:4:101,708\nW:4:102,715"), std::string::npos);
-    EXPECT_NE(tcp.Host({"read", "W:4:300"}).out.find("W:4:300,4321"), std::string::npos);
+    EXPECT_NE(CsvRows(tcp.Host({"read", "W:4:100", "3"}).out).Only({"reference", "value"}).find(
+                  "W:4:100,701\nW:4:101,708\nW:4:102,715\n"),
+              std::string::npos);
+    EXPECT_NE(CsvRows(tcp.Host({"read", "W:4:300"}).out).Only({"reference", "value"}).find("W:4:300,4321\n"),
+              std::string::npos);
 }
 
 TEST_F(Lines, AConnectionDroppedMidPollIsReopenedAndThePollGoesOn)
@@ -204,7 +210,7 @@ TEST_F(Lines, AConnectionDroppedMidPollIsReopenedAndThePollGoesOn)
     EXPECT_EQ(o.status, 1) << o.err;
     // Rounds 3 and 6 meet the dropped connection; every other round reads the value.
     EXPECT_NE(o.err.find("7 reads, 2 failed"), std::string::npos) << o.err;
-    EXPECT_EQ(Count(o.out, ",ok,701,"), 5u) << o.out;
+    EXPECT_EQ(CsvRows(o.out).Count({{"failed", "false"}, {"value", "701"}}), 5u) << o.out;
     EXPECT_EQ(Count(o.err, "connection lost: closed by the server"), 2u) << o.err;
     EXPECT_EQ(Count(o.err, "connected again to " + sim.Port()), 2u) << o.err;
 }
@@ -250,7 +256,19 @@ TEST_F(Lines, AServerThatNeverAnswersTimesOutAndOneThatIsNotThereIsASetupError)
     EXPECT_NE(refused.err.find("cannot connect to " + gone), std::string::npos) << refused.err;
 }
 
-// The milliseconds of every trace line that starts with the direction.
+// Whether a trace line is a frame in that direction: its stamp, "ms", the
+// time since the frame before (if any), then the direction.
+bool IsFrame(const std::string& line, const char* direction)
+{
+    std::size_t at = line.find(" ms ");
+    if (at == std::string::npos) return false;
+    at = line.find_first_not_of(' ', at + 3);
+    if (at != std::string::npos && line[at] == '+') at = line.find_first_not_of(' ', line.find(' ', at));
+    const std::string word = std::string(direction) + "  ";
+    return at != std::string::npos && line.compare(at, word.size(), word) == 0;
+}
+
+// The milliseconds of every trace line that is a frame in that direction.
 std::vector<double> Times(const std::string& trace, const char* direction)
 {
     std::vector<double> times;
@@ -258,7 +276,7 @@ std::vector<double> Times(const std::string& trace, const char* direction)
     while (start < trace.size()) {
         const std::size_t end = trace.find('\n', start);
         const std::string line = trace.substr(start, end - start);
-        if (line.find(std::string(" ms  ") + direction + "  ") != std::string::npos) times.push_back(std::atof(line.c_str()));
+        if (IsFrame(line, direction)) times.push_back(std::atof(line.c_str()));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -296,7 +314,7 @@ TEST_F(Lines, FrameGapAndTurnaroundKeepASlowDeviceAnswering)
             EXPECT_EQ(o.status, c.status) << o.err;
             if (c.note != nullptr) EXPECT_NE(o.err.find(c.note), std::string::npos) << o.err;
             if (c.status != 0) continue;
-            EXPECT_NE(o.out.find("W:4:299,2094"), std::string::npos);
+            EXPECT_NE(CsvRows(o.out).Only({"reference", "value"}).find("W:4:299,2094\n"), std::string::npos) << o.out;
             // Each request after the first waited the 150 ms after the reply
             // before it (the trace stamps a reply after its last byte).
             const std::vector<double> sent = Times(o.err, "tx");
@@ -313,9 +331,13 @@ TEST_F(Lines, TheEchoOfATwoWireAdapterIsReadBeforeTheReply)
     const Sim sim({"--echo"});
     const Outcome read = sim.Host({"read", "W:4:100", "3", "--echo"});
     EXPECT_OK(read);
-    EXPECT_NE(read.out.find("W:4:100,701\nW:4:101,708\nW:4:102,715"), std::string::npos) << read.out;
+    EXPECT_NE(CsvRows(read.out).Only({"reference", "value"}).find("W:4:100,701\nW:4:101,708\nW:4:102,715\n"),
+              std::string::npos)
+        << read.out;
     EXPECT_OK(sim.Host({"write", "W:4:500", "1", "2", "--echo"}));
-    EXPECT_NE(sim.Host({"read", "W:4:500", "2", "--echo"}).out.find("W:4:500,1\nW:4:501,2"), std::string::npos);
+    const Outcome back = sim.Host({"read", "W:4:500", "2", "--echo"});
+    EXPECT_NE(CsvRows(back.out).Only({"reference", "value"}).find("W:4:500,1\nW:4:501,2\n"), std::string::npos)
+        << back.out;
     // Without --echo the echoed request passes for the start of the reply.
     EXPECT_EQ(sim.Host({"read", "W:4:100", "--retries", "1"}).status, 1);
 }
@@ -334,7 +356,7 @@ TEST_F(Lines, AnEchoThatDiffersIsALineFaultAndWhatFollowsItIsNotTakenForAReply)
                          "back 01 03 00 40 00 01 84 0A"),
               std::string::npos)
         << o.err;
-    EXPECT_NE(o.out.find(",ok,2222,"), std::string::npos) << o.out;
+    EXPECT_GE(CsvRows(o.out).Count({{"failed", "false"}, {"value", "2222"}}), 1u) << o.out;
     EXPECT_EQ(o.out.find("1111"), std::string::npos) << o.out;
 
     const ScriptedServer once({Joined(garbled, RegisterReply(1111))});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/initial_contents.h"
+#include "tests/e2e/csv_rows.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -49,10 +50,9 @@ protected:
     // The value column of the one row a read printed.
     static std::string Value(const Outcome& o)
     {
-        const std::size_t row = o.out.find('\n');
-        const std::size_t comma = o.out.find(',', row);
-        const std::size_t end = o.out.find_first_of(",\n", comma + 1);
-        return comma == std::string::npos ? std::string() : o.out.substr(comma + 1, end - comma - 1);
+        const CsvRows rows(o.out);
+        EXPECT_EQ(rows.size(), 1u) << o.out;
+        return rows.Cell(0, "value");
     }
 
 private:
@@ -206,7 +206,7 @@ TEST_F(ValuesEndToEnd, JsonCarriesNumbersBareAndTextQuoted)
         {{"read", "W:4:370", "--type", "str:1"}, "\"value\": \"AB\""},
         {{"read", "W:4:371", "--type", "bcd"}, "\"value\": \"bad BCD 0x12AB\""},
         {{"read", "W:4:371", "--type", "hex"}, "\"value\": \"0x12AB\""},
-        {{"read", "W:4:372", "--type", "i64"}, "\"value\": -5}"},
+        {{"read", "W:4:372", "--type", "i64"}, "\"value\": -5, "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read[3]);
@@ -224,7 +224,10 @@ TEST_F(ValuesEndToEnd, StatusExitsOneWhenAStationsBitIsSet)
     // Station 3 is not served: its exchange fails and its bit is set.
     const Outcome failed = Host({"status", "2", "2", "--retries", "1"});
     EXPECT_EQ(failed.status, 1) << failed.err;
-    EXPECT_NE(failed.out.find("3,W:Lamp:0@3,1,last exchange failed"), std::string::npos) << failed.out;
+    EXPECT_NE(CsvRows(failed.out).Only({"station", "reference", "value", "state"}).find(
+                  "\n3,W:Lamp:0@3,1,last exchange failed\n"),
+              std::string::npos)
+        << failed.out;
 }
 
 }  // namespace

@@ -35,8 +35,44 @@ start_sim() {
   sim_start "$sim" "$work" --link "$prefix/dosdevices/$com" "$@" 2>&1 || exit 1
 }
 
+# columns NAMES FILE: the header and rows of a CSV file with only the columns
+# NAMES (comma-separated header names) in that order, cells unquoted and
+# joined by commas; a name the header lacks fails.
+columns() {
+  awk -v names="$1" '
+    function cells(line, out,    n, i, c, cell, quoted) {
+      n = 0; cell = ""; quoted = 0
+      for (i = 1; i <= length(line); i++) {
+        c = substr(line, i, 1)
+        if (quoted && c == "\"" && substr(line, i + 1, 1) == "\"") { cell = cell c; i++ }
+        else if (c == "\"") quoted = !quoted
+        else if (c == "," && !quoted) { out[++n] = cell; cell = "" }
+        else cell = cell c
+      }
+      out[++n] = cell
+      return n
+    }
+    NR == 1 {
+      wanted = split(names, name, ",")
+      count = cells($0, header)
+      for (k = 1; k <= wanted; k++) {
+        at[k] = 0
+        for (i = 1; i <= count; i++) if (header[i] == name[k]) at[k] = i
+        if (!at[k]) { print "no column " name[k] > "/dev/stderr"; exit 1 }
+      }
+    }
+    {
+      split("", row)
+      cells($0, row)
+      line = ""
+      for (k = 1; k <= wanted; k++) line = line (k > 1 ? "," : "") row[at[k]]
+      print line
+    }' "$2"
+}
+
 failures=0 passes=0
 line_port=COM5  # what check gives --port
+row_columns=    # when set: check looks for its text in these columns of the rows, not in the whole output
 # check NAME EXPECTED_STATUS EXPECTED_OUTPUT_SUBSTRING -- HOST ARGS...
 check() {
   local name=$1 want_status=$2 want_text=$3
@@ -47,7 +83,12 @@ check() {
   status=$?
   tr -d '\r' <"$work/out" >"$work/out.txt"
   tr -d '\r' <"$work/err" >"$work/err.txt"
-  if [ "$status" -eq "$want_status" ] && grep -qF -- "$want_text" "$work/out.txt" "$work/err.txt"; then
+  local found="$work/out.txt"
+  if [ -n "$row_columns" ]; then
+    columns "$row_columns" "$work/out.txt" >"$work/rows.txt" || status=-1
+    found="$work/rows.txt"
+  fi
+  if [ "$status" -eq "$want_status" ] && grep -qF -- "$want_text" "$found" "$work/err.txt"; then
     echo "ok: $name"
     passes=$((passes + 1))
   else
@@ -81,7 +122,7 @@ check "f32 ABCD on the wire" 0 "tx  01 10 01 2C 00 02 04 47 F1 20 00" -- write W
 check "f32 CDAB on the wire" 0 "tx  01 10 01 2C 00 02 04 20 00 47 F1" -- write W:4:300 123456 --type f32 --order CDAB --trace
 check "f32 DCBA on the wire" 0 "tx  01 10 01 2C 00 02 04 00 20 F1 47" -- write W:4:300 123456 --type f32 --order DCBA --trace
 check "f32 BADC on the wire" 0 "tx  01 10 01 2C 00 02 04 F1 47 00 20" -- write W:4:300 123456 --type f32 --order BADC --trace
-check "f32 BADC read back" 0 "W:4:300,123456" -- read W:4:300 --type f32 --order BADC
+row_columns=reference,value check "f32 BADC read back" 0 "W:4:300,123456" -- read W:4:300 --type f32 --order BADC
 check "all orders" 0 "W:4:300,f32," -- read W:4:300 --all-orders
 check "f64 DCBA read back" 0 "W:4:310,-0.1" -- write W:4:310 -0.1 --type f64 --order DCBA
 check "f32 overflow refused" 2 "out of range for f32" -- write W:4:300 3.5e38 --type f32
@@ -130,11 +171,11 @@ start_tcp_sim() {
   [ -n "$line_port" ] || { echo "the simulator did not listen: $(cat "$work/sim.err")"; exit 1; }
 }
 start_tcp_sim --stations 2,3
-check "read over tcp" 0 "W:4:101@2,709" -- read W:4:100@2 3
+row_columns=reference,value check "read over tcp" 0 "W:4:101@2,709" -- read W:4:100@2 3
 check "write over tcp" 0 "W:4:600@2,77" -- write W:4:600@2 77
-check "TianHong over tcp (line speed on a socket)" 0 "W:4:100@2,506" -- read W:4:100@2 --model TianHong
+row_columns=reference,value check "TianHong over tcp (line speed on a socket)" 0 "W:4:100@2,506" -- read W:4:100@2 --model TianHong
 # Station 1 is silent: its timed-out attempts purge the socket, then 2 and 3 answer.
-check "scan over tcp after purges on the socket" 0 "3,W:4:0@3,3" -- scan 1 3 --retries 2
+row_columns=station,reference,value check "scan over tcp after purges on the socket" 0 "3,W:4:0@3,3" -- scan 1 3 --retries 2
 start_tcp_sim --stations 1 --fault drop:2
 check "a dropped connection is opened again" 1 "connected again to tcp:127.0.0.1" -- poll W:4:100 --times 3 --interval 0 --trace
 line_port=COM5
