@@ -147,10 +147,10 @@ fi
 check "cause of a silent station" 1 "cause: no byte came back" -- read W:4:0@9 --retries 1
 check "write loop" 0 "write W:4:600: 5 writes, 0 failed" -- write W:4:600 1 2 3 --times 5 --interval 0
 start_sim --stations 1 --fault silent:2
-check "first read answered" 0 "W:4:0,1" -- read W:4:0
-check "dropped reply recovered by the retry" 0 "W:4:0,1" -- read W:4:0 --retries 2
+row_columns=reference,value check "first read answered" 0 "W:4:0,1" -- read W:4:0
+row_columns=reference,value check "dropped reply recovered by the retry" 0 "W:4:0,1" -- read W:4:0 --retries 2
 start_sim --stations 3 --fault exception:1 --exception-code 2
-check "scan finds a station that refuses" 0 "3,9600 8N1,W:4:0@3,exception 2 illegal data address" -- scan 2 3
+row_columns=station,settings,reference,answer check "scan finds a station that refuses" 0 "3,9600 8N1,W:4:0@3,exception 2 illegal data address" -- scan 2 3
 
 # RTU over TCP: the Windows host (Winsock) to the Linux simulator on loopback.
 # The driver's purges and line-speed call get the socket's handle, where
