@@ -136,7 +136,9 @@ timed() {
 works=(read-registers write-registers read-coils)
 declare -A master_args=([read-registers]="read-registers 0 125" [write-registers]="write-registers 0 123"
                         [read-coils]="read-coils 0 2000")
-declare -A host_args=([read-registers]="poll W:4:0 125" [read-coils]="poll X:0:0 2000")
+# write --times makes the same write every round, as poll makes the same read.
+declare -A host_args=([read-registers]="poll W:4:0 125" [read-coils]="poll X:0:0 2000"
+                      [write-registers]="write W:4:0 $(seq -s ' ' 1 123)")
 
 echo
 echo "== 2. and 3. End to end over a pseudo-terminal: $exchanges exchanges a run, $rounds interleaved rounds"
@@ -296,7 +298,10 @@ echo "highest round in brackets. Target: mbrtu-host at least 0.98 of the limit a
 awk '$1 == "paced" && $8 != 0 { bad = 1 } END { exit !bad }' "$summary" &&
   problem "a paced run failed: see build/bench/logs/paced-*.err"
 
-# --- 6. The failure path: a later table (silent station, scan, retry) goes here. -----
+# --- 6. The failure path, and the host's own speed in instructions -----------------
+echo
+echo "== 6. The failure path: mbrtu-host beside a libmodbus program, same time-out and attempts"
+"$root/tools/bench_failure.sh" | tee "$logs/failure.txt" || problem "the failure-path benchmark failed: see above"
 
 # --- The targets ------------------------------------------------------------
 echo
