@@ -15,9 +15,9 @@
 namespace mbrtu {
 
 // Area "X" to the bit operations, every other area to the word operations.
-[[nodiscard]] AccessResult ReadChunk(PlcDevice& device, const RegisterNumbering& numbering,
-                                     const RegAddress& address, std::span<uint16_t> elements);
-[[nodiscard]] AccessResult WriteChunk(PlcDevice& device, const RegisterNumbering& numbering,
-                                      const RegAddress& address, std::span<const uint16_t> elements);
+[[nodiscard]] AccessResult ReadChunk(PlcDevice& device, const RegisterNumbering& numbering, const RegAddress& address,
+                                     std::span<uint16_t> elements);
+[[nodiscard]] AccessResult WriteChunk(PlcDevice& device, const RegisterNumbering& numbering, const RegAddress& address,
+                                      std::span<const uint16_t> elements);
 
 }  // namespace mbrtu

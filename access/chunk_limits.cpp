@@ -6,8 +6,7 @@
 
 namespace mbrtu {
 
-int32_t MaxChunk(const RegisterNumbering& numbering, const RegAddress& address, int32_t remaining,
-                 int32_t direction)
+int32_t MaxChunk(const RegisterNumbering& numbering, const RegAddress& address, int32_t remaining, int32_t direction)
 {
     const bool writing = direction == DirectionWrite;
     if (IsBitNumberWrite(address, direction)) return remaining;

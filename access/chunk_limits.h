@@ -36,10 +36,7 @@ constexpr int32_t RegistersForBits(int32_t startBit, int32_t count)
 }
 
 // The most bits from bit `startBit` (0-15) that `registers` registers hold.
-constexpr int32_t BitsInRegisters(int32_t startBit, int32_t registers)
-{
-    return registers * BitsPerRegister - startBit;
-}
+constexpr int32_t BitsInRegisters(int32_t startBit, int32_t registers) { return registers * BitsPerRegister - startBit; }
 
 static_assert(RegistersForBits(0, BitsInRegisters(0, MaxReadRegisters)) == MaxReadRegisters);
 static_assert(RegistersForBits(15, BitsInRegisters(15, MaxWriteRegisters)) == MaxWriteRegisters);
@@ -57,14 +54,12 @@ constexpr std::size_t BytesForBits(int32_t count) { return static_cast<std::size
 // True for a write of single bits inside word-area holding registers.
 constexpr bool IsBitNumberWrite(const RegAddress& address, int32_t direction)
 {
-    return direction == DirectionWrite && address.area != AreaX && address.kind == KindHoldingRegister &&
-           address.bit != NoBit;
+    return direction == DirectionWrite && address.area != AreaX && address.kind == KindHoldingRegister && address.bit != NoBit;
 }
 
 // The elements of the next chunk: `remaining` or the limit for this address,
 // direction and register numbering. Bits inside registers in area "X" are
 // cut so that the registers they span stay within one request.
-int32_t MaxChunk(const RegisterNumbering& numbering, const RegAddress& address, int32_t remaining,
-                 int32_t direction);
+int32_t MaxChunk(const RegisterNumbering& numbering, const RegAddress& address, int32_t remaining, int32_t direction);
 
 }  // namespace mbrtu

@@ -15,8 +15,8 @@ constexpr int32_t Stations = StationFaultBytes * 8;
 bool StationsFit(uint8_t first, std::size_t count) { return count <= static_cast<std::size_t>(Stations - first); }
 
 // The cut is decided here once, for both directions, from the numbering.
-AccessResult RunChunks(const RegisterNumbering& numbering, PlcDevice& device, RegAddress address,
-                       int32_t direction, std::span<uint16_t> elements)
+AccessResult RunChunks(const RegisterNumbering& numbering, PlcDevice& device, RegAddress address, int32_t direction,
+                       std::span<uint16_t> elements)
 {
     const auto count = static_cast<int32_t>(elements.size());
     for (int32_t done = 0; done < count;) {
@@ -36,25 +36,22 @@ AccessResult Serve(const RegisterNumbering& numbering, PlcDevice& device, const 
 {
     if (direction != DirectionRead && direction != DirectionWrite) return AccessResult::NotServed;
     if (address.kind == KindStationStatus) {
-        return direction == DirectionRead
-                   ? ReadStationFaults(device.StationFaultBits, address.station, elements)
-                   : WriteStationFaults(device.StationFaultBits, address.station, elements);
+        return direction == DirectionRead ? ReadStationFaults(device.StationFaultBits, address.station, elements)
+                                          : WriteStationFaults(device.StationFaultBits, address.station, elements);
     }
     return RunChunks(numbering, device, address, direction, elements);
 }
 
 }  // namespace
 
-AccessResult ReadStationFaults(std::span<const uint8_t, StationFaultBytes> record, uint8_t first,
-                               std::span<uint16_t> flags)
+AccessResult ReadStationFaults(std::span<const uint8_t, StationFaultBytes> record, uint8_t first, std::span<uint16_t> flags)
 {
     if (!StationsFit(first, flags.size())) return AccessResult::NotServed;
     BytesToFlags(record.subspan(first / 8), flags, first % 8);
     return AccessResult::Ok;
 }
 
-AccessResult WriteStationFaults(std::span<uint8_t, StationFaultBytes> record, uint8_t first,
-                                std::span<const uint16_t> flags)
+AccessResult WriteStationFaults(std::span<uint8_t, StationFaultBytes> record, uint8_t first, std::span<const uint16_t> flags)
 {
     if (!StationsFit(first, flags.size())) return AccessResult::NotServed;
     FlagsToBytes(flags, record.subspan(first / 8), first % 8);
@@ -76,16 +73,15 @@ int32_t ServeAccess(const RegisterNumbering& numbering, PlcDevice* device, RegAd
     PlcPort* const port = device->port;
     (void)port->PortPrepare(port, 0);
     (void)port->PortBracket(port, 1);
-    const AccessResult r =
-        Serve(numbering, *device, address, direction, std::span(elements, static_cast<std::size_t>(count)));
+    const AccessResult r = Serve(numbering, *device, address, direction, std::span(elements, static_cast<std::size_t>(count)));
     (void)port->PortBracket(port, 0);
     return AtBoundary(r);
 }
 
 }  // namespace mbrtu
 
-extern "C" int32_t MBRTU_CALL PLC_ReadWrite(PlcDevice* device, RegAddressValue address, int32_t direction,
-                                            uint16_t* elements, int32_t count, uint32_t /*ignored*/)
+extern "C" int32_t MBRTU_CALL PLC_ReadWrite(PlcDevice* device, RegAddressValue address, int32_t direction, uint16_t* elements,
+                                            int32_t count, uint32_t /*ignored*/)
 {
     return mbrtu::ServeAccess(mbrtu::PlainNumbering, device, address, direction, elements, count);
 }

@@ -13,8 +13,8 @@
 namespace mbrtu {
 
 // The slot-3 contract: 1 when every chunk succeeded or there was nothing to do.
-int32_t ServeAccess(const RegisterNumbering& numbering, PlcDevice* device, RegAddressValue address,
-                    int32_t direction, uint16_t* elements, int32_t count);
+int32_t ServeAccess(const RegisterNumbering& numbering, PlcDevice* device, RegAddressValue address, int32_t direction,
+                    uint16_t* elements, int32_t count);
 
 // The bits of stations first .. first + flags.size() - 1 of StationFaultBits,
 // 1 or 0 per element. A run past station 255 is refused and nothing is read.

@@ -97,10 +97,7 @@ void BytesToFlags(std::span<const uint8_t> bytes, std::span<uint16_t> flags, int
     UnpackBits(bytes, flags, startBit);
 }
 
-void FlagsToBytes(std::span<const uint16_t> flags, std::span<uint8_t> bytes, int startBit)
-{
-    PackBits(flags, bytes, startBit);
-}
+void FlagsToBytes(std::span<const uint16_t> flags, std::span<uint8_t> bytes, int startBit) { PackBits(flags, bytes, startBit); }
 
 void WordsToFlags(std::span<const uint16_t> words, std::span<uint16_t> flags, int startBit)
 {
@@ -124,8 +121,7 @@ void WordsToBytesBE(std::span<const uint16_t> words, std::span<uint8_t> bytes)
 void BytesToWordsBE(std::span<uint16_t> words, std::span<const uint8_t> bytes)
 {
     const std::size_t n = std::min(words.size(), bytes.size() / 2);
-    for (std::size_t k = 0; k < n; ++k)
-        words[k] = static_cast<uint16_t>((bytes[2 * k] << 8) | bytes[2 * k + 1]);
+    for (std::size_t k = 0; k < n; ++k) words[k] = static_cast<uint16_t>((bytes[2 * k] << 8) | bytes[2 * k + 1]);
 }
 
 void BytesToDwordsBE(std::span<uint16_t> elements, std::span<const uint8_t> bytes)

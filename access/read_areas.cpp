@@ -16,8 +16,7 @@ AccessResult ReadBitArea(PlcDevice& device, const RegAddress& address, std::span
 {
     switch (address.kind) {
     case KindCoil:
-    case KindDiscreteInput:
-        return ReadBits(device, TargetAt(address), flags);
+    case KindDiscreteInput: return ReadBits(device, TargetAt(address), flags);
     case KindInputRegister:
     case KindHoldingRegister: {
         const auto startBit = static_cast<int32_t>(address.offset % BitsPerRegister);
@@ -25,14 +24,12 @@ AccessResult ReadBitArea(PlcDevice& device, const RegAddress& address, std::span
         if (registers > MaxReadRegisters) return AccessResult::Refused;
         std::array<uint16_t, MaxReadRegisters> words;
         const auto run = ZeroFilledFirst(words, static_cast<std::size_t>(registers));
-        const AccessResult r =
-            ReadRegisters(device, Retarget(address, AreaW, address.offset / BitsPerRegister), run);
+        const AccessResult r = ReadRegisters(device, Retarget(address, AreaW, address.offset / BitsPerRegister), run);
         if (r != AccessResult::Ok) return r;
         WordsToFlags(run, flags, startBit);
         return AccessResult::Ok;
     }
-    default:
-        return AccessResult::NotServed;
+    default: return AccessResult::NotServed;
     }
 }
 
@@ -56,13 +53,10 @@ AccessResult ReadWordArea(PlcDevice& device, const RegisterNumbering& numbering,
 {
     switch (address.kind) {
     case KindInputRegister:
-    case KindHoldingRegister:
-        return ReadRegisters(device, numbering.registers(address), elements);
+    case KindHoldingRegister: return ReadRegisters(device, numbering.registers(address), elements);
     case KindCoil:
-    case KindDiscreteInput:
-        return ReadBitsAsWords(device, address, elements);
-    default:
-        return AccessResult::NotServed;
+    case KindDiscreteInput: return ReadBitsAsWords(device, address, elements);
+    default: return AccessResult::NotServed;
     }
 }
 
@@ -71,8 +65,7 @@ AccessResult ReadWordArea(PlcDevice& device, const RegisterNumbering& numbering,
 AccessResult ReadChunk(PlcDevice& device, const RegisterNumbering& numbering, const RegAddress& address,
                        std::span<uint16_t> elements)
 {
-    return address.area == AreaX ? ReadBitArea(device, address, elements)
-                                 : ReadWordArea(device, numbering, address, elements);
+    return address.area == AreaX ? ReadBitArea(device, address, elements) : ReadWordArea(device, numbering, address, elements);
 }
 
 }  // namespace mbrtu

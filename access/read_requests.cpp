@@ -13,8 +13,7 @@
 namespace mbrtu {
 namespace {
 
-constexpr std::size_t MaxReadDataBytes =
-    std::max(BytesForBits(MaxReadBits), static_cast<std::size_t>(2 * MaxReadRegisters));
+constexpr std::size_t MaxReadDataBytes = std::max(BytesForBits(MaxReadBits), static_cast<std::size_t>(2 * MaxReadRegisters));
 constexpr std::size_t ReadFrameBytes = ReplyDataOffset + MaxReadDataBytes + CrcBytes;
 static_assert(ReadFrameBytes >= HeaderBytes + CrcBytes, "the request fits");
 static_assert(ReplyDataOffset == CountedReplyHeaderBytes, "the data follow the byte count");
@@ -34,8 +33,8 @@ static_assert(ReadFrameLength(MaxReadDataBytes) == ReadFrameBytes);
 // Sends the 6-byte read request in the part of the frame that it and its
 // reply use, zero-filled first; on success the reply's data start at
 // frame[ReplyDataOffset].
-AccessResult Exchange(PlcDevice& device, ReadFrame& frame, const RequestTarget& target, uint8_t function,
-                      int32_t quantity, std::size_t dataBytes)
+AccessResult Exchange(PlcDevice& device, ReadFrame& frame, const RequestTarget& target, uint8_t function, int32_t quantity,
+                      std::size_t dataBytes)
 {
     if (target.station == BroadcastStation) return AccessResult::Refused;
     const auto start = WireStart(target.first, quantity);
@@ -73,10 +72,8 @@ AccessResult ReadRegisters(PlcDevice& device, const RequestTarget& target, std::
     const AccessResult r = Exchange(device, frame, target, function, count, dataBytes);
     if (r != AccessResult::Ok) return r;
     const auto data = std::span<const uint8_t>(frame).subspan(ReplyDataOffset, dataBytes);
-    if (values)
-        BytesToDwordsBE(elements, data);
-    else
-        BytesToWordsBE(elements, data);
+    if (values) BytesToDwordsBE(elements, data);
+    else BytesToWordsBE(elements, data);
     return AccessResult::Ok;
 }
 

@@ -10,15 +10,14 @@
 
 namespace mbrtu {
 
-inline constexpr std::size_t HeaderBytes = 6;       // station, function, two 16-bit fields
-inline constexpr std::size_t ReplyDataOffset = 3;   // station, function, byte count
-inline constexpr std::size_t EchoOffset = 2;        // writes echo both 16-bit fields here
+inline constexpr std::size_t HeaderBytes = 6;      // station, function, two 16-bit fields
+inline constexpr std::size_t ReplyDataOffset = 3;  // station, function, byte count
+inline constexpr std::size_t EchoOffset = 2;       // writes echo both 16-bit fields here
 inline constexpr std::size_t EchoBytes = 4;
 inline constexpr std::size_t WriteReplyBytes = HeaderBytes;
 inline constexpr std::size_t MultipleWriteHeaderBytes = HeaderBytes + 1;  // plus the byte count
 
-inline void PutHeader(std::span<uint8_t> frame, uint8_t station, uint8_t function, uint16_t field1,
-                      uint16_t field2)
+inline void PutHeader(std::span<uint8_t> frame, uint8_t station, uint8_t function, uint16_t field1, uint16_t field2)
 {
     frame[0] = station;
     frame[1] = function;

@@ -10,9 +10,9 @@ namespace mbrtu {
 
 struct RequestTarget {
     uint8_t station;
-    uint8_t area;  // "D" carries 32-bit values in register pairs; every other letter plain words
-    uint8_t kind;  // picks the function: "1" inputs, "3" input registers, otherwise coils / holding registers
-    int64_t first; // coil, input or register number before the 16-bit check
+    uint8_t area;   // "D" carries 32-bit values in register pairs; every other letter plain words
+    uint8_t kind;   // picks the function: "1" inputs, "3" input registers, otherwise coils / holding registers
+    int64_t first;  // coil, input or register number before the 16-bit check
 };
 
 constexpr RequestTarget TargetAt(const RegAddress& address)

@@ -18,8 +18,7 @@ namespace mbrtu {
 
 // Function 3 (function 4 for kind "3"): elements.size() registers, 1 to 125.
 // In area "D" each register pair becomes one 32-bit value in host layout.
-[[nodiscard]] AccessResult ReadRegisters(PlcDevice& device, const RequestTarget& target,
-                                         std::span<uint16_t> elements);
+[[nodiscard]] AccessResult ReadRegisters(PlcDevice& device, const RequestTarget& target, std::span<uint16_t> elements);
 
 // 0xFF00 (ON) for a non-zero element, 0x0000 for 0.
 constexpr uint16_t CoilValue(uint16_t element) { return element != 0 ? 0xFF00 : 0x0000; }
@@ -29,8 +28,7 @@ constexpr uint16_t CoilValue(uint16_t element) { return element != 0 ? 0xFF00 : 
 // Function 6.
 [[nodiscard]] AccessResult WriteSingleRegister(PlcDevice& device, const RequestTarget& target, uint16_t value);
 // Function 15: flags.size() coils, 1 to 1968; any non-zero flag is ON.
-[[nodiscard]] AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target,
-                                              std::span<const uint16_t> flags);
+[[nodiscard]] AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target, std::span<const uint16_t> flags);
 // Function 16: elements.size() registers, 1 to 123; in area "D" from 32-bit
 // values in host layout, high register first.
 [[nodiscard]] AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& target,
@@ -40,7 +38,6 @@ constexpr uint16_t CoilValue(uint16_t element) { return element != 0 ? 0xFF00 : 
 // plain registers (up to 246) goes out as two function-16 requests at
 // consecutive registers, 123 and then the rest. The whole run is checked
 // against the 16-bit space before the first request.
-[[nodiscard]] AccessResult WriteRegisters(PlcDevice& device, const RequestTarget& target,
-                                          std::span<const uint16_t> elements);
+[[nodiscard]] AccessResult WriteRegisters(PlcDevice& device, const RequestTarget& target, std::span<const uint16_t> elements);
 
 }  // namespace mbrtu

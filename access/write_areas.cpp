@@ -54,10 +54,8 @@ AccessResult WriteBitArea(PlcDevice& device, const RegAddress& address, std::spa
     case KindCoil:
         return flags.size() == 1 ? WriteSingleCoil(device, TargetAt(address), flags[0])
                                  : WriteMultipleCoils(device, TargetAt(address), flags);
-    case KindHoldingRegister:
-        return WriteRegisterBits(device, address, flags);
-    default:
-        return AccessResult::NotServed;
+    case KindHoldingRegister: return WriteRegisterBits(device, address, flags);
+    default: return AccessResult::NotServed;
     }
 }
 
@@ -75,8 +73,7 @@ AccessResult WriteCoilsAsWords(PlcDevice& device, const RegAddress& address, std
 // registers.first, counted across the registers that follow: the registers
 // are read once, the bits merged (any non-zero element sets its bit) and the
 // registers written back whole.
-AccessResult WriteBitNumbers(PlcDevice& device, const RequestTarget& registers, uint8_t bit,
-                             std::span<const uint16_t> elements)
+AccessResult WriteBitNumbers(PlcDevice& device, const RequestTarget& registers, uint8_t bit, std::span<const uint16_t> elements)
 {
     const auto count = static_cast<int32_t>(elements.size());
     if (bit > HighestBitNumber || count < 1 || count > MaxBitNumberRun) return AccessResult::Refused;
@@ -99,8 +96,7 @@ AccessResult WriteWordArea(PlcDevice& device, const RegisterNumbering& numbering
                            std::span<const uint16_t> elements)
 {
     switch (address.kind) {
-    case KindCoil:
-        return WriteCoilsAsWords(device, address, elements);
+    case KindCoil: return WriteCoilsAsWords(device, address, elements);
     case KindHoldingRegister: {
         const RequestTarget registers = numbering.registers(address);
         if (address.bit == NoBit) return WriteRegisters(device, registers, elements);
@@ -108,8 +104,7 @@ AccessResult WriteWordArea(PlcDevice& device, const RegisterNumbering& numbering
         if (registers.area == AreaD) return AccessResult::Refused;
         return WriteBitNumbers(device, registers, address.bit, elements);
     }
-    default:
-        return AccessResult::NotServed;
+    default: return AccessResult::NotServed;
     }
 }
 

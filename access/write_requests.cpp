@@ -82,8 +82,7 @@ AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target, 
     return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes);
 }
 
-AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& target,
-                                    std::span<const uint16_t> elements)
+AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& target, std::span<const uint16_t> elements)
 {
     const auto count = static_cast<int32_t>(elements.size());
     const bool values = target.area == AreaD;
@@ -97,10 +96,8 @@ AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& targ
     PutHeader(frame, target.station, 16, *start, static_cast<uint16_t>(count));
     frame[HeaderBytes] = static_cast<uint8_t>(dataBytes);
     const auto data = frame.subspan(MultipleWriteHeaderBytes, dataBytes);
-    if (values)
-        DwordsToBytesBE(elements, data);
-    else
-        WordsToBytesBE(elements, data);
+    if (values) DwordsToBytesBE(elements, data);
+    else WordsToBytesBE(elements, data);
     return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes);
 }
 

@@ -18,10 +18,10 @@ struct PrefixRow {
 
 // Tried in this order; the first match decides, whatever follows the prefix.
 constexpr std::array<PrefixRow, 6> GenericPrefixes{{
-    {"W5",   '5'},
-    {"W6",   '6'},
-    {"W15",  'F'},
-    {"W16",  'G'},
+    {"W5", '5'},
+    {"W6", '6'},
+    {"W15", 'F'},
+    {"W16", 'G'},
     {"Lamp", KindStationStatus},
     {"4BIT", KindHoldingRegister},
 }};

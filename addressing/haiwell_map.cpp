@@ -10,16 +10,16 @@ namespace {
 
 constexpr std::array HaiwellRows{
     //  name   kind                 base
-    Row("C",   KindCoil,            16384),
-    Row("M",   KindCoil,            3072),
-    Row("T",   KindCoil,            15360),
-    Row("V",   KindHoldingRegister, 512),
-    Row("X",   KindDiscreteInput,   0),
-    Row("Y",   KindCoil,            1536),
-    Row("AI",  KindInputRegister,   0),
-    Row("AQ",  KindHoldingRegister, 256),
-    Row("SM",  KindCoil,            16896),
-    Row("SV",  KindInputRegister,   17408),
+    Row("C", KindCoil, 16384),
+    Row("M", KindCoil, 3072),
+    Row("T", KindCoil, 15360),
+    Row("V", KindHoldingRegister, 512),
+    Row("X", KindDiscreteInput, 0),
+    Row("Y", KindCoil, 1536),
+    Row("AI", KindInputRegister, 0),
+    Row("AQ", KindHoldingRegister, 256),
+    Row("SM", KindCoil, 16896),
+    Row("SV", KindInputRegister, 17408),
     Row("CCV", KindHoldingRegister, 16384),
     Row("TCV", KindHoldingRegister, 15360),
 };

@@ -28,9 +28,9 @@ struct NameRow {
     std::string_view pattern;  // the name, its length included; AnyByte matches any byte
     bool rejected;
     uint8_t kind;
-    uint32_t base;   // element number = base + scale * offset, at most MaxElement
+    uint32_t base;  // element number = base + scale * offset, at most MaxElement
     Scale scale;
-    uint8_t area;    // KeepArea or the replacement letter
+    uint8_t area;  // KeepArea or the replacement letter
 };
 
 constexpr NameRow Row(std::string_view pattern, uint8_t kind, uint32_t base, Scale scale = Scale::Single,

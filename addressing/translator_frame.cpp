@@ -42,8 +42,8 @@ RegAddressValue TranslateReference(const PlcDevice* device, const RegDescriptor*
     std::memcpy(reference.typeName.data(), descriptor->typeName, TypeNameBytes);
 
     // Only all eight bytes 0xFF mark a reference without a type.
-    const bool noType = std::all_of(reference.typeName.begin(), reference.typeName.end(),
-                                    [](uint8_t b) { return b == NoTypeMarkerByte; });
+    const bool noType =
+        std::all_of(reference.typeName.begin(), reference.typeName.end(), [](uint8_t b) { return b == NoTypeMarkerByte; });
     if (noType || reference.offset == NoOffset) return InvalidAddress;
 
     const std::optional<NameRuling> ruling = rules(*device, reference);

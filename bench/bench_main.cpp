@@ -43,8 +43,8 @@ void TimeCase(benchmark::State& state, const Case* c)
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }
-    state.counters["exchanges"] = benchmark::Counter(static_cast<double>(c->exchanges) * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["exchanges"] = benchmark::Counter(
+        static_cast<double>(c->exchanges) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void TimeCrc(benchmark::State& state)
@@ -150,10 +150,10 @@ void PrintTable(const std::map<std::string, Result>& results, const InstructionC
 {
     std::printf("\nIn-process, per Modbus exchange, on a line in memory that answers at once with replies\n"
                 "recorded from the model slave (CPU time: median of the repetitions; instructions: callgrind):\n\n");
-    std::printf("| %-22s | %5s | %8s | %12s | %18s | %12s | %12s | %7s |\n", "work", "exch.", "mbrtu ns",
-                "libmodbus ns", "time ratio (spread)", "mbrtu instr.", "libm. instr.", "ratio");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------", "-------", "----------",
-                "--------------", "---------------------", "--------------", "--------------", "---------");
+    std::printf("| %-22s | %5s | %8s | %12s | %18s | %12s | %12s | %7s |\n", "work", "exch.", "mbrtu ns", "libmodbus ns",
+                "time ratio (spread)", "mbrtu instr.", "libm. instr.", "ratio");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------", "-------", "----------", "--------------",
+                "---------------------", "--------------", "--------------", "---------");
     for (const Case& c : Cases) {
         const auto d = results.find(Key("mbrtu", c.name));
         const auto l = results.find(Key("libmodbus", c.name));

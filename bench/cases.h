@@ -24,25 +24,22 @@ struct Case {
     std::string_view name;
     RegAddress address;
     int32_t direction;
-    int32_t count;          // host elements
-    int exchanges;          // Modbus exchanges of one call
+    int32_t count;  // host elements
+    int exchanges;  // Modbus exchanges of one call
     LibmodbusCall libmodbus;
-    uint16_t start;         // the Modbus address libmodbus is given
-    int quantity;           // registers or coils for libmodbus
+    uint16_t start;  // the Modbus address libmodbus is given
+    int quantity;    // registers or coils for libmodbus
 };
 
 inline constexpr uint8_t BitInRegister = 3;
 
 inline constexpr std::array<Case, 6> Cases{{
-    {"read 125 registers", Address('W', KindHoldingRegister, 0), DirectionRead, 125, 1,
-     LibmodbusCall::ReadRegisters, 0, 125},
-    {"write 123 registers", Address('W', KindHoldingRegister, 200), DirectionWrite, 123, 1,
-     LibmodbusCall::WriteRegisters, 200, 123},
+    {"read 125 registers", Address('W', KindHoldingRegister, 0), DirectionRead, 125, 1, LibmodbusCall::ReadRegisters, 0, 125},
+    {"write 123 registers", Address('W', KindHoldingRegister, 200), DirectionWrite, 123, 1, LibmodbusCall::WriteRegisters, 200,
+     123},
     {"read 2000 coils", Address('X', KindCoil, 0), DirectionRead, 2000, 1, LibmodbusCall::ReadBits, 0, 2000},
-    {"read 1 register", Address('W', KindHoldingRegister, 10), DirectionRead, 1, 1,
-     LibmodbusCall::ReadRegisters, 10, 1},
-    {"read 32-bit value", Address('D', KindHoldingRegister, 20), DirectionRead, 2, 1, LibmodbusCall::ReadInt32,
-     20, 2},
+    {"read 1 register", Address('W', KindHoldingRegister, 10), DirectionRead, 1, 1, LibmodbusCall::ReadRegisters, 10, 1},
+    {"read 32-bit value", Address('D', KindHoldingRegister, 20), DirectionRead, 2, 1, LibmodbusCall::ReadInt32, 20, 2},
     {"write bit in register", Address('W', KindHoldingRegister, 30, BitInRegister), DirectionWrite, 1, 2,
      LibmodbusCall::SetRegisterBit, 30, 1},
 }};

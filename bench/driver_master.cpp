@@ -110,8 +110,7 @@ int main(int argc, char** argv)
     for (long round = 0; round < o.times; ++round) {
         if (direction == DirectionWrite)
             for (int k = 0; k < o.count; ++k) elements[k] = MasterValue(round, k);
-        if (device.ops.readWrite(&device, MbrtuPackAddress(address), direction, elements.data(), o.count, 0) != 1)
-            ++failures;
+        if (device.ops.readWrite(&device, MbrtuPackAddress(address), direction, elements.data(), o.count, 0) != 1) ++failures;
     }
     clock.Report(o.times, failures);
     (void)device.ops.close(&device, 0);

@@ -26,16 +26,12 @@ int main(int argc, char** argv)
     for (long round = 0; round < o.times; ++round) {
         int done = -1;
         switch (o.work) {
-        case MasterWork::ReadRegisters:
-            done = modbus_read_registers(context, o.start, o.count, registers.data());
-            break;
+        case MasterWork::ReadRegisters: done = modbus_read_registers(context, o.start, o.count, registers.data()); break;
         case MasterWork::WriteRegisters:
             for (int k = 0; k < o.count; ++k) registers[k] = MasterValue(round, k);
             done = modbus_write_registers(context, o.start, o.count, registers.data());
             break;
-        case MasterWork::ReadCoils:
-            done = modbus_read_bits(context, o.start, o.count, bits.data());
-            break;
+        case MasterWork::ReadCoils: done = modbus_read_bits(context, o.start, o.count, bits.data()); break;
         }
         if (done != o.count) ++failures;
     }

@@ -40,7 +40,8 @@ bool ParseMasterOptions(int argc, char** argv, MasterOptions& o)
     long value = 0;
     for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
         if (std::strcmp(argv[i], "--port") == 0) o.port = argv[i + 1];
-        else if (std::strcmp(argv[i], "--station") == 0 && Number(argv[i + 1], 1, 247, value)) o.station = static_cast<int>(value);
+        else if (std::strcmp(argv[i], "--station") == 0 && Number(argv[i + 1], 1, 247, value))
+            o.station = static_cast<int>(value);
         else {
             std::fprintf(stderr, "%s: bad option %s %s\n", argv[0], argv[i], argv[i + 1]);
             return false;
@@ -49,7 +50,8 @@ bool ParseMasterOptions(int argc, char** argv, MasterOptions& o)
     long start = 0, count = 0, times = 0;
     if (o.port.empty() || argc - i != 4 || !Number(argv[i + 1], 0, 65535, start) || !Number(argv[i + 2], 1, 2000, count) ||
         !Number(argv[i + 3], 1, 100000000, times)) {
-        std::fprintf(stderr, "usage: %s --port PATH [--station N] read-registers|write-registers|read-coils START COUNT TIMES\n",
+        std::fprintf(stderr,
+                     "usage: %s --port PATH [--station N] read-registers|write-registers|read-coils START COUNT TIMES\n",
                      argv[0]);
         return false;
     }

@@ -136,8 +136,7 @@ LibmodbusRunner::LibmodbusRunner(const Case& c) : case_(c)
         return;
     }
     std::array<uint16_t, 2000> elements{};
-    for (int k = 0; k < c.quantity; ++k)
-        elements[k] = c.libmodbus == LibmodbusCall::ReadBits ? bits_[k] : registers_[k];
+    for (int k = 0; k < c.quantity; ++k) elements[k] = c.libmodbus == LibmodbusCall::ReadBits ? bits_[k] : registers_[k];
     if (c.libmodbus == LibmodbusCall::ReadInt32) {
         elements[0] = static_cast<uint16_t>(value_);
         elements[1] = static_cast<uint16_t>(value_ >> 16);
@@ -160,21 +159,18 @@ int32_t LibmodbusRunner::Run()
 {
     const int n = case_.quantity;
     switch (case_.libmodbus) {
-    case LibmodbusCall::ReadRegisters:
-        return modbus_read_registers(context_, case_.start, n, registers_.data()) == n;
+    case LibmodbusCall::ReadRegisters: return modbus_read_registers(context_, case_.start, n, registers_.data()) == n;
     case LibmodbusCall::WriteRegisters:
         for (int k = 0; k < n; ++k) registers_[k] = WriteValue(k);
         return modbus_write_registers(context_, case_.start, n, registers_.data()) == n;
-    case LibmodbusCall::ReadBits:
-        return modbus_read_bits(context_, case_.start, n, bits_.data()) == n;
+    case LibmodbusCall::ReadBits: return modbus_read_bits(context_, case_.start, n, bits_.data()) == n;
     case LibmodbusCall::ReadInt32:
         if (modbus_read_registers(context_, case_.start, 2, registers_.data()) != 2) return 0;
         value_ = static_cast<uint32_t>(registers_[0]) << 16 | registers_[1];
         return 1;
     case LibmodbusCall::SetRegisterBit:
         if (modbus_read_registers(context_, case_.start, 1, registers_.data()) != 1) return 0;
-        return modbus_write_register(context_, case_.start,
-                                     static_cast<uint16_t>(registers_[0] | 1u << BitInRegister)) == 1;
+        return modbus_write_register(context_, case_.start, static_cast<uint16_t>(registers_[0] | 1u << BitInRegister)) == 1;
     }
     return 0;
 }

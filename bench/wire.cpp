@@ -151,7 +151,8 @@ int PrintWireTable(const char* summary)
         char exchanges[32], bytes[32], ratio[16] = "-";
         std::snprintf(exchanges, sizeof exchanges, "%ld / %ld", driver.exchanges, least.exchanges);
         std::snprintf(bytes, sizeof bytes, "%ld / %ld", driver.bytes, least.bytes);
-        if (!error) std::snprintf(ratio, sizeof ratio, "%.3f", static_cast<double>(driver.bytes) / static_cast<double>(least.bytes));
+        if (!error)
+            std::snprintf(ratio, sizeof ratio, "%.3f", static_cast<double>(driver.bytes) / static_cast<double>(least.bytes));
         std::printf("| %-21.*s | %11s | %13s | %5s |", static_cast<int>(w.name.size()), w.name.data(), exchanges, bytes, ratio);
         for (double s : Speeds) {
             if (error) std::printf(" %17s |", "-");
@@ -160,8 +161,8 @@ int PrintWireTable(const char* summary)
         std::printf("\n");
         if (error) std::printf("  %.*s: %s\n", static_cast<int>(w.name.size()), w.name.data(), error);
         if (out != nullptr)
-            std::fprintf(out, "wire mbrtu %s %ld %ld %ld %ld %d\n", Word(w.name).c_str(),
-                         driver.exchanges, least.exchanges, driver.bytes, least.bytes, error == nullptr);
+            std::fprintf(out, "wire mbrtu %s %ld %ld %ld %ld %d\n", Word(w.name).c_str(), driver.exchanges, least.exchanges,
+                         driver.bytes, least.bytes, error == nullptr);
     }
     std::printf("\nEach cell: mbrtu / the least the Modbus limits allow (%d registers read, %d written,\n"
                 "%d coils read, %d written per request). ratio = bytes of mbrtu / least; target 1.000.\n",

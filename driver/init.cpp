@@ -74,18 +74,13 @@ extern "C" int32_t MBRTU_CALL PLC_Init(PlcDevice* device, uint32_t /*ignored*/)
 
     // The family's replacements are stored whatever the host's table size says.
     switch (DetectModelFamily(*device)) {
-    case FamilyHaiwell:
-        device->ops.parseAddress = ParseHaiwellAddress;
-        break;
-    case FamilyEmerson:
-        device->ops.parseAddress = ParseEmersonAddress;
-        break;
+    case FamilyHaiwell: device->ops.parseAddress = ParseHaiwellAddress; break;
+    case FamilyEmerson: device->ops.parseAddress = ParseEmersonAddress; break;
     case FamilyTianHong:
         device->ops.readWrite = PLC_ReadWriteDoubled;
         (void)platform::SetLineSpeed(device->port->commHandle, TianHongLineSpeed);
         break;
-    case FamilyGeneric:
-        break;
+    case FamilyGeneric: break;
     }
 
     device->privateBlock = std::malloc(PrivateBlockBytes);

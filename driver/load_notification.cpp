@@ -25,10 +25,8 @@ int LoadNotification(uint32_t reason)
 #endif
         return 1;
     case ProcessDetach:
-    case ThreadDetach:
-        return 1;
-    default:
-        return 0;
+    case ThreadDetach: return 1;
+    default: return 0;
     }
 }
 

@@ -14,8 +14,7 @@ bool InSpace(int64_t n) { return n >= 0 && n < Space; }
 
 bool IsBitNumberWrite(const Call& c)
 {
-    return c.direction == DirectionWrite && IsWordArea(c) && c.address.kind == KindHoldingRegister &&
-           c.address.bit != NoBit;
+    return c.direction == DirectionWrite && IsWordArea(c) && c.address.kind == KindHoldingRegister && c.address.bit != NoBit;
 }
 
 // Registers of the doubled numbering go 2 x offset - 128, each request

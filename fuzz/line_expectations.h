@@ -18,9 +18,9 @@ struct Call {
 };
 
 enum class Service {
-    Refused,   // fails with no request on the line
-    Served,    // with a sound slave every element in the 16-bit space succeeds
-    Unsettled, // served in some way the driver is free to choose: only the line checks apply
+    Refused,    // fails with no request on the line
+    Served,     // with a sound slave every element in the 16-bit space succeeds
+    Unsettled,  // served in some way the driver is free to choose: only the line checks apply
 };
 
 bool IsWordArea(const Call& c);

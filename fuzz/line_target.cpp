@@ -49,31 +49,36 @@ namespace mbrtu::fuzz {
 namespace {
 
 constexpr std::u16string_view ModelNames[] = {
-    u"Modbus RTU", u"TianHong TH-2", u"tianhong", u"Haiwell HW", u"Emerson EC20", u"megmeet",
+    u"Modbus RTU",
+    u"TianHong TH-2",
+    u"tianhong",
+    u"Haiwell HW",
+    u"Emerson EC20",
+    u"megmeet",
     u"ModBus RTU Slave(All Fuction OneBaseAddress)",
 };
-constexpr uint32_t OffsetBases[] = {0,     1,     15,    16,    63,         64,         100,        2047,
-                                    4095,  4096,  32767, 32768, 32831,      32832,      65535,      65536,
+constexpr uint32_t OffsetBases[] = {0,     1,       15,       16,         63,         64,        100,   2047,
+                                    4095,  4096,    32767,    32768,      32831,      32832,     65535, 65536,
                                     65537, 0xFFFF0, 0x100000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-constexpr int32_t MaxCount = 4200;       // a few requests of every kind
-constexpr int32_t MaxValueCount = 300;   // area "D" makes one request per value
+constexpr int32_t MaxCount = 4200;      // a few requests of every kind
+constexpr int32_t MaxValueCount = 300;  // area "D" makes one request per value
 constexpr int32_t GuardElements = 16;
 constexpr uint16_t GuardValue = 0x6B6B;
 
 // What the port does on one attempt.
 enum Attempt : uint8_t {
-    Sound,         // a sound slave's reply
-    Unheard,       // the request is lost: silence
-    ReplyLost,     // the slave acts on it, its reply is lost
-    ShortSend,     // the port sends fewer bytes than the frame holds
-    Truncated,     // the reply breaks off
-    Noise,         // bytes from the fuzzer, no CRC
-    Forged,        // bytes from the fuzzer with our station, function and a good CRC, of the expected length
-    Mutated,       // the sound reply with one byte changed and a good CRC
-    Exception,     // a Modbus exception reply
-    WrongSource,   // the sound reply from another station or with another function
-    BadCrc,        // the sound reply with a broken CRC
-    CountLie,      // part of the reply arrives, the port reports the whole
+    Sound,        // a sound slave's reply
+    Unheard,      // the request is lost: silence
+    ReplyLost,    // the slave acts on it, its reply is lost
+    ShortSend,    // the port sends fewer bytes than the frame holds
+    Truncated,    // the reply breaks off
+    Noise,        // bytes from the fuzzer, no CRC
+    Forged,       // bytes from the fuzzer with our station, function and a good CRC, of the expected length
+    Mutated,      // the sound reply with one byte changed and a good CRC
+    Exception,    // a Modbus exception reply
+    WrongSource,  // the sound reply from another station or with another function
+    BadCrc,       // the sound reply with a broken CRC
+    CountLie,     // part of the reply arrives, the port reports the whole
     AttemptKinds,
 };
 
@@ -261,14 +266,11 @@ int32_t OnReceive(int32_t zero, uint8_t* buffer, int32_t expected)
         if (length >= 2) Seal(reply, length - 2);
     };
     switch (run->attempt) {
-    case Sound:
-        reply = sound, length = soundLength;
-        break;
-    case Unheard: case ReplyLost: case ShortSend:
-        break;
-    case Truncated:
-        reply = sound, length = in.Byte() % soundLength;
-        break;
+    case Sound: reply = sound, length = soundLength; break;
+    case Unheard:
+    case ReplyLost:
+    case ShortSend: break;
+    case Truncated: reply = sound, length = in.Byte() % soundLength; break;
     case Noise:
         length = std::min<std::size_t>(in.Byte(), reply.size());
         for (std::size_t i = 0; i < length; ++i) reply[i] = in.Byte();
@@ -305,8 +307,7 @@ int32_t OnReceive(int32_t zero, uint8_t* buffer, int32_t expected)
         reply = sound, length = in.Byte() % soundLength;
         reported = expected + in.Byte() % 3;
         break;
-    case AttemptKinds:
-        break;
+    case AttemptKinds: break;
     }
     const std::size_t delivered = std::min<std::size_t>(length, static_cast<std::size_t>(std::max(expected, 0)));
     if (delivered > 0) std::memcpy(buffer, reply.data(), delivered);
@@ -391,8 +392,8 @@ int RunLine(std::span<const uint8_t> data)
     call.direction = directionChoice < 0xF0 ? directionChoice & 1 : int32_t{directionChoice} - 0xF0 - 4;
     call.address.station = in.Byte();
     static constexpr uint8_t areas[] = {AreaX, AreaB, AreaW, AreaD};
-    static constexpr uint8_t kinds[] = {KindCoil, KindDiscreteInput, KindInputRegister, KindHoldingRegister,
-                                        KindStationStatus, 0x32};
+    static constexpr uint8_t kinds[] = {KindCoil, KindDiscreteInput, KindInputRegister, KindHoldingRegister, KindStationStatus,
+                                        0x32};
     call.address.area = Selected(in, areas);
     call.address.kind = Selected(in, kinds);
     const uint8_t bitChoice = in.Byte();
@@ -436,8 +437,7 @@ int RunLine(std::span<const uint8_t> data)
     std::array<uint8_t, StationFaultBytes> bitsBefore;
     std::memcpy(bitsBefore.data(), d.StationFaultBits, StationFaultBytes);
 
-    const int32_t result =
-        device.ReadWrite(Pack(call.address), call.direction, nullBuffer ? nullptr : buffer, count);
+    const int32_t result = device.ReadWrite(Pack(call.address), call.direction, nullBuffer ? nullptr : buffer, count);
 
     if (Tracing()) std::fprintf(stderr, "call     %s: result %d after %d sends\n", CallContext, result, state.sends);
 
@@ -564,8 +564,5 @@ int RunLine(std::span<const uint8_t> data)
 }  // namespace mbrtu::fuzz
 
 #ifndef MBRTU_FUZZ_NO_MAIN
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return mbrtu::fuzz::RunLine({data, size});
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return mbrtu::fuzz::RunLine({data, size}); }
 #endif

@@ -31,15 +31,23 @@ namespace mbrtu::fuzz {
 namespace {
 
 constexpr std::u16string_view ModelNames[] = {
-    u"Modbus RTU", u"TianHong TH-2", u"HAIWELL", u"Haiwell", u"Emerson EC20", u"MEGMEET", u"megmeet",
-    u"ModBus RTU Slave(All Fuction OneBaseAddress)", u"modbus rtu slave(all fuction onebaseaddress) x",
-    u"ModBus RTU Slave(All Fuction OneBaseAddress", u"",
+    u"Modbus RTU",
+    u"TianHong TH-2",
+    u"HAIWELL",
+    u"Haiwell",
+    u"Emerson EC20",
+    u"MEGMEET",
+    u"megmeet",
+    u"ModBus RTU Slave(All Fuction OneBaseAddress)",
+    u"modbus rtu slave(all fuction onebaseaddress) x",
+    u"ModBus RTU Slave(All Fuction OneBaseAddress",
+    u"",
 };
 constexpr std::string_view TypeNames[] = {
-    "0", "1", "2", "3", "4", "4BIT", "Lamp", "Lamp1", "lamp", "W5", "W6", "W15", "W16", "W1", "W50",
-    "D", "R", "X", "Y", "Z", "C0", "C1", "CW", "C2", "M0", "M1", "S0", "S1", "T0", "T1", "CW0", "CW1",
-    "CWX", "SM0", "SM1", "SD0", "SD1", "TW0", "TW1", "ABC", "C", "M", "T", "V", "AI", "AQ", "SM", "SV",
-    "CCV", "TCV", "ABCDEFGH", "",
+    "0",   "1",   "2",  "3",  "4",   "4BIT", "Lamp", "Lamp1", "lamp", "W5",  "W6",  "W15",      "W16",
+    "W1",  "W50", "D",  "R",  "X",   "Y",    "Z",    "C0",    "C1",   "CW",  "C2",  "M0",       "M1",
+    "S0",  "S1",  "T0", "T1", "CW0", "CW1",  "CWX",  "SM0",   "SM1",  "SD0", "SD1", "TW0",      "TW1",
+    "ABC", "C",   "M",  "T",  "V",   "AI",   "AQ",   "SM",    "SV",   "CCV", "TCV", "ABCDEFGH", "",
 };
 constexpr uint8_t Areas[] = {AreaX, AreaB, AreaW, AreaD, 'x', 'w', 0};
 constexpr uint32_t Offsets[] = {0, 1, 5, 10, 100, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
@@ -146,13 +154,13 @@ int RunReferences(std::span<const uint8_t> data)
     const RegDescriptor original = *descriptor;
 
     std::snprintf(CallContext, sizeof CallContext,
-                  "area 0x%02X station %u bit 0x%02X offset %u type %02X %02X %02X %02X %02X %02X %02X %02X, default station %d",
-                  original.area, original.station, original.bit, original.offset,
-                  static_cast<uint8_t>(original.typeName[0]), static_cast<uint8_t>(original.typeName[1]),
-                  static_cast<uint8_t>(original.typeName[2]), static_cast<uint8_t>(original.typeName[3]),
-                  static_cast<uint8_t>(original.typeName[4]), static_cast<uint8_t>(original.typeName[5]),
-                  static_cast<uint8_t>(original.typeName[6]), static_cast<uint8_t>(original.typeName[7]),
-                  defaultStation);
+                  "area 0x%02X station %u bit 0x%02X offset %u type %02X %02X %02X %02X %02X %02X %02X %02X, default station "
+                  "%d",
+                  original.area, original.station, original.bit, original.offset, static_cast<uint8_t>(original.typeName[0]),
+                  static_cast<uint8_t>(original.typeName[1]), static_cast<uint8_t>(original.typeName[2]),
+                  static_cast<uint8_t>(original.typeName[3]), static_cast<uint8_t>(original.typeName[4]),
+                  static_cast<uint8_t>(original.typeName[5]), static_cast<uint8_t>(original.typeName[6]),
+                  static_cast<uint8_t>(original.typeName[7]), defaultStation);
 
     PlcDevice& d = device.device();
     PlcDevice deviceBefore;
@@ -165,8 +173,7 @@ int RunReferences(std::span<const uint8_t> data)
     stranger->defaultStation = d.defaultStation;
     // The descriptor with every byte the translators do not read changed.
     RegDescriptor other = original;
-    for (std::size_t at : {0u, 1u, 3u, 4u, 7u, 12u, 13u, 14u, 15u})
-        reinterpret_cast<uint8_t*>(&other)[at] ^= 0x5A;
+    for (std::size_t at : {0u, 1u, 3u, 4u, 7u, 12u, 13u, 14u, 15u}) reinterpret_cast<uint8_t*>(&other)[at] ^= 0x5A;
 
     for (Translator t : {Generic, Emerson, Haiwell}) {
         const RegAddressValue v = Translate(t, &d, descriptor.get());
@@ -191,8 +198,5 @@ int RunReferences(std::span<const uint8_t> data)
 }  // namespace mbrtu::fuzz
 
 #ifndef MBRTU_FUZZ_NO_MAIN
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return mbrtu::fuzz::RunReferences({data, size});
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return mbrtu::fuzz::RunReferences({data, size}); }
 #endif

@@ -4,7 +4,4 @@
 
 #include "host/commands/commands.h"
 
-int main(int argc, char** argv)
-{
-    return mbrtu::host::HostMain(std::vector<std::string>(argv + 1, argv + argc), nullptr);
-}
+int main(int argc, char** argv) { return mbrtu::host::HostMain(std::vector<std::string>(argv + 1, argv + argc), nullptr); }

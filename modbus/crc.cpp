@@ -61,8 +61,8 @@ constexpr uint16_t Crc(std::span<const uint8_t> bytes)
     const uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
     for (; n >= 8; n -= 8, p += 8) {
-        crc = Slices[7][(p[0] ^ crc) & 0xFF] ^ Slices[6][(p[1] ^ (crc >> 8)) & 0xFF] ^ Slices[5][p[2]] ^
-              Slices[4][p[3]] ^ Slices[3][p[4]] ^ Slices[2][p[5]] ^ Slices[1][p[6]] ^ Slices[0][p[7]];
+        crc = Slices[7][(p[0] ^ crc) & 0xFF] ^ Slices[6][(p[1] ^ (crc >> 8)) & 0xFF] ^ Slices[5][p[2]] ^ Slices[4][p[3]] ^
+              Slices[3][p[4]] ^ Slices[2][p[5]] ^ Slices[1][p[6]] ^ Slices[0][p[7]];
     }
     if (n >= 4) {
         crc = Slices[3][(p[0] ^ crc) & 0xFF] ^ Slices[2][(p[1] ^ (crc >> 8)) & 0xFF] ^ Slices[1][p[2]] ^ Slices[0][p[3]];

@@ -31,8 +31,7 @@ bool ResponseMatches(std::span<const uint8_t> frame, uint8_t station, uint8_t fu
 {
     if (frame[0] != station || frame[1] != function) return false;
     // A count other than the request implies would put the slave's bytes where other data belong.
-    if (form == ReplyForm::Counted && frame[ByteCountOffset] != responseLength - CountedReplyHeaderBytes)
-        return false;
+    if (form == ReplyForm::Counted && frame[ByteCountOffset] != responseLength - CountedReplyHeaderBytes) return false;
     return CrcMatches(frame, responseLength);
 }
 
@@ -51,8 +50,7 @@ TransactResult ModbusTransact(PlcDevice& device, std::span<uint8_t> frame, std::
     const uint8_t function = frame[1];
     PlcPort* const port = device.port;
     const auto finish = [&](TransactResult result) {
-        (void)SetStationFault(StationFaultRecord(device.StationFaultBits), station,
-                              result == TransactResult::Ok ? 0 : 1);
+        (void)SetStationFault(StationFaultRecord(device.StationFaultBits), station, result == TransactResult::Ok ? 0 : 1);
         return result;
     };
 

@@ -53,10 +53,7 @@ uint8_t OtherFunction(uint8_t function)
     return static_cast<uint8_t>(flag | other);
 }
 
-uint8_t OtherStation(uint8_t station)
-{
-    return station >= HighestStation ? 1 : static_cast<uint8_t>(station + 1);
-}
+uint8_t OtherStation(uint8_t station) { return station >= HighestStation ? 1 : static_cast<uint8_t>(station + 1); }
 
 void ApplyByteFaults(const FaultPlan& plan, uint64_t request, std::vector<uint8_t>& reply)
 {

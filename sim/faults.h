@@ -14,9 +14,7 @@ namespace mbrtu::sim {
 
 // In the order they act when several fall on one request.
 // The bad echo acts on the echo alone, before any of them.
-enum class FaultKind : uint8_t {
-    Drop, Silent, Exception, WrongFunction, WrongStation, BadCrc, Short, Noise, Late, BadEcho
-};
+enum class FaultKind : uint8_t { Drop, Silent, Exception, WrongFunction, WrongStation, BadCrc, Short, Noise, Late, BadEcho };
 
 struct FaultKindName {
     FaultKind kind;

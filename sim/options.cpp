@@ -226,11 +226,13 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             o.seconds = *s;
         } else if (option == "--exception-code") {
             const auto c = Number<unsigned>(value);
-            if (!c || *c < 1 || *c > 255) return fail("--exception-code: '" + std::string(value) + "' is not a code from 1 to 255");
+            if (!c || *c < 1 || *c > 255)
+                return fail("--exception-code: '" + std::string(value) + "' is not a code from 1 to 255");
             o.faults.exceptionCode = static_cast<uint8_t>(*c);
         } else if (option == "--late-ms") {
             const auto ms = Number<unsigned>(value);
-            if (!ms || *ms > 3'600'000) return fail("--late-ms: '" + std::string(value) + "' is not a delay in milliseconds (0 to 3600000)");
+            if (!ms || *ms > 3'600'000)
+                return fail("--late-ms: '" + std::string(value) + "' is not a delay in milliseconds (0 to 3600000)");
             o.faults.lateMs = *ms;
         } else if (option == "--baud") {
             const auto n = Number<unsigned>(value);
@@ -244,7 +246,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             o.minGapMs = *ms;
         } else if (option == "--tcp") {
             if (!TcpAddress(value, o))
-                return fail("--tcp: '" + std::string(value) + "' is not [HOST:]PORT with PORT from 0 to 65535 (e.g. 5020 or 127.0.0.1:0)");
+                return fail("--tcp: '" + std::string(value) +
+                            "' is not [HOST:]PORT with PORT from 0 to 65535 (e.g. 5020 or 127.0.0.1:0)");
             o.tcp = true;
         } else {
             // --fault KIND:K or --KIND-every K
@@ -252,7 +255,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             std::string_view every = value;
             if (option == "--fault") {
                 const std::size_t colon = value.find(':');
-                if (colon == std::string_view::npos) return fail("--fault: '" + std::string(value) + "' is not KIND:K (e.g. silent:3)");
+                if (colon == std::string_view::npos)
+                    return fail("--fault: '" + std::string(value) + "' is not KIND:K (e.g. silent:3)");
                 kindName = value.substr(0, colon);
                 every = value.substr(colon + 1);
             } else {

@@ -25,13 +25,13 @@ struct Options {
     FaultPlan faults;
 
     // The line.
-    unsigned baud = DefaultBaud;    // the speed the simulator assumes, in bit/s
-    bool pace = false;              // answer at that speed, after the line's silence
-    bool echo = false;              // send every received byte back, as a 2-wire RS-485 adapter does
-    double minGapMs = 0;            // 0: any gap; else a request sooner after the last answer gets none
-    bool tcp = false;               // listen on TCP instead of opening a terminal
+    unsigned baud = DefaultBaud;  // the speed the simulator assumes, in bit/s
+    bool pace = false;            // answer at that speed, after the line's silence
+    bool echo = false;            // send every received byte back, as a 2-wire RS-485 adapter does
+    double minGapMs = 0;          // 0: any gap; else a request sooner after the last answer gets none
+    bool tcp = false;             // listen on TCP instead of opening a terminal
     std::string tcpHost = DefaultTcpHost;
-    unsigned tcpPort = 0;           // 0: any free port
+    unsigned tcpPort = 0;  // 0: any free port
 };
 
 struct ParsedCommandLine {

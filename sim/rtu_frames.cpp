@@ -6,20 +6,25 @@ int RequestLength(std::span<const uint8_t> head)
 {
     if (head.size() < 2) return 0;
     switch (head[1]) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06:
-        return 8;  // station, function, address, quantity or value, CRC
-    case 0x07: case 0x0B: case 0x0C: case 0x11:
-        return 4;  // station, function, CRC
-    case 0x0F: case 0x10:
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06: return 8;  // station, function, address, quantity or value, CRC
+    case 0x07:
+    case 0x0B:
+    case 0x0C:
+    case 0x11: return 4;  // station, function, CRC
+    case 0x0F:
+    case 0x10:
         // station, function, address, quantity, byte count, data, CRC
         return head.size() < 7 ? 0 : 9 + head[6];
-    case 0x16:
-        return 10;  // station, function, address, AND mask, OR mask, CRC
+    case 0x16: return 10;  // station, function, address, AND mask, OR mask, CRC
     case 0x17:
         // read address and quantity, write address, quantity, byte count, data
         return head.size() < 11 ? 0 : 13 + head[10];
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

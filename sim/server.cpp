@@ -105,15 +105,15 @@ void Server::LogLineSettings()
     if (!options_.log) return;
     if (line_.ListenFd() >= 0) Log("tcp", {}, "listening on " + line_.Name() + ", one master at a time");
     if (options_.pace) {
-        Log("line", {}, "pace " + std::to_string(options_.baud) + " bit/s, " + std::to_string(BitsPerCharacter) +
-                            " bits a character: " + MsText(timing_.Characters(1)) + " a character, " +
-                            MsText(timing_.Silence()) + " of silence before each answer");
+        Log("line", {},
+            "pace " + std::to_string(options_.baud) + " bit/s, " + std::to_string(BitsPerCharacter) +
+                " bits a character: " + MsText(timing_.Characters(1)) + " a character, " + MsText(timing_.Silence()) +
+                " of silence before each answer");
     }
     if (options_.echo) Log("line", {}, "echo: every byte received is sent back as it comes");
     if (options_.minGapMs > 0) {
         char text[96];
-        std::snprintf(text, sizeof text, "min-gap %g ms: a request sooner after the last answer gets none",
-                      options_.minGapMs);
+        std::snprintf(text, sizeof text, "min-gap %g ms: a request sooner after the last answer gets none", options_.minGapMs);
         Log("line", {}, text);
     }
 }
@@ -121,8 +121,8 @@ void Server::LogLineSettings()
 int Server::Run()
 {
     const bool timed = options_.seconds > 0;
-    const auto deadline = started_ + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(options_.seconds));
+    const auto deadline = started_ +
+                          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.seconds));
     uint8_t chunk[512];
     while (!done_ && !stop_) {
         int waitMs = (!input_.empty() || discarding_) ? SilenceMs : -1;
@@ -257,7 +257,8 @@ void Server::HandleFrame(std::span<const uint8_t> frame)
     if (TooSoon(frame)) return;
     if (station == BroadcastStation) {
         // libmodbus carries out a broadcast and sends nothing.
-        for (uint8_t s : tables_.Stations()) (void)modbus_reply(context_, frame.data(), static_cast<int>(frame.size()), tables_.For(s));
+        for (uint8_t s : tables_.Stations())
+            (void)modbus_reply(context_, frame.data(), static_cast<int>(frame.size()), tables_.For(s));
         (void)TakeReply();
         Log("rx", frame, "broadcast, carried out on every station");
         return;

@@ -50,7 +50,7 @@ private:
     bool SendPaced(std::span<const uint8_t> bytes, Clock::time_point start);
     bool Send(std::span<const uint8_t> bytes);
     void LoseMaster(const char* why);
-    bool Pause(unsigned ms);  // false when a stop signal came first
+    bool Pause(unsigned ms);                  // false when a stop signal came first
     bool SleepUntil(Clock::time_point when);  // the same
     void WaitForReader();
     void Log(const char* what, std::span<const uint8_t> bytes, const std::string& note = {});

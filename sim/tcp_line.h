@@ -31,7 +31,7 @@ public:
 private:
     int listener_ = -1;
     int client_ = -1;
-    std::string name_;    // tcp:HOST:PORT as bound
+    std::string name_;  // tcp:HOST:PORT as bound
     std::string clientName_;
 };
 

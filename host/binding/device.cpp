@@ -104,8 +104,8 @@ std::optional<std::string> ModelNameWarning(const std::string& model)
             best = std::min(best, EditDistance(std::string_view(model).substr(0, n), known.name));
         }
         if (best > 0 && best <= known.nearMiss) {
-            return "model '" + model + "' is generic to the driver, which recognises \"" + std::string(known.name) +
-                   "\" (" + known.what + ") exactly, letter case aside";
+            return "model '" + model + "' is generic to the driver, which recognises \"" + std::string(known.name) + "\" (" +
+                   known.what + ") exactly, letter case aside";
         }
     }
     return std::nullopt;
@@ -131,8 +131,7 @@ Device::~Device()
 std::optional<RegAddress> Device::Translate(const Reference& reference) const
 {
     const RegDescriptor descriptor = ToDescriptor(reference);
-    const RegAddressValue value =
-        device_.ops.parseAddress(const_cast<PlcDevice*>(&device_), &descriptor);
+    const RegAddressValue value = device_.ops.parseAddress(const_cast<PlcDevice*>(&device_), &descriptor);
     if (value == MBRTU_INVALID_ADDRESS) return std::nullopt;
     return MbrtuUnpackAddress(value);
 }
@@ -141,11 +140,13 @@ RegAddress Device::TranslateOrExplain(const Reference& reference) const
 {
     if (!reference.classic.empty()) {
         if (family_ != Family::Generic) {
-            FailBadInput("reference '" + reference.text + "' is in the classic numbering, which only generic devices "
-                         "take (model '" + settings_.model + "' is " + FamilyName(family_) + ")" +
-                         (family_ == Family::OneBased ? ": write " + WithOffset(reference, reference.offset + 1) +
-                                                            " on the one-based model"
-                                                      : std::string()));
+            FailBadInput("reference '" + reference.text +
+                         "' is in the classic numbering, which only generic devices "
+                         "take (model '" +
+                         settings_.model + "' is " + FamilyName(family_) + ")" +
+                         (family_ == Family::OneBased
+                              ? ": write " + WithOffset(reference, reference.offset + 1) + " on the one-based model"
+                              : std::string()));
         }
         std::fprintf(stderr, "mbrtu-host: %s\n", ClassicMapping(reference).c_str());
     }
@@ -173,8 +174,8 @@ RegAddress Device::TranslateOrExplain(const Reference& reference) const
     Reference probe = reference;
     probe.typeName = AcceptedTypeName(family_);
     if (Translate(probe)) {
-        FailBadInput(intro + "type name '" + reference.typeName + "' is not known here; the " +
-                     FamilyName(family_) + " names are " + KnownTypeNames(family_));
+        FailBadInput(intro + "type name '" + reference.typeName + "' is not known here; the " + FamilyName(family_) +
+                     " names are " + KnownTypeNames(family_));
     }
     probe = reference;
     probe.station = 1;
@@ -189,10 +190,7 @@ bool Device::Read(const RegAddress& address, std::vector<uint16_t>& elements)
                                  static_cast<int32_t>(elements.size()), 0) == 1;
 }
 
-bool Device::Write(const RegAddress& address, std::vector<uint16_t> elements)
-{
-    return WriteInPlace(address, elements);
-}
+bool Device::Write(const RegAddress& address, std::vector<uint16_t> elements) { return WriteInPlace(address, elements); }
 
 bool Device::WriteInPlace(const RegAddress& address, std::vector<uint16_t>& elements)
 {

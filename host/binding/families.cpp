@@ -46,12 +46,9 @@ const char* FamilyName(Family family)
 std::string KnownTypeNames(Family family)
 {
     switch (family) {
-    case Family::Haiwell:
-        return "C M T V X Y AI AQ SM SV CCV TCV";
-    case Family::Emerson:
-        return "D R X Y Z C0 C1 CW M0 M1 S0 S1 T0 T1 CW0 CW1 SM0 SM1 SD0 SD1 TW0 TW1";
-    default:
-        return "0 (coils), 1 (discrete inputs), 3 (input registers), 4 (holding registers), 4BIT, Lamp";
+    case Family::Haiwell: return "C M T V X Y AI AQ SM SV CCV TCV";
+    case Family::Emerson: return "D R X Y Z C0 C1 CW M0 M1 S0 S1 T0 T1 CW0 CW1 SM0 SM1 SD0 SD1 TW0 TW1";
+    default: return "0 (coils), 1 (discrete inputs), 3 (input registers), 4 (holding registers), 4BIT, Lamp";
     }
 }
 

@@ -208,9 +208,6 @@ std::string WithOffset(const Reference& reference, uint32_t offset)
     return Compose(reference, offset, station);
 }
 
-std::string WithStation(const Reference& reference, unsigned station)
-{
-    return Compose(reference, reference.offset, station);
-}
+std::string WithStation(const Reference& reference, unsigned station) { return Compose(reference, reference.offset, station); }
 
 }  // namespace mbrtu::host

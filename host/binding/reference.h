@@ -17,7 +17,7 @@ struct Reference {
     uint32_t offset = 0;   // never 0xFFFFFFFF, which marks "no number" for the driver
     std::optional<uint8_t> bit;
     std::optional<uint8_t> station;  // absent: the device's default station
-    std::string classic;  // the digits of a classic reference (40001), empty otherwise
+    std::string classic;             // the digits of a classic reference (40001), empty otherwise
 };
 
 inline constexpr std::size_t TypeNameBytes = 8;

@@ -242,10 +242,7 @@ bool Session::Access(bool write, const RegAddress& address, std::vector<uint16_t
     return ok;
 }
 
-bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
-{
-    return Access(false, address, elements);
-}
+bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements) { return Access(false, address, elements); }
 
 std::string Session::FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
                                     std::size_t elements, std::size_t mark, const char* causeSeparator)
@@ -276,11 +273,9 @@ std::string Session::FailureMessage(const char* verb, const Reference& reference
         } else {
             lastFailure_.cause = "the driver sent nothing, it serves no " + std::string(verb) + " there";
             if (address.station == BroadcastStation) {
-                lastFailure_.cause +=
-                    "; station 0 is the broadcast address, which takes only writes that need no read first";
+                lastFailure_.cause += "; station 0 is the broadcast address, which takes only writes that need no read first";
             }
-            lastFailure_.cause +=
-                " (mbrtu-host parse " + reference.text + " with the same --model shows what it sends)";
+            lastFailure_.cause += " (mbrtu-host parse " + reference.text + " with the same --model shows what it sends)";
         }
         return message + lastFailure_.cause;
     }
@@ -301,9 +296,9 @@ std::string Session::FailureMessage(const char* verb, const Reference& reference
     lastFailure_ = CauseOf(lastFailed, address.station);
     if (tally.failed == 0) return message + lastFailure_.cause;
 
-    message += "station " + std::to_string(address.station) + " did not deliver after " +
-               std::to_string(tally.good) + " good and " + std::to_string(tally.failed) + " failed attempt" +
-               (tally.failed == 1 ? "" : "s") + "; the trace saw: " + Attempts(trace_, mark);
+    message += "station " + std::to_string(address.station) + " did not deliver after " + std::to_string(tally.good) +
+               " good and " + std::to_string(tally.failed) + " failed attempt" + (tally.failed == 1 ? "" : "s") +
+               "; the trace saw: " + Attempts(trace_, mark);
     // Every good exchange of a failed write is a request carried out in full.
     if (std::string(verb) == "write" && tally.good > 0 && elements > 0) {
         if (const auto written = ElementsWritten(device_->family(), address, static_cast<long>(tally.good))) {
@@ -324,9 +319,8 @@ std::string Session::FailureMessage(const char* verb, const Reference& reference
 void Session::Fail(const std::string& message, std::size_t mark)
 {
     if (options_.format == OutputFormat::Json) {
-        std::vector<std::pair<std::string, Cell>> fields{{"error", Cell{message}},
-                                                         {"kind", Cell{lastFailure_.kind}},
-                                                         {"cause", Cell{lastFailure_.cause}}};
+        std::vector<std::pair<std::string, Cell>> fields{
+            {"error", Cell{message}}, {"kind", Cell{lastFailure_.kind}}, {"cause", Cell{lastFailure_.cause}}};
         if (lastFailure_.exceptionCode >= 0) {
             fields.push_back({"exception_code", Cell{std::to_string(lastFailure_.exceptionCode), true}});
         }
@@ -343,7 +337,8 @@ void Session::Fail(const std::string& message, std::size_t mark)
 std::optional<std::string> Session::TryRead(const Reference& reference, const RegAddress& address,
                                             std::vector<uint16_t>& elements)
 {
-    if (portGone_ && !Reopen()) return "read of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
+    if (portGone_ && !Reopen())
+        return "read of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
     const std::size_t mark = trace_.Mark();
     if (Access(false, address, elements)) return std::nullopt;
     return FailureMessage("read", reference, address, elements.size(), mark, OneLine);
@@ -352,7 +347,8 @@ std::optional<std::string> Session::TryRead(const Reference& reference, const Re
 std::optional<std::string> Session::TryWrite(const Reference& reference, const RegAddress& address,
                                              const std::vector<uint16_t>& elements)
 {
-    if (portGone_ && !Reopen()) return "write of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
+    if (portGone_ && !Reopen())
+        return "write of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
     const std::size_t mark = trace_.Mark();
     // The driver may write into what it is given: it gets a copy, kept for all rounds.
     writeCopy_.assign(elements.begin(), elements.end());

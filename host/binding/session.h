@@ -21,9 +21,9 @@ namespace mbrtu::host {
 
 // Why an access failed, in the terms of what the line showed.
 struct FailureCause {
-    std::string kind;     // silent, short, bad-crc, wrong-station, wrong-function, exception, echo-differs,
-                          // short-send, stopped, port-gone, refused
-    std::string cause;    // one line: what that usually means
+    std::string kind;   // silent, short, bad-crc, wrong-station, wrong-function, exception, echo-differs,
+                        // short-send, stopped, port-gone, refused
+    std::string cause;  // one line: what that usually means
     int exceptionCode = -1;
     long elementsDone = -1;  // a write that failed in a later request: elements written before it
 };
@@ -55,8 +55,7 @@ public:
     void Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements);
 
     // The same, returning a message instead of throwing: for poll and scan.
-    std::optional<std::string> TryRead(const Reference& reference, const RegAddress& address,
-                                       std::vector<uint16_t>& elements);
+    std::optional<std::string> TryRead(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements);
     std::optional<std::string> TryWrite(const Reference& reference, const RegAddress& address,
                                         const std::vector<uint16_t>& elements);
 
@@ -71,8 +70,8 @@ public:
     const FailureCause& LastFailure() const { return lastFailure_; }
 
     // The failed access in words, with its cause after causeSeparator; sets LastFailure.
-    std::string FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
-                               std::size_t elements, std::size_t mark, const char* causeSeparator);
+    std::string FailureMessage(const char* verb, const Reference& reference, const RegAddress& address, std::size_t elements,
+                               std::size_t mark, const char* causeSeparator);
 
     // True when the port is gone (a pulled USB adapter, a closed terminal);
     // Reopen tries to open it again and says whether that worked.

@@ -24,8 +24,8 @@ long long ParseInteger(std::string_view option, std::string_view text, long long
         FailBadInput(std::string(option) + " wants a number, not '" + std::string(text) + "'");
     }
     if (value < low || value > high) {
-        FailBadInput(std::string(option) + " " + std::string(text) + " is out of range (" + std::to_string(low) +
-                     " to " + std::to_string(high) + ")");
+        FailBadInput(std::string(option) + " " + std::string(text) + " is out of range (" + std::to_string(low) + " to " +
+                     std::to_string(high) + ")");
     }
     return value;
 }
@@ -52,8 +52,7 @@ ValueType ParseType(std::string_view text)
     if (text == "f64") return ValueType::F64;
     if (text == "bcd") return ValueType::Bcd;
     if (text.starts_with("str:")) return ValueType::Str;
-    FailBadInput("--type is u16, i16, hex, bcd, u32, i32, f32, u64, i64, f64 or str:N, not '" + std::string(text) +
-                 "'");
+    FailBadInput("--type is u16, i16, hex, bcd, u32, i32, f32, u64, i64, f64 or str:N, not '" + std::string(text) + "'");
 }
 
 Parity ParseParity(std::string_view text)
@@ -72,8 +71,8 @@ double ParseMilliseconds(std::string_view option, std::string_view text)
     const char* last = text.data() + text.size();
     const auto [end, error] = std::from_chars(text.data(), last, value);
     if (text.empty() || error != std::errc{} || end != last || !(value >= 0 && value <= MaxMs)) {
-        FailBadInput(std::string(option) + " wants milliseconds from 0 to 10000 (decimals allowed), not '" +
-                     std::string(text) + "'");
+        FailBadInput(std::string(option) + " wants milliseconds from 0 to 10000 (decimals allowed), not '" + std::string(text) +
+                     "'");
     }
     return value;
 }
@@ -209,7 +208,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
             if (o.type == ValueType::Str) {
                 o.stringRegisters = static_cast<int>(ParseInteger("--type str:N", text.substr(4), 1, 125));
             }
-        // Value types and byte orders.
+            // Value types and byte orders.
         } else if (name == "--order") {
             const std::string text = value();
             o.order = ParseByteOrder(text);
@@ -217,7 +216,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--all-orders") {
             flag();
             o.allOrders = true;
-        // Addresses as people write them.
+            // Addresses as people write them.
         } else if (name == "--one-based") {
             flag();
             o.oneBased = true;

@@ -51,8 +51,8 @@ int RunParse(const Invocation& invocation)
 {
     ExpectOperands(invocation, 1, 2);
     const Reference reference = ParseReference(invocation.arguments[0]);
-    const std::size_t values =
-        invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues) : 1;
+    const std::size_t values = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues)
+                                                               : 1;
     const Options options = ForReference(invocation.options, reference);
     Session session(options, Session::Line::None);
     const RegAddress a = session.Translate(reference);
@@ -69,8 +69,8 @@ int RunParse(const Invocation& invocation)
         {"area", Cell{json ? std::string(1, static_cast<char>(a.area)) : AreaText(a.area)}},
         {"kind", Cell{json ? Hex(a.kind, 2) : KindText(a.kind)}},
         {"bit", a.bit == NoBit ? Cell{json ? "null" : "none (0xFF)", json} : Cell{std::to_string(a.bit), true}},
-        {"offset", json ? Cell{std::to_string(a.offset), true}
-                        : Cell{std::to_string(a.offset) + " (" + Hex(a.offset, 8) + ")"}},
+        {"offset",
+         json ? Cell{std::to_string(a.offset), true} : Cell{std::to_string(a.offset) + " (" + Hex(a.offset, 8) + ")"}},
         {"read", Cell{DescribeAccess(dry.read.succeeded, dry.read.frames, false)}},
         {"write", Cell{DescribeAccess(dry.write.succeeded, dry.write.frames, true)}},
     };

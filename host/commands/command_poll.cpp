@@ -47,10 +47,7 @@ struct Polled {
     std::string shown;  // the last round's values, or its failure
 };
 
-bool IsCount(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
+bool IsCount(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
 
 // A plain number after a reference is that reference's COUNT.
 std::vector<Polled> ParseOperands(const Invocation& invocation)
@@ -89,8 +86,7 @@ public:
 #if defined(_WIN32)
         const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD mode = 0;
-        usable_ = GetConsoleMode(out, &mode) &&
-                  SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        usable_ = GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 #else
         usable_ = true;
 #endif
@@ -224,8 +220,8 @@ int RunPoll(const Invocation& invocation)
                 }
             }
             if (!inPlace) {
-                const long ms = static_cast<long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(roundStart - started).count());
+                const long ms =
+                    static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(roundStart - started).count());
                 const ReadCounts& r = statistics.OfReference(k);
                 std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d, loss %s]\n", rounds, ms, names[k].c_str(),
                             p.shown.c_str(), r.reads + r.skipped, r.failed + r.skipped,
@@ -248,8 +244,7 @@ int RunPoll(const Invocation& invocation)
     if (rows) rows->Finish();
 
     const ReadCounts total = statistics.Total();
-    std::fprintf(stderr,
-                 "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent\n",
+    std::fprintf(stderr, "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent\n",
                  rounds, total.reads, total.failed, LossText(total.exchanges.lost, total.exchanges.exchanges).c_str(),
                  total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total());
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());

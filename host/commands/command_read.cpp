@@ -20,8 +20,8 @@ int RunRead(const Invocation& invocation)
     ExpectOperands(invocation, 1, 2);
     const Reference reference = ParseReference(invocation.arguments[0]);
     RefuseBroadcastRead(invocation.options, reference, "read");
-    const std::size_t values =
-        invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues) : 1;
+    const std::size_t values = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues)
+                                                               : 1;
 
     Session session(invocation.options, Session::Line::Open);
     const RegAddress address = session.Translate(reference);

@@ -103,9 +103,8 @@ int RunScan(const Invocation& invocation)
     Options o = invocation.options;
     if (!o.retriesGiven) o.retries = 1;  // a scan asks each station once
     Sweep sweep;
-    sweep.first = invocation.arguments.size() > 0
-                      ? ParseOperand(invocation.arguments[0], "FIRST", BroadcastStation, HighestStation)
-                      : 1;
+    sweep.first =
+        invocation.arguments.size() > 0 ? ParseOperand(invocation.arguments[0], "FIRST", BroadcastStation, HighestStation) : 1;
     RefuseBroadcastStation(sweep.first, "FIRST 0", "scan");
     sweep.last = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "LAST", sweep.first, HighestStation)
                                                  : (sweep.first > LastUnicastStation ? sweep.first : LastUnicastStation);

@@ -16,7 +16,9 @@ int RunStatus(const Invocation& invocation)
 {
     ExpectOperands(invocation, 0, 2);
     const Options& o = invocation.options;
-    const long first = invocation.arguments.size() > 0 ? ParseOperand(invocation.arguments[0], "FIRST", BroadcastStation, HighestStation) : o.station;
+    const long first = invocation.arguments.size() > 0
+                           ? ParseOperand(invocation.arguments[0], "FIRST", BroadcastStation, HighestStation)
+                           : o.station;
     RefuseBroadcastStation(first, invocation.arguments.empty() ? "--station 0" : "FIRST 0", "ask");
     const long count =
         invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, HighestStation - first + 1) : 1;

@@ -17,8 +17,8 @@ Options ForReference(const Options& options, const Reference& reference)
 void RefuseBroadcastStation(long station, const std::string& what, const char* command)
 {
     if (station != BroadcastStation) return;
-    FailBadInput(what + ": station 0 is the broadcast address, which no station answers, so there is nothing to " +
-                 command + " (use a station from 1 to 254; only a write can go to station 0, and it reaches every "
+    FailBadInput(what + ": station 0 is the broadcast address, which no station answers, so there is nothing to " + command +
+                 " (use a station from 1 to 254; only a write can go to station 0, and it reaches every "
                  "station)");
 }
 
@@ -49,8 +49,8 @@ void ExpectOperands(const Invocation& invocation, std::size_t low, std::size_t h
     const std::size_t n = invocation.arguments.size();
     if (n >= low && n <= high) return;
     const Command* command = FindCommand(invocation.command);
-    FailBadInput(std::string(n < low ? "missing" : "too many") + " arguments: mbrtu-host " + invocation.command +
-                 " " + (command ? command->usage : "") + " (mbrtu-host " + invocation.command + " --help)");
+    FailBadInput(std::string(n < low ? "missing" : "too many") + " arguments: mbrtu-host " + invocation.command + " " +
+                 (command ? command->usage : "") + " (mbrtu-host " + invocation.command + " --help)");
 }
 
 std::size_t ElementCount(const Layout& layout, const RegAddress& address, std::size_t values)

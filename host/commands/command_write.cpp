@@ -66,9 +66,8 @@ int RunWrite(const Invocation& invocation)
     session.Write(reference, address, elements);
     ReleaseStopSignals();
     if (address.station == BroadcastStation && address.kind != KindStationStatus) {
-        std::fprintf(stderr,
-                     "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "
-                     "answers; success means only that the frame went out in full\n");
+        std::fprintf(stderr, "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "
+                             "answers; success means only that the frame went out in full\n");
     }
 
     // What went out, in the same form a read shows it.

@@ -24,9 +24,6 @@ private:
 
 [[noreturn]] inline void FailBadInput(const std::string& message) { throw HostError(ExitStatus::BadInput, message); }
 [[noreturn]] inline void FailSetup(const std::string& message) { throw HostError(ExitStatus::Setup, message); }
-[[noreturn]] inline void FailExchange(const std::string& message)
-{
-    throw HostError(ExitStatus::ExchangeFailed, message);
-}
+[[noreturn]] inline void FailExchange(const std::string& message) { throw HostError(ExitStatus::ExchangeFailed, message); }
 
 }  // namespace mbrtu::host

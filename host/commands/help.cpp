@@ -180,12 +180,11 @@ const char* const OptionsText =
     "  -h, --help         this text; COMMAND --help for one command\n"
     "  --version          the version, and the driver found with its PLC_Init export\n";
 
-const char* const ExitText =
-    "Exit status: 0 done; 1 an exchange failed (the message names the station, what the\n"
-    "trace saw and the station's status bit); 2 a bad command, option, value or reference\n"
-    "(the message names the part); 3 no port, driver or simulator to work with; 130\n"
-    "stopped by SIGINT or SIGTERM (a second Ctrl-C ends at once).\n"
-    "status exits 1 when any station's status bit is set.\n";
+const char* const ExitText = "Exit status: 0 done; 1 an exchange failed (the message names the station, what the\n"
+                             "trace saw and the station's status bit); 2 a bad command, option, value or reference\n"
+                             "(the message names the part); 3 no port, driver or simulator to work with; 130\n"
+                             "stopped by SIGINT or SIGTERM (a second Ctrl-C ends at once).\n"
+                             "status exits 1 when any station's status bit is set.\n";
 
 }  // namespace
 
@@ -211,8 +210,8 @@ void PrintGeneralHelp()
 
 void PrintCommandHelp(const Command& command)
 {
-    std::printf("Usage: mbrtu-host %s %s [OPTIONS]\n%s.\n\n%s\n%s\n%s\n%s", command.name, command.usage,
-                command.summary, command.details, References, OptionsText, ExitText);
+    std::printf("Usage: mbrtu-host %s %s [OPTIONS]\n%s.\n\n%s\n%s\n%s\n%s", command.name, command.usage, command.summary,
+                command.details, References, OptionsText, ExitText);
 }
 
 int PrintVersion(const Options& options)

@@ -38,10 +38,10 @@ struct LineSettings {
     double frameGapMs = 0;                // with FrameGap::Fixed: least silence before a request
     double turnaroundMs = 0;              // least silence after a reply before the next request
     RtsPolarity rtsPolarity = RtsPolarity::High;
-    uint32_t rtsDelayBeforeUs = 0;        // RTS raised this long before the first bit
-    uint32_t rtsDelayAfterUs = 0;         // and held this long after the last
-    bool rtsGiven = false;                // any of the three RTS options was given
-    bool echo = false;                    // the adapter sends every request back before the reply
+    uint32_t rtsDelayBeforeUs = 0;  // RTS raised this long before the first bit
+    uint32_t rtsDelayAfterUs = 0;   // and held this long after the last
+    bool rtsGiven = false;          // any of the three RTS options was given
+    bool echo = false;              // the adapter sends every request back before the reply
 };
 
 // The model name a device gets when none is given: a generic Modbus slave.
@@ -67,16 +67,16 @@ struct Options {
     bool oneBased = false;
     bool trace = false;
     int intervalMs = 1000;
-    int times = 0;  // poll rounds; 0 runs until interrupted
+    int times = 0;       // poll rounds; 0 runs until interrupted
     bool quiet = false;  // poll: no line per round, only the closing count
     // Trace file: every frame as one JSON object a line.
     std::string traceFile;  // empty: none
 
     // scan: the probe reference and the line settings to sweep
     // (--probe REF, --baud and --parity given as comma-separated lists).
-    std::string probe;              // empty: the family's first holding register
-    std::vector<uint32_t> scanBauds;    // empty: line.baud only
-    std::vector<Parity> scanParities;   // empty: line.parity only
+    std::string probe;                 // empty: the family's first holding register
+    std::vector<uint32_t> scanBauds;   // empty: line.baud only
+    std::vector<Parity> scanParities;  // empty: line.parity only
 };
 
 struct Invocation {

@@ -66,8 +66,7 @@ void GuardAgainstLateReply(HostPort& host, const uint8_t* frame, int length)
         return;
     }
     int dropped = host.line->DiscardPending();
-    for (auto left = late.until - now; left > Clock::duration::zero() && !StopRequested();
-         left = late.until - Clock::now()) {
+    for (auto left = late.until - now; left > Clock::duration::zero() && !StopRequested(); left = late.until - Clock::now()) {
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         dropped += host.line->DiscardUntilQuiet(static_cast<int>(ms));
     }
@@ -103,7 +102,8 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
         HostPort& host = Host(port);
         // The driver sends the same frame again only after a failed attempt.
         if (host.replyUnsettled) {
-            if (length == host.requestLength && std::memcmp(frame, host.request.data(), static_cast<std::size_t>(length)) == 0) {
+            if (length == host.requestLength &&
+                std::memcmp(frame, host.request.data(), static_cast<std::size_t>(length)) == 0) {
                 RecordKept(host);
             } else {
                 host.replyUnsettled = false;

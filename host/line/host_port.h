@@ -20,7 +20,7 @@ struct LateReply {
 };
 
 struct HostPort {
-    PlcPort abi;  // first: the driver hands this address back to the operations
+    PlcPort abi;           // first: the driver hands this address back to the operations
     Line* line = nullptr;  // null: no line, every send fails (translation only)
     Trace* trace = nullptr;
     bool traceEveryFrame = false;  // a live trace: every frame goes to it as it passes

@@ -14,7 +14,7 @@
 namespace mbrtu::host {
 namespace {
 
-constexpr double BitsPerCharacter = 11;      // start, 8 data, parity or a second stop, stop
+constexpr double BitsPerCharacter = 11;  // start, 8 data, parity or a second stop, stop
 constexpr double GapCharacters = 3.5;
 constexpr uint32_t FixedGapAboveBaud = 19200;
 constexpr double FixedGapMs = 1.75;
@@ -73,8 +73,7 @@ void Line::WaitForSilence() const
 {
     const double ms = std::max(timing_.frameGapMs, lastWasReply_ ? timing_.turnaroundMs : 0.0);
     if (ms <= 0) return;
-    const auto due = lastFrameEnd_ + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double, std::milli>(ms));
+    const auto due = lastFrameEnd_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
     // Sleep most of the way, then spin the last stretch: a sleep may overshoot
     // by a scheduler tick, and the gap is a least, not a most.
     constexpr auto Spin = std::chrono::microseconds(200);
@@ -90,8 +89,9 @@ int Line::Send(const uint8_t* bytes, int length)
     const int sent = Write(bytes, length);
     // On a serial port the write returns when the bytes are queued; the last
     // of them leaves about a character time each later.
-    lastFrameEnd_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double, std::milli>(timing_.characterMs * sent));
+    lastFrameEnd_ =
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(timing_.characterMs * sent));
     lastWasReply_ = false;
     if (sent == length && echo_ && !EchoMatches(bytes, length)) return 0;
     return sent;

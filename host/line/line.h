@@ -19,10 +19,10 @@ using Clock = std::chrono::steady_clock;  // the lines' time: deadlines and the 
 
 // The silences kept on the line, in milliseconds (0: none).
 struct LineTiming {
-    double frameGapMs = 0;     // before every request, after the previous frame's last byte
-    double turnaroundMs = 0;   // before a request that follows a reply, after its last byte
-    double characterMs = 0;    // how long a character takes on the wire (0: not a real serial line)
-    bool gapAuto = false;      // the gap comes from the line's speed
+    double frameGapMs = 0;    // before every request, after the previous frame's last byte
+    double turnaroundMs = 0;  // before a request that follows a reply, after its last byte
+    double characterMs = 0;   // how long a character takes on the wire (0: not a real serial line)
+    bool gapAuto = false;     // the gap comes from the line's speed
 };
 
 // Auto: 3.5 characters of 11 bits at the speed, and 1.75 ms above 19200 bit/s.
@@ -97,7 +97,7 @@ private:
     std::string fault_;
     std::function<void(const std::string&)> notes_;
     // The previous frame on the line: when its last byte passed, and whether it was a reply.
-    Clock::time_point lastFrameEnd_ {};
+    Clock::time_point lastFrameEnd_{};
     bool lastWasReply_ = false;
 };
 

@@ -35,10 +35,10 @@ struct Family {
     std::string_view detail;
 };
 constexpr std::array Families = {
-    Family {"ttyS", true, "UART"},
-    Family {"ttyUSB", false, "USB serial adapter"},
-    Family {"ttyACM", false, "USB modem-class (CDC ACM) device"},
-    Family {"ttyAMA", false, "ARM PrimeCell UART"},
+    Family{"ttyS", true, "UART"},
+    Family{"ttyUSB", false, "USB serial adapter"},
+    Family{"ttyACM", false, "USB modem-class (CDC ACM) device"},
+    Family{"ttyAMA", false, "ARM PrimeCell UART"},
 };
 
 struct UartName {
@@ -47,9 +47,9 @@ struct UartName {
 };
 // The common types of <linux/serial.h>.
 constexpr std::array UartNames = {
-    UartName {1, "8250"},   UartName {2, "16450"},  UartName {3, "16550"}, UartName {4, "16550A"},
-    UartName {5, "Cirrus"}, UartName {6, "16650"},  UartName {7, "16650V2"}, UartName {8, "16750"},
-    UartName {9, "Startech"}, UartName {10, "16C950"}, UartName {11, "16654"}, UartName {12, "16850"},
+    UartName{1, "8250"},     UartName{2, "16450"},   UartName{3, "16550"},   UartName{4, "16550A"},
+    UartName{5, "Cirrus"},   UartName{6, "16650"},   UartName{7, "16650V2"}, UartName{8, "16750"},
+    UartName{9, "Startech"}, UartName{10, "16C950"}, UartName{11, "16654"},  UartName{12, "16850"},
 };
 
 std::string UartDetail(int type)
@@ -101,7 +101,7 @@ int SystemUartType(const std::string& path)
         return type;
     }
     if (fd < 0) return -1;
-    serial_struct info {};
+    serial_struct info{};
     const int answered = ::ioctl(fd, TIOCGSERIAL, &info);
     ::close(fd);
     return answered == 0 ? info.type : -1;
@@ -123,7 +123,7 @@ int SystemOpenError(const std::string& path)
 
 }  // namespace
 
-PortProbe SystemPortProbe() { return PortProbe {SystemUartType, SystemOpenError}; }
+PortProbe SystemPortProbe() { return PortProbe{SystemUartType, SystemOpenError}; }
 
 std::string DeviceRoot()
 {
@@ -137,8 +137,8 @@ std::string OpenProblem(int error, const std::string& group)
     case 0: return {};
     case EACCES:
     case EPERM:
-        return "no permission to open it: the user may need to be in the " + group +
-               " group (sudo usermod -aG " + group + " $USER, then log in again)";
+        return "no permission to open it: the user may need to be in the " + group + " group (sudo usermod -aG " + group +
+               " $USER, then log in again)";
     case EBUSY: return "busy: another program has it open";
     case ENOENT:
     case ENXIO:
@@ -176,9 +176,8 @@ std::vector<PortEntry> ListPorts(const std::string& root, const PortProbe& probe
                 members.push_back(name);
             }
         }
-        std::sort(members.begin(), members.end(), [&](const std::string& a, const std::string& b) {
-            return NumberOrder(a, b, family.prefix.size());
-        });
+        std::sort(members.begin(), members.end(),
+                  [&](const std::string& a, const std::string& b) { return NumberOrder(a, b, family.prefix.size()); });
         for (const std::string& name : members) {
             const std::string path = (fs::path(root) / name).string();
             PortEntry entry;

@@ -29,10 +29,7 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
     }
 }
 
-int32_t MBRTU_CALL Receive(PlcPort* /*port*/, int32_t /*zero*/, uint8_t* /*buffer*/, int32_t /*expected*/)
-{
-    return 0;
-}
+int32_t MBRTU_CALL Receive(PlcPort* /*port*/, int32_t /*zero*/, uint8_t* /*buffer*/, int32_t /*expected*/) { return 0; }
 
 }  // namespace
 

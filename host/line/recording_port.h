@@ -10,7 +10,7 @@
 namespace mbrtu::host {
 
 struct RecordingPort {
-    PlcPort abi;  // first: the driver hands this address back to the operations
+    PlcPort abi;                               // first: the driver hands this address back to the operations
     std::vector<std::vector<uint8_t>> frames;  // as sent, CRC included
 };
 

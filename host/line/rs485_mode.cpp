@@ -30,7 +30,7 @@ int SystemIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(
 
 serial_rs485 Rs485Mode(const LineSettings& s, std::vector<std::string>& notes)
 {
-    serial_rs485 mode {};
+    serial_rs485 mode{};
     mode.flags = SER_RS485_ENABLED;
     // The level RTS takes while sending, and the other one after.
     mode.flags |= s.rtsPolarity == RtsPolarity::High ? SER_RS485_RTS_ON_SEND : SER_RS485_RTS_AFTER_SEND;
@@ -41,8 +41,7 @@ serial_rs485 Rs485Mode(const LineSettings& s, std::vector<std::string>& notes)
     return mode;
 }
 
-void ApplyRs485(int fd, const std::string& path, const LineSettings& s, IoctlCall ioctl,
-                std::vector<std::string>& notes)
+void ApplyRs485(int fd, const std::string& path, const LineSettings& s, IoctlCall ioctl, std::vector<std::string>& notes)
 {
     serial_rs485 wanted = Rs485Mode(s, notes);
     serial_rs485 mode = wanted;
@@ -51,7 +50,7 @@ void ApplyRs485(int fd, const std::string& path, const LineSettings& s, IoctlCal
                   "); leave out --rs485 and the --rts options for an RS-232 port or a converter that switches by "
                   "itself");
     }
-    serial_rs485 kept {};
+    serial_rs485 kept{};
     if (ioctl(fd, TIOCGRS485, &kept) != 0) return;
     const auto differs = [&](const char* what, uint32_t asked, uint32_t got) {
         if (asked != got) {

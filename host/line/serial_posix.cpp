@@ -30,10 +30,9 @@ struct SpeedRow {
 };
 
 const SpeedRow SpeedRows[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400},
+    {50, B50},         {75, B75},         {110, B110},     {134, B134},     {150, B150},       {200, B200},
+    {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},   {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
 #ifdef B460800
     {460800, B460800}, {921600, B921600},
 #endif
@@ -80,7 +79,7 @@ void ApplyFraming(termios& t, const LineSettings& s)
 
 bool FramingTookEffect(int fd, const LineSettings& s)
 {
-    termios now {};
+    termios now{};
     if (tcgetattr(fd, &now) != 0) return false;
     termios wanted = now;
     ApplyFraming(wanted, s);
@@ -90,7 +89,7 @@ bool FramingTookEffect(int fd, const LineSettings& s)
 
 void Configure(int fd, const std::string& path, const LineSettings& s, std::vector<std::string>& notes)
 {
-    termios t {};
+    termios t{};
     if (tcgetattr(fd, &t) != 0) FailSetup(path + " is not a serial port: " + SystemError(errno));
 
     // Raw mode before the first frame: a terminal in cooked mode takes 0x03
@@ -99,7 +98,7 @@ void Configure(int fd, const std::string& path, const LineSettings& s, std::vect
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    speed_t speed {};
+    speed_t speed{};
     if (!SpeedConstant(s.baud, speed)) FailSetup("--baud " + std::to_string(s.baud) + " is not a speed this port knows");
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
@@ -115,9 +114,8 @@ void Configure(int fd, const std::string& path, const LineSettings& s, std::vect
     eightNone.dataBits = 8;
     ApplyFraming(plain, eightNone);
     if (tcsetattr(fd, TCSANOW, &plain) != 0) FailSetup("cannot configure " + path + ": " + SystemError(errno));
-    notes.push_back(std::string("note: ") + path + " does not take " + std::to_string(s.dataBits) +
-                    ParityLetter(s.parity) + std::to_string(s.stopBits) +
-                    " (a pseudo-terminal?); going on with 8 data bits and no parity");
+    notes.push_back(std::string("note: ") + path + " does not take " + std::to_string(s.dataBits) + ParityLetter(s.parity) +
+                    std::to_string(s.stopBits) + " (a pseudo-terminal?); going on with 8 data bits and no parity");
 }
 
 void EnableRs485(int fd, const std::string& path, const LineSettings& s, std::vector<std::string>& notes)
@@ -136,7 +134,7 @@ void EnableRs485(int fd, const std::string& path, const LineSettings& s, std::ve
 bool AnswersSerialInfo(int fd)
 {
 #if defined(__linux__) && defined(TIOCGSERIAL)
-    serial_struct info {};
+    serial_struct info{};
     return ::ioctl(fd, TIOCGSERIAL, &info) == 0;
 #else
     (void)fd;
@@ -150,7 +148,7 @@ bool WaitForBytes(int fd, int timeoutMs)
 {
     for (;;) {
         if (StopRequested()) return false;
-        pollfd p[2] {{fd, POLLIN, 0}, {StopDescriptor(), POLLIN, 0}};
+        pollfd p[2]{{fd, POLLIN, 0}, {StopDescriptor(), POLLIN, 0}};
         const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
         return ready > 0 && p[0].revents != 0 && !StopRequested();
@@ -192,7 +190,7 @@ PlcCommHandle SerialLine::Handle() const { return reinterpret_cast<PlcCommHandle
 
 std::string SerialLine::SpeedText() const
 {
-    termios t {};
+    termios t{};
     if (tcgetattr(static_cast<int>(native_), &t) != 0) return "unknown";
     const speed_t speed = cfgetospeed(&t);
     for (const SpeedRow& row : SpeedRows) {
@@ -214,7 +212,7 @@ int SerialLine::Write(const uint8_t* bytes, int length)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) break;
-        pollfd p {fd, POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, MillisecondsLeft(deadline)) <= 0) break;
     }
     return sent;

@@ -12,8 +12,7 @@ std::string LastError()
 {
     const DWORD code = GetLastError();
     char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text, nullptr);
     std::string message(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
         message.pop_back();
@@ -35,8 +34,7 @@ constexpr long long StopSliceMs = 20;
 
 }  // namespace
 
-std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const LineSettings& s,
-                                             std::vector<std::string>& notes)
+std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const LineSettings& s, std::vector<std::string>& notes)
 {
     const std::string device = DevicePath(path);
     HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -114,8 +112,7 @@ int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
     int received = 0;
     while (received < length && !StopRequested()) {
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
         if (left > StopSliceMs) left = StopSliceMs;
         // ReadFile returns with what came within the time left.

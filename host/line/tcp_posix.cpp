@@ -40,7 +40,7 @@ int ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
         ::close(fd);
         return -1;
     }
-    pollfd p {fd, POLLOUT, 0};
+    pollfd p{fd, POLLOUT, 0};
     int ready = 0;
     while ((ready = ::poll(&p, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
     }
@@ -63,11 +63,9 @@ int ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
 }  // namespace
 
 TcpLine::TcpLine(const TcpTarget& target, int timeoutMs)
-    : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" +
-               target.service,
+    : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" + target.service,
            timeoutMs),
-      target_(target),
-      socket_(NoSocket)
+      target_(target), socket_(NoSocket)
 {
 }
 
@@ -85,7 +83,7 @@ TcpLine::~TcpLine() { Close(); }
 std::string TcpLine::Connect()
 {
     Close();
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -157,7 +155,7 @@ int TcpLine::Write(const uint8_t* bytes, int length)
             Lost(std::strerror(errno));
             break;
         }
-        pollfd p {fd, POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, MillisecondsLeft(deadline)) <= 0) break;
     }
     return sent;
@@ -169,7 +167,7 @@ int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
     int received = 0;
     while (received < length && connected_) {
         const int fd = static_cast<int>(socket_);
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
@@ -207,7 +205,7 @@ int TcpLine::DiscardUntilQuiet(int quietMs)
     int dropped = DiscardPending();
     // A new connection carries nothing from before: no late reply to wait out.
     while (connected_ && !fresh_) {
-        pollfd p {static_cast<int>(socket_), POLLIN, 0};
+        pollfd p{static_cast<int>(socket_), POLLIN, 0};
         const int ready = ::poll(&p, 1, quietMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;

@@ -37,8 +37,7 @@ TcpTarget ParseTcpTarget(const std::string& port)
     unsigned number = 0;
     const char* last = target.service.data() + target.service.size();
     const auto [end, error] = std::from_chars(target.service.data(), last, number);
-    if (target.host.empty() || target.service.empty() || error != std::errc{} || end != last || number < 1 ||
-        number > 65535) {
+    if (target.host.empty() || target.service.empty() || error != std::errc{} || end != last || number < 1 || number > 65535) {
         fail();
     }
     return target;

@@ -17,8 +17,8 @@ constexpr int ScratchBytes = 256;
 std::string SocketError(int code)
 {
     char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code), 0,
-                   text, sizeof text, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code), 0, text,
+                   sizeof text, nullptr);
     std::string message(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
         message.pop_back();
@@ -40,7 +40,7 @@ timeval TimeLeft(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
     const long us = left > 0 ? static_cast<long>(left) : 0;
-    return timeval {us / 1000000, us % 1000000};
+    return timeval{us / 1000000, us % 1000000};
 }
 
 // Waits until the socket can be read (or written); false when the time ran out.
@@ -73,9 +73,8 @@ SOCKET ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
     if (!Ready(s, true, TimeLeft(deadline))) {
         int code = 0;
         int size = sizeof code;
-        error = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) == 0 && code != 0
-                    ? code
-                    : WSAETIMEDOUT;
+        error = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) == 0 && code != 0 ? code
+                                                                                                             : WSAETIMEDOUT;
         closesocket(s);
         return INVALID_SOCKET;
     }
@@ -99,11 +98,9 @@ bool WouldBlock(int code) { return code == WSAEWOULDBLOCK || code == WSAEINTR; }
 }  // namespace
 
 TcpLine::TcpLine(const TcpTarget& target, int timeoutMs)
-    : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" +
-               target.service,
+    : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" + target.service,
            timeoutMs),
-      target_(target),
-      socket_(NoSocket)
+      target_(target), socket_(NoSocket)
 {
 }
 
@@ -122,7 +119,7 @@ TcpLine::~TcpLine() { Close(); }
 std::string TcpLine::Connect()
 {
     Close();
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
@@ -240,7 +237,7 @@ int TcpLine::DiscardUntilQuiet(int quietMs)
     // A new connection carries nothing from before: no late reply to wait out.
     while (connected_ && !fresh_) {
         const long us = static_cast<long>(quietMs) * 1000;
-        if (!Ready(Native(socket_), false, timeval {us / 1000000, us % 1000000})) break;
+        if (!Ready(Native(socket_), false, timeval{us / 1000000, us % 1000000})) break;
         dropped += DiscardPending();
     }
     return dropped;

@@ -40,9 +40,8 @@ void Merge(ReadCounts& into, const ReadCounts& from)
 }
 
 // The classes every table shows; the others only where one was seen.
-constexpr FailureClass AlwaysShown[] = {FailureClass::Silent,       FailureClass::Short,
-                                        FailureClass::BadCrc,       FailureClass::WrongStation,
-                                        FailureClass::WrongFunction, FailureClass::Exception};
+constexpr FailureClass AlwaysShown[] = {FailureClass::Silent,       FailureClass::Short,         FailureClass::BadCrc,
+                                        FailureClass::WrongStation, FailureClass::WrongFunction, FailureClass::Exception};
 constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NotSent};
 
 std::string ColumnName(FailureClass kind)

@@ -31,10 +31,7 @@ constexpr uint8_t BroadcastByte = 0;
 // Station, function, two 16-bit fields and the CRC.
 constexpr std::size_t ShortestRequest = 8;
 
-unsigned Field(std::span<const uint8_t> frame, std::size_t at)
-{
-    return static_cast<unsigned>(frame[at] << 8 | frame[at + 1]);
-}
+unsigned Field(std::span<const uint8_t> frame, std::size_t at) { return static_cast<unsigned>(frame[at] << 8 | frame[at + 1]); }
 
 std::string Element(unsigned number)
 {
@@ -84,8 +81,7 @@ std::string DescribeRequest(std::span<const uint8_t> frame)
 std::string DescribeAccess(bool succeeded, std::span<const std::vector<uint8_t>> frames, bool write)
 {
     if (frames.empty()) {
-        return succeeded ? "no request: the driver serves it without line traffic"
-                         : "refused by the driver: nothing is sent";
+        return succeeded ? "no request: the driver serves it without line traffic" : "refused by the driver: nothing is sent";
     }
     std::string text;
     const std::vector<uint8_t>& first = frames.front();

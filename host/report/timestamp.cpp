@@ -21,8 +21,8 @@ const Anchor& TheAnchor()
 std::chrono::system_clock::time_point WallNow()
 {
     const Anchor& a = TheAnchor();
-    return a.wall + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::steady_clock::now() -
-                                                                                    a.steady);
+    return a.wall +
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::steady_clock::now() - a.steady);
 }
 
 std::string Rfc3339(std::chrono::system_clock::time_point at, int digits)
@@ -41,8 +41,8 @@ std::string Rfc3339(std::chrono::system_clock::time_point at, int digits)
     const long long fraction = digits >= 6 ? inDay % 1'000'000 : (inDay % 1'000'000) / 1000;
     char text[40];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%0*lldZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), seconds / 3600,
-                  seconds / 60 % 60, seconds % 60, digits >= 6 ? 6 : 3, fraction);
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), seconds / 3600, seconds / 60 % 60,
+                  seconds % 60, digits >= 6 ? 6 : 3, fraction);
     return text;
 }
 

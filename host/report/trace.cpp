@@ -83,8 +83,7 @@ std::string Describe(const Exchange& e)
     switch (e.outcome) {
     case ReplyClass::Good: return "good";
     case ReplyClass::TimedOut: return "timed out, no reply";
-    case ReplyClass::Short:
-        return "short, " + std::to_string(e.reply.size()) + " of " + std::to_string(e.expected) + " bytes";
+    case ReplyClass::Short: return "short, " + std::to_string(e.reply.size()) + " of " + std::to_string(e.expected) + " bytes";
     case ReplyClass::BadCrc: return "bad CRC";
     case ReplyClass::EchoDiffers: return "echo differs";
     case ReplyClass::WrongStation:
@@ -149,8 +148,9 @@ void Trace::Record(const char* direction, double atMs, const std::vector<uint8_t
         std::fflush(out_);
     }
     if (file_ == nullptr) return;
-    const auto wall = wallStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                       std::chrono::duration<double, std::milli>(atMs));
+    const auto wall =
+        wallStart_ +
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double, std::milli>(atMs));
     std::string line = "{\"time\": " + JsonString(Rfc3339(wall, 6)) + ", \"gap_ms\": ";
     if (first) {
         line += "null";
@@ -163,8 +163,8 @@ void Trace::Record(const char* direction, double atMs, const std::vector<uint8_t
     if (frame) {
         const std::string station = exchange->request.empty() ? "null" : std::to_string(exchange->request[0]);
         line += ", \"station\": " + station + ", \"access\": " + std::to_string(exchange->access) +
-                ", \"request\": " + std::to_string(exchange->requestNumber) + ", \"attempt\": " +
-                std::to_string(exchange->attempt);
+                ", \"request\": " + std::to_string(exchange->requestNumber) +
+                ", \"attempt\": " + std::to_string(exchange->attempt);
     } else {
         line += ", \"count\": " + std::to_string(discarded);
     }
@@ -192,10 +192,10 @@ void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& 
     e.requestNumber = request_;
     e.attempt = attempt_;
     exchanges_.push_back(std::move(e));
-    const std::string verdict =
-        sent >= length          ? "sent"
-        : !lineFault.empty()    ? lineFault
-                                : "sent only " + std::to_string(sent) + " of " + std::to_string(length) + " bytes";
+    const std::string verdict = sent >= length ? "sent"
+                                : !lineFault.empty()
+                                    ? lineFault
+                                    : "sent only " + std::to_string(sent) + " of " + std::to_string(length) + " bytes";
     Record("tx", exchanges_.back().sentAtMs, exchanges_.back().request, verdict, &exchanges_.back());
 }
 

@@ -54,11 +54,18 @@ public:
     void Discarded(int bytes);
     // A good exchange the port did not hand over frame by frame (no live
     // trace): only counted, so a good exchange costs the trace nothing more.
-    void CountGood() { ++goodUnrecorded_; ++goodSinceMark_; }
+    void CountGood()
+    {
+        ++goodUnrecorded_;
+        ++goodSinceMark_;
+    }
     void Note(const std::string& text);
 
     // True when the last reply was good.
-    bool LastGood() const { return !exchanges_.empty() && exchanges_.back().answered && exchanges_.back().outcome == ReplyClass::Good; }
+    bool LastGood() const
+    {
+        return !exchanges_.empty() && exchanges_.back().answered && exchanges_.back().outcome == ReplyClass::Good;
+    }
 
     // Marks the start of an access and returns the number of exchanges so far.
     // What came before the mark is forgotten, so a poll that runs for days
@@ -86,9 +93,9 @@ private:
     int request_ = 0;
     int attempt_ = 0;
     std::vector<uint8_t> lastRequest_;  // of the current access
-    std::vector<Exchange> exchanges_;  // since the last mark
-    std::size_t forgotten_ = 0;        // exchanges before it
-    std::size_t goodUnrecorded_ = 0;   // counted, not recorded
+    std::vector<Exchange> exchanges_;   // since the last mark
+    std::size_t forgotten_ = 0;         // exchanges before it
+    std::size_t goodUnrecorded_ = 0;    // counted, not recorded
     int goodSinceMark_ = 0;
 };
 

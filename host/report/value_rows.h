@@ -32,13 +32,12 @@ Cell ValueCell(const Layout& layout, const std::string& text);
 
 // The rows of one read: one per value, or when the read failed one per value
 // asked for, with no value and the failure's class.
-std::vector<std::vector<Cell>> ReadRows(const Layout& layout, const Reference& reference, unsigned station,
-                                        std::size_t values, const std::vector<uint16_t>& elements,
-                                        const ReadMoment& moment);
+std::vector<std::vector<Cell>> ReadRows(const Layout& layout, const Reference& reference, unsigned station, std::size_t values,
+                                        const std::vector<uint16_t>& elements, const ReadMoment& moment);
 
 // A row of the same columns built from its parts, for a command that shows
 // something other than a register read.
-std::vector<Cell> ValueRow(const ReadMoment& moment, unsigned station, const std::string& reference,
-                           const std::string& type, const Cell& value);
+std::vector<Cell> ValueRow(const ReadMoment& moment, unsigned station, const std::string& reference, const std::string& type,
+                           const Cell& value);
 
 }  // namespace mbrtu::host

@@ -5,8 +5,7 @@
 
 namespace mbrtu::host {
 
-Table AllOrdersTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements,
-                     bool typeGiven)
+Table AllOrdersTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements, bool typeGiven)
 {
     Table table;
     table.columns = {"reference", "type"};

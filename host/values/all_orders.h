@@ -13,7 +13,6 @@ namespace mbrtu::host {
 
 // A row per value (per type, u32 i32 f32, when no --type was given), a
 // column per order.
-Table AllOrdersTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements,
-                     bool typeGiven);
+Table AllOrdersTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements, bool typeGiven);
 
 }  // namespace mbrtu::host

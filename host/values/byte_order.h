@@ -13,8 +13,7 @@
 
 namespace mbrtu::host {
 
-inline constexpr std::array<ByteOrder, 4> AllByteOrders{ByteOrder::ABCD, ByteOrder::CDAB, ByteOrder::BADC,
-                                                        ByteOrder::DCBA};
+inline constexpr std::array<ByteOrder, 4> AllByteOrders{ByteOrder::ABCD, ByteOrder::CDAB, ByteOrder::BADC, ByteOrder::DCBA};
 
 std::optional<ByteOrder> ParseByteOrder(std::string_view text);
 const char* ByteOrderName(ByteOrder order);

@@ -33,10 +33,7 @@ int RegistersPerValue(ValueType type, int stringRegisters)
     return 1;
 }
 
-[[noreturn]] void BadValue(const std::string& text, const std::string& why)
-{
-    FailBadInput("value '" + text + "' " + why);
-}
+[[noreturn]] void BadValue(const std::string& text, const std::string& why) { FailBadInput("value '" + text + "' " + why); }
 
 struct Integer {
     bool negative = false;
@@ -168,8 +165,8 @@ void EncodeString(const Layout& layout, const std::string& text, std::vector<uin
 {
     const std::size_t capacity = static_cast<std::size_t>(layout.elementsPerValue) * CharactersPerRegister;
     if (text.size() > capacity) {
-        BadValue(text, "is " + std::to_string(text.size()) + " characters long; " + TypeName(layout) +
-                           " holds at most " + std::to_string(capacity));
+        BadValue(text, "is " + std::to_string(text.size()) + " characters long; " + TypeName(layout) + " holds at most " +
+                           std::to_string(capacity));
     }
     for (const char c : text) {
         if (c < FirstPrintable || c > LastPrintable) BadValue(text, "holds a character that is not printable ASCII");
@@ -187,13 +184,13 @@ uint64_t NumberBits(ValueType type, const std::string& text)
     switch (type) {
     case ValueType::U32: return Unsigned(text, 0xFFFFFFFFull, "an unsigned 32-bit number");
     case ValueType::I32:
-        return static_cast<uint32_t>(Signed(text, std::numeric_limits<int32_t>::min(),
-                                            std::numeric_limits<int32_t>::max(), "a signed 32-bit number"));
+        return static_cast<uint32_t>(Signed(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                                            "a signed 32-bit number"));
     case ValueType::F32: return std::bit_cast<uint32_t>(ReadFloat(text, ToFloat, "f32"));
     case ValueType::U64: return Unsigned(text, std::numeric_limits<uint64_t>::max(), "an unsigned 64-bit number");
     case ValueType::I64:
-        return static_cast<uint64_t>(Signed(text, std::numeric_limits<int64_t>::min(),
-                                            std::numeric_limits<int64_t>::max(), "a signed 64-bit number"));
+        return static_cast<uint64_t>(Signed(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                                            "a signed 64-bit number"));
     case ValueType::F64: return std::bit_cast<uint64_t>(ReadFloat(text, ToDouble, "f64"));
     default: return 0;
     }
@@ -241,15 +238,13 @@ std::string TypeName(const Layout& layout)
     return TypeName(layout.type);
 }
 
-Layout ChooseLayout(const Options& options, const Reference& reference, const RegAddress& address, Family family,
-                    bool writing)
+Layout ChooseLayout(const Options& options, const Reference& reference, const RegAddress& address, Family family, bool writing)
 {
     Layout layout;
     const bool lamp = address.kind == KindStationStatus;
     const bool registers = address.kind == KindHoldingRegister || address.kind == KindInputRegister;
     // A write at a bit number inside holding registers carries one bit per element.
-    const bool bitWrite =
-        writing && address.kind == KindHoldingRegister && address.area != AreaX && address.bit != NoBit;
+    const bool bitWrite = writing && address.kind == KindHoldingRegister && address.area != AreaX && address.bit != NoBit;
     const bool orderGiven = options.order.has_value() || options.swapWords;
 
     if (writing && options.allOrders) {
@@ -290,8 +285,8 @@ Layout ChooseLayout(const Options& options, const Reference& reference, const Re
     }
     if (driverValues && (Is64(layout.type) || layout.type == ValueType::Str || layout.type == ValueType::Bcd)) {
         FailBadInput("--type " + std::string(TypeName(layout.type)) + " does not apply to '" + reference.text +
-                     "': area D carries 32-bit values; read its registers in area W (e.g. W:" + reference.typeName +
-                     ":" + std::to_string(reference.offset) + ")");
+                     "': area D carries 32-bit values; read its registers in area W (e.g. W:" + reference.typeName + ":" +
+                     std::to_string(reference.offset) + ")");
     }
     layout.order = options.order.value_or(options.swapWords ? ByteOrder::CDAB : ByteOrder::ABCD);
 
@@ -397,12 +392,8 @@ std::vector<uint16_t> ParseValues(const Layout& layout, const std::vector<std::s
         case ValueType::I16:
             elements.push_back(static_cast<uint16_t>(Signed(text, -32768, 32767, "a signed 16-bit number")));
             break;
-        case ValueType::Bcd:
-            elements.push_back(EncodeBcd(Unsigned(text, LargestBcd, "a four-digit BCD number")));
-            break;
-        default:
-            elements.push_back(static_cast<uint16_t>(Unsigned(text, 0xFFFF, "an unsigned 16-bit number")));
-            break;
+        case ValueType::Bcd: elements.push_back(EncodeBcd(Unsigned(text, LargestBcd, "a four-digit BCD number"))); break;
+        default: elements.push_back(static_cast<uint16_t>(Unsigned(text, 0xFFFF, "an unsigned 16-bit number"))); break;
         }
     }
     return elements;

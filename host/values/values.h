@@ -29,16 +29,15 @@ struct Layout {
     // registers of the other areas arrive in wire order, high register first.
     bool pairsLowHalfFirst = false;
     int elementsPerValue = 1;
-    uint32_t offsetStep = 1;    // how far the reference's offset moves per value
-    bool stationStep = false;   // "Lamp": each value is the next station
+    uint32_t offsetStep = 1;   // how far the reference's offset moves per value
+    bool stationStep = false;  // "Lamp": each value is the next station
     unsigned firstStation = 0;
-    bool bitColumn = false;     // a word read at a reference with a bit number
+    bool bitColumn = false;  // a word read at a reference with a bit number
 };
 
 // Chooses the layout for a reference the driver translated; throws HostError
 // (BadInput) for a --type, --order or --all-orders that does not fit it.
-Layout ChooseLayout(const Options& options, const Reference& reference, const RegAddress& address, Family family,
-                    bool writing);
+Layout ChooseLayout(const Options& options, const Reference& reference, const RegAddress& address, Family family, bool writing);
 
 // One value as read: a number of its type, or text (str, and a register
 // that holds no BCD number). What the output rows carry.

@@ -72,14 +72,14 @@ typedef struct RegAddress {
 /* The host's register reference, read by the translators. */
 typedef struct RegDescriptor {
     uint8_t reserved0[2];
-    uint8_t area;       /* 2: area letter */
+    uint8_t area; /* 2: area letter */
     uint8_t reserved3[2];
-    uint8_t station;    /* 5: station 1-254; 0 and 255 mean the default */
-    uint8_t bit;        /* 6: bit inside a register, 0xFF for none */
+    uint8_t station; /* 5: station 1-254; 0 and 255 mean the default */
+    uint8_t bit;     /* 6: bit inside a register, 0xFF for none */
     uint8_t reserved7;
-    uint32_t offset;    /* 8: element number; 0xFFFFFFFF for none */
+    uint32_t offset; /* 8: element number; 0xFFFFFFFF for none */
     uint8_t reserved12[4];
-    char typeName[8];   /* 16: zero-filled; 8 characters have no terminator */
+    char typeName[8]; /* 16: zero-filled; 8 characters have no terminator */
 } RegDescriptor;
 
 typedef struct PlcDevice PlcDevice;
@@ -103,19 +103,19 @@ typedef int32_t(MBRTU_CALL* PortSendFn)(PlcPort* port, void* sendBlock, const ui
 
 struct PlcPort {
     uint8_t reserved00[0x90];
-    PlcCommHandle commHandle;   /* 0x90 */
+    PlcCommHandle commHandle; /* 0x90 */
     uint8_t reserved94[0x10];
-    PortPrepareFn PortPrepare;  /* 0xA4: (port, 0), before each batch and each attempt */
-    PortBracketFn PortBracket;  /* 0xA8: (port, 1) opens a batch, (port, 0) closes it */
-    PortReceiveFn PortReceive;  /* 0xAC: (port, 0, buffer, n): bytes received, at most n */
-    PortSendFn PortSend;        /* 0xB0: (port, sendBlock, frame, n): bytes sent */
+    PortPrepareFn PortPrepare; /* 0xA4: (port, 0), before each batch and each attempt */
+    PortBracketFn PortBracket; /* 0xA8: (port, 1) opens a batch, (port, 0) closes it */
+    PortReceiveFn PortReceive; /* 0xAC: (port, 0, buffer, n): bytes received, at most n */
+    PortSendFn PortSend;       /* 0xB0: (port, sendBlock, frame, n): bytes sent */
 };
 
 /* The driver's operations, installed by PLC_Init. */
 typedef int32_t(MBRTU_CALL* PlcCloseFn)(PlcDevice* device, uint32_t ignored);
 typedef int32_t(MBRTU_CALL* PlcNopFn)(PlcDevice* device, uint32_t ignored1, uint32_t ignored2);
-typedef int32_t(MBRTU_CALL* PlcReadWriteFn)(PlcDevice* device, RegAddressValue address, int32_t direction,
-                                            uint16_t* elements, int32_t count, uint32_t ignored);
+typedef int32_t(MBRTU_CALL* PlcReadWriteFn)(PlcDevice* device, RegAddressValue address, int32_t direction, uint16_t* elements,
+                                            int32_t count, uint32_t ignored);
 typedef RegAddressValue(MBRTU_CALL* PlcParseAddressFn)(PlcDevice* device, const RegDescriptor* descriptor);
 typedef void(MBRTU_CALL* PlcUnusedFn)(void);
 typedef int32_t(MBRTU_CALL* PlcInitFn)(PlcDevice* device, uint32_t ignored);
@@ -124,30 +124,30 @@ typedef int32_t(MBRTU_CALL* PlcInitFn)(PlcDevice* device, uint32_t ignored);
 enum { DirectionRead = 0, DirectionWrite = 1 };
 
 typedef struct DriverOpTable {
-    PlcCloseFn close;              /* slot 0: PLC_Close */
-    PlcNopFn nop1;                 /* slot 1: PLC_Nop1 */
-    PlcNopFn nop2;                 /* slot 2: PLC_Nop2 */
-    PlcReadWriteFn readWrite;      /* slot 3: PLC_ReadWrite, or the doubled entry */
-    PlcParseAddressFn parseAddress;/* slot 4: the family's translator */
-    PlcUnusedFn unused[4];         /* slots 5-8: null */
+    PlcCloseFn close;               /* slot 0: PLC_Close */
+    PlcNopFn nop1;                  /* slot 1: PLC_Nop1 */
+    PlcNopFn nop2;                  /* slot 2: PLC_Nop2 */
+    PlcReadWriteFn readWrite;       /* slot 3: PLC_ReadWrite, or the doubled entry */
+    PlcParseAddressFn parseAddress; /* slot 4: the family's translator */
+    PlcUnusedFn unused[4];          /* slots 5-8: null */
 } DriverOpTable;
 
 enum { DriverOpSlots = 9, StationFaultBytes = 32, ModelNameUnits = 72, SendBlockBytes = 0x20 };
 
 struct PlcDevice {
     PlcChar16 modelName[ModelNameUnits]; /* 0x00: UTF-16, terminated before 0x90 */
-    int32_t defaultStation;             /* 0x90 */
-    PlcPort* port;                      /* 0x94 */
-    uint8_t sendBlock[SendBlockBytes];  /* 0x98: handed to PortSend, never read */
-    int32_t retryLimit;                 /* 0xB8 */
+    int32_t defaultStation;              /* 0x90 */
+    PlcPort* port;                       /* 0x94 */
+    uint8_t sendBlock[SendBlockBytes];   /* 0x98: handed to PortSend, never read */
+    int32_t retryLimit;                  /* 0xB8 */
     uint8_t reservedBC[0x10];
-    uint32_t opTableSize;               /* 0xCC: host's table size, size word included */
-    DriverOpTable ops;                  /* 0xD0 */
+    uint32_t opTableSize; /* 0xCC: host's table size, size word included */
+    DriverOpTable ops;    /* 0xD0 */
     uint8_t reservedF4[4];
-    int32_t isOpen;                     /* 0xF8 */
-    int32_t initDone;                   /* 0xFC */
+    int32_t isOpen;   /* 0xF8 */
+    int32_t initDone; /* 0xFC */
     uint8_t reserved100[8];
-    void* privateBlock;                 /* 0x108: the driver's 8-byte block */
+    void* privateBlock; /* 0x108: the driver's 8-byte block */
     uint8_t reserved10C[0x14];
     uint8_t StationFaultBits[StationFaultBytes]; /* 0x120: bit s%8 of byte s/8 */
 };

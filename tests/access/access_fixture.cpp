@@ -41,8 +41,8 @@ std::vector<int64_t> ReceiveLengths()
         opens += e.type == Event::BracketOpen;
         closes += e.type == Event::BracketClose;
     }
-    const bool shaped = log.size() >= 3 && log[0] == Event{Event::Prepare, {}, 0} &&
-                        log[1].type == Event::BracketOpen && log.back().type == Event::BracketClose;
+    const bool shaped = log.size() >= 3 && log[0] == Event{Event::Prepare, {}, 0} && log[1].type == Event::BracketOpen &&
+                        log.back().type == Event::BracketClose;
     if (opens == 1 && closes == 1 && shaped) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "not one batch around the call: " << Describe(log);
 }

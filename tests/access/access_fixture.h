@@ -79,10 +79,7 @@ protected:
         TheLog().clear();
     }
     int32_t Read(RegAddress a, HostBuffer& b) { return dev_.ReadWrite(Pack(a), DirectionRead, b.data(), b.count()); }
-    int32_t Write(RegAddress a, HostBuffer& b)
-    {
-        return dev_.ReadWrite(Pack(a), DirectionWrite, b.data(), b.count());
-    }
+    int32_t Write(RegAddress a, HostBuffer& b) { return dev_.ReadWrite(Pack(a), DirectionWrite, b.data(), b.count()); }
     std::vector<std::vector<uint8_t>> Sent() { return Requests(dev_.port()); }
     ScriptedPort& port() { return dev_.port(); }
 

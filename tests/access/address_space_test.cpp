@@ -31,8 +31,7 @@ const SpaceCase Refused[] = {
     {"coil write in words", Address(1, 'B', KindCoil, 0x10000000), DirectionWrite, 1},
     {"bit-number run into register 65536", Address(1, 'W', KindHoldingRegister, 65535, 15), DirectionWrite, 2},
     {"register bits spanning register 65536", Address(1, 'X', KindHoldingRegister, 0xFFFFF), DirectionWrite, 2},
-    {"register bits at the largest offset, written", Address(1, 'X', KindHoldingRegister, 0xFFFFFFFF),
-     DirectionWrite, 1},
+    {"register bits at the largest offset, written", Address(1, 'X', KindHoldingRegister, 0xFFFFFFFF), DirectionWrite, 1},
 };
 
 using AddressSpace = AccessTest;

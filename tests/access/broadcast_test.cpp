@@ -39,9 +39,11 @@ TEST(Broadcast, WritesGoOutOnceWithoutWaitingForAReply)
     const Case cases[] = {
         {"one register", Address(0, 'W', KindHoldingRegister, 100), {0x1234}, {{6, 100, 0x1234}}, {{6, 72, 0x1234}}},
         {"three registers", Address(0, 'W', KindHoldingRegister, 100), {1, 2, 3}, {{16, 100, 3}}, {{16, 72, 3}}},
-        {"one 32-bit value", Address(0, 'D', KindHoldingRegister, 100), {0x5678, 0x1234}, {{16, 100, 2}},
-         {{16, 72, 2}}},
-        {"125 registers", Address(0, 'W', KindHoldingRegister, 100), Ramp(125), {{16, 100, 123}, {16, 223, 2}},
+        {"one 32-bit value", Address(0, 'D', KindHoldingRegister, 100), {0x5678, 0x1234}, {{16, 100, 2}}, {{16, 72, 2}}},
+        {"125 registers",
+         Address(0, 'W', KindHoldingRegister, 100),
+         Ramp(125),
+         {{16, 100, 123}, {16, 223, 2}},
          {{16, 72, 123}, {16, 195, 2}}},
         {"one coil", Address(0, 'X', KindCoil, 7), {1}, {{5, 7, 0xFF00}}, {{5, 7, 0xFF00}}},
         {"twenty coils", Address(0, 'X', KindCoil, 7), std::vector<uint16_t>(20, 1), {{15, 7, 20}}, {{15, 7, 20}}},
@@ -61,9 +63,7 @@ TEST(Broadcast, WritesGoOutOnceWithoutWaitingForAReply)
             EXPECT_EQ(everyone.requests(), doubled ? c.doubled : c.generic) << c.name;
             EXPECT_EQ(device.port().Exchanges(), static_cast<int>(everyone.requests().size())) << c.name;
             EXPECT_EQ(Receives(), 0) << c.name;
-            EXPECT_EQ(std::count_if(TheLog().begin(), TheLog().end(),
-                                    [](const Event& e) { return e.type == Event::Sleep; }),
-                      0)
+            EXPECT_EQ(std::count_if(TheLog().begin(), TheLog().end(), [](const Event& e) { return e.type == Event::Sleep; }), 0)
                 << c.name;
             EXPECT_FALSE(device.StationBit(0)) << c.name;
             EXPECT_EQ(elements, c.elements) << c.name;

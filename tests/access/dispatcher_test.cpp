@@ -53,8 +53,7 @@ TEST_F(Dispatcher, ClosedDeviceIsRefusedWithoutThePort)
     ASSERT_EQ(dev_.Close(), 1);
     TheLog().clear();
     HostBuffer buffer(1);
-    EXPECT_EQ(PLC_ReadWrite(&dev_.device(), Pack(Address(1, 'W', KindHoldingRegister, 0)), DirectionRead,
-                            buffer.data(), 1, 0),
+    EXPECT_EQ(PLC_ReadWrite(&dev_.device(), Pack(Address(1, 'W', KindHoldingRegister, 0)), DirectionRead, buffer.data(), 1, 0),
               0);
     EXPECT_TRUE(TheLog().empty());
 }
@@ -65,8 +64,8 @@ TEST_F(Dispatcher, UnknownDirectionOpensAndClosesTheBatchOnly)
         TheLog().clear();
         HostBuffer buffer(3);
         EXPECT_EQ(dev_.ReadWrite(Pack(Address(1, 'W', KindHoldingRegister, 0)), direction, buffer.data(), 3), 0);
-        EXPECT_EQ(TheLog(), (std::vector<Event>{{Event::Prepare, {}, 0}, {Event::BracketOpen, {}, 1},
-                                                {Event::BracketClose, {}, 0}}))
+        EXPECT_EQ(TheLog(),
+                  (std::vector<Event>{{Event::Prepare, {}, 0}, {Event::BracketOpen, {}, 1}, {Event::BracketClose, {}, 0}}))
             << Describe(TheLog());
     }
 }
@@ -94,8 +93,7 @@ TEST_F(Dispatcher, FailedMiddleChunkStopsTheCall)
                                           {0x01, 0x03, 0x04, 0x65, 0x00, 0x7D},
                                           {0x01, 0x03, 0x04, 0x65, 0x00, 0x7D},
                                           {0x01, 0x03, 0x04, 0x65, 0x00, 0x7D}}));
-    for (std::size_t i = 0; i < 300; ++i)
-        ASSERT_EQ(buffer[i], i < 125 ? slave.holdingRegisters[1000 + i] : GuardValue) << i;
+    for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(buffer[i], i < 125 ? slave.holdingRegisters[1000 + i] : GuardValue) << i;
     EXPECT_TRUE(buffer.GuardsIntact());
     EXPECT_TRUE(dev_.StationBit(1));
     EXPECT_TRUE(BracketedOnce());
@@ -106,8 +104,7 @@ TEST_F(Dispatcher, FailedMiddleChunkStopsTheCall)
     HostBuffer values(300, 0x4242);
     EXPECT_EQ(Write(Address(1, 'W', KindHoldingRegister, 1000), values), 0);
     EXPECT_EQ(Sent().size(), 4u);
-    for (std::size_t i = 0; i < 300; ++i)
-        ASSERT_EQ(slave.holdingRegisters[1000 + i] == 0x4242, i < 123) << i;
+    for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(slave.holdingRegisters[1000 + i] == 0x4242, i < 123) << i;
     EXPECT_TRUE(BracketedOnce());
 }
 

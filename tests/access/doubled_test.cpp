@@ -15,7 +15,6 @@ protected:
     Doubled() : AccessTest(u"TianHong FX") {}
 };
 
-
 struct DoubledCase {
     const char* name;
     RegAddress address;
@@ -25,39 +24,76 @@ struct DoubledCase {
 };
 
 const DoubledCase Cases[] = {
-    {"offset 100 is register 72", Address(1, 'W', KindHoldingRegister, 100), DirectionRead, {0xBEEF},
+    {"offset 100 is register 72",
+     Address(1, 'W', KindHoldingRegister, 100),
+     DirectionRead,
+     {0xBEEF},
      {{{0x01, 0x03, 0x00, 0x48, 0x00, 0x01}, {0x01, 0x03, 0x02, 0xBE, 0xEF}}}},
-    {"offset 64 is register 0", Address(1, 'B', KindHoldingRegister, 64), DirectionRead, {0x0102},
+    {"offset 64 is register 0",
+     Address(1, 'B', KindHoldingRegister, 64),
+     DirectionRead,
+     {0x0102},
      {{{0x01, 0x03, 0x00, 0x00, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x01, 0x02}}}},
-    {"input register at offset 65", Address(1, 'W', KindInputRegister, 65), DirectionRead, {0x0304},
+    {"input register at offset 65",
+     Address(1, 'W', KindInputRegister, 65),
+     DirectionRead,
+     {0x0304},
      {{{0x01, 0x04, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x04, 0x02, 0x03, 0x04}}}},
-    {"the read ignores the bit byte", Address(1, 'W', KindHoldingRegister, 100, 3), DirectionRead, {0x1234},
+    {"the read ignores the bit byte",
+     Address(1, 'W', KindHoldingRegister, 100, 3),
+     DirectionRead,
+     {0x1234},
      {{{0x01, 0x03, 0x00, 0x48, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x12, 0x34}}}},
-    {"area D of three plain registers", Address(1, 'D', KindHoldingRegister, 100), DirectionRead,
+    {"area D of three plain registers",
+     Address(1, 'D', KindHoldingRegister, 100),
+     DirectionRead,
      {0x1111, 0x2222, 0x3333},
      {{{0x01, 0x03, 0x00, 0x48, 0x00, 0x02}, {0x01, 0x03, 0x04, 0x11, 0x11, 0x22, 0x22}},
       {{0x01, 0x03, 0x00, 0x4C, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x33, 0x33}}}},
-    {"inputs in words undoubled", Address(1, 'B', KindDiscreteInput, 1), DirectionRead, {0x8001, 0x1234},
+    {"inputs in words undoubled",
+     Address(1, 'B', KindDiscreteInput, 1),
+     DirectionRead,
+     {0x8001, 0x1234},
      {{{0x01, 0x02, 0x00, 0x10, 0x00, 0x20}, {0x01, 0x02, 0x04, 0x01, 0x80, 0x34, 0x12}}}},
-    {"area X undoubled", Address(1, 'X', KindCoil, 100), DirectionRead, {1, 0, 1},
+    {"area X undoubled",
+     Address(1, 'X', KindCoil, 100),
+     DirectionRead,
+     {1, 0, 1},
      {{{0x01, 0x01, 0x00, 0x64, 0x00, 0x03}, {0x01, 0x01, 0x01, 0x05}}}},
-    {"area D written as plain registers", Address(1, 'D', KindHoldingRegister, 100), DirectionWrite,
-     {0x1234, 0x5678}, {{{0x01, 0x10, 0x00, 0x48, 0x00, 0x02, 0x04, 0x12, 0x34, 0x56, 0x78}, {}}}},
-    {"area D odd last element by function 6", Address(1, 'D', KindHoldingRegister, 100), DirectionWrite,
+    {"area D written as plain registers",
+     Address(1, 'D', KindHoldingRegister, 100),
+     DirectionWrite,
+     {0x1234, 0x5678},
+     {{{0x01, 0x10, 0x00, 0x48, 0x00, 0x02, 0x04, 0x12, 0x34, 0x56, 0x78}, {}}}},
+    {"area D odd last element by function 6",
+     Address(1, 'D', KindHoldingRegister, 100),
+     DirectionWrite,
      {0x1234, 0x5678, 0x9ABC},
-     {{{0x01, 0x10, 0x00, 0x48, 0x00, 0x02, 0x04, 0x12, 0x34, 0x56, 0x78}, {}},
-      {{0x01, 0x06, 0x00, 0x4C, 0x9A, 0xBC}, {}}}},
-    {"one register by function 6", Address(1, 'W', KindHoldingRegister, 70), DirectionWrite, {0x00FF},
+     {{{0x01, 0x10, 0x00, 0x48, 0x00, 0x02, 0x04, 0x12, 0x34, 0x56, 0x78}, {}}, {{0x01, 0x06, 0x00, 0x4C, 0x9A, 0xBC}, {}}}},
+    {"one register by function 6",
+     Address(1, 'W', KindHoldingRegister, 70),
+     DirectionWrite,
+     {0x00FF},
      {{{0x01, 0x06, 0x00, 0x0C, 0x00, 0xFF}, {}}}},
-    {"coils in words undoubled", Address(1, 'W', KindCoil, 3), DirectionWrite, {0x8001},
+    {"coils in words undoubled",
+     Address(1, 'W', KindCoil, 3),
+     DirectionWrite,
+     {0x8001},
      {{{0x01, 0x0F, 0x00, 0x30, 0x00, 0x10, 0x02, 0x01, 0x80}, {}}}},
-    {"area X register bit undoubled", Address(1, 'X', KindHoldingRegister, 35), DirectionWrite, {1},
-     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0x00}},
-      {{0x01, 0x06, 0x00, 0x02, 0x00, 0x08}, {}}}},
-    {"bit number merged at R", Address(1, 'W', KindHoldingRegister, 100, 3), DirectionWrite, {2},
-     {{{0x01, 0x03, 0x00, 0x48, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0xF0}},
-      {{0x01, 0x06, 0x00, 0x48, 0x00, 0xF8}, {}}}},
-    {"bit numbers in area D", Address(1, 'D', KindHoldingRegister, 100, 14), DirectionWrite, {1, 1, 1, 1, 0},
+    {"area X register bit undoubled",
+     Address(1, 'X', KindHoldingRegister, 35),
+     DirectionWrite,
+     {1},
+     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0x00}}, {{0x01, 0x06, 0x00, 0x02, 0x00, 0x08}, {}}}},
+    {"bit number merged at R",
+     Address(1, 'W', KindHoldingRegister, 100, 3),
+     DirectionWrite,
+     {2},
+     {{{0x01, 0x03, 0x00, 0x48, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0xF0}}, {{0x01, 0x06, 0x00, 0x48, 0x00, 0xF8}, {}}}},
+    {"bit numbers in area D",
+     Address(1, 'D', KindHoldingRegister, 100, 14),
+     DirectionWrite,
+     {1, 1, 1, 1, 0},
      {{{0x01, 0x03, 0x00, 0x48, 0x00, 0x02}, {0x01, 0x03, 0x04, 0x00, 0x00, 0xFF, 0xFF}},
       {{0x01, 0x10, 0x00, 0x48, 0x00, 0x02, 0x04, 0xC0, 0x00, 0xFF, 0xFB}, {}}}},
 };
@@ -145,8 +181,7 @@ TEST_F(Doubled, EachChunkStartsAtItsOwnDoubledRegister)
     ASSERT_EQ(Read(Address(1, 'W', KindHoldingRegister, 100), words), 1);
     // The second chunk starts at 2 x (100 + 125) - 128, not where the first ended.
     EXPECT_EQ(slave.requests(), (Requests{{3, 72, 125}, {3, 322, 5}}));
-    for (std::size_t i = 0; i < 130; ++i)
-        ASSERT_EQ(words[i], slave.holdingRegisters[i < 125 ? 72 + i : 322 + (i - 125)]) << i;
+    for (std::size_t i = 0; i < 130; ++i) ASSERT_EQ(words[i], slave.holdingRegisters[i < 125 ? 72 + i : 322 + (i - 125)]) << i;
 
     HostBuffer values(4);
     ASSERT_EQ(Read(Address(1, 'D', KindInputRegister, 100), values), 1);
@@ -165,8 +200,7 @@ TEST_F(Doubled, WrittenWordsReadBackThroughTheSameRegisters)
     ASSERT_EQ(Write(Address(1, 'W', KindHoldingRegister, 1000), words), 1);
     // Cut where a read is cut, at 125 elements; a chunk longer than one
     // function-16 request carries goes out as 123 registers and the rest.
-    EXPECT_EQ(slave.requests(), (Requests{{16, 1872, 123}, {16, 1995, 2}, {16, 2122, 123}, {16, 2245, 2},
-                                          {16, 2372, 50}}));
+    EXPECT_EQ(slave.requests(), (Requests{{16, 1872, 123}, {16, 1995, 2}, {16, 2122, 123}, {16, 2245, 2}, {16, 2372, 50}}));
     EXPECT_EQ(slave.holdingRegisters[1996], 0xC000 + 124);
     EXPECT_EQ(slave.holdingRegisters[2122], 0xC000 + 125);
     HostBuffer back(300);
@@ -216,8 +250,8 @@ TEST_F(Doubled, ChecksAndBracketAsTheGenericEntry)
     EXPECT_EQ(dev_.ReadWrite(Pack(Address(1, 'W', KindHoldingRegister, 100)), DirectionRead, nullptr, 1), 0);
     EXPECT_TRUE(TheLog().empty());
     EXPECT_EQ(dev_.ReadWrite(Pack(Address(1, 'W', KindHoldingRegister, 100)), 2, buffer.data(), 3), 0);
-    EXPECT_EQ(TheLog(), (std::vector<Event>{{Event::Prepare, {}, 0}, {Event::BracketOpen, {}, 1},
-                                            {Event::BracketClose, {}, 0}}));
+    EXPECT_EQ(TheLog(),
+              (std::vector<Event>{{Event::Prepare, {}, 0}, {Event::BracketOpen, {}, 1}, {Event::BracketClose, {}, 0}}));
 }
 
 TEST_F(Doubled, RefusedWritesSendNothing)

@@ -9,7 +9,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-
 struct WriteCase {
     const char* name;
     RegAddress address;
@@ -29,53 +28,74 @@ std::vector<uint16_t> SixteenOnesThenAlternating()
 const WriteCase WriteCases[] = {
     {"coil on", Address(1, 'X', KindCoil, 19), {5}, {{{0x01, 0x05, 0x00, 0x13, 0xFF, 0x00}, {}}}},
     {"coil off", Address(1, 'X', KindCoil, 19), {0}, {{{0x01, 0x05, 0x00, 0x13, 0x00, 0x00}, {}}}},
-    {"several coils", Address(1, 'X', KindCoil, 0), {1, 0, 7},
-     {{{0x01, 0x0F, 0x00, 0x00, 0x00, 0x03, 0x01, 0x05}, {}}}},
-    {"coils through a word", Address(1, 'W', KindCoil, 3), {0x8001},
+    {"several coils", Address(1, 'X', KindCoil, 0), {1, 0, 7}, {{{0x01, 0x0F, 0x00, 0x00, 0x00, 0x03, 0x01, 0x05}, {}}}},
+    {"coils through a word",
+     Address(1, 'W', KindCoil, 3),
+     {0x8001},
      {{{0x01, 0x0F, 0x00, 0x30, 0x00, 0x10, 0x02, 0x01, 0x80}, {}}}},
     {"one register", Address(1, 'W', KindHoldingRegister, 7), {0x1234}, {{{0x01, 0x06, 0x00, 0x07, 0x12, 0x34}, {}}}},
-    {"three registers", Address(1, 'B', KindHoldingRegister, 7), {0x1234, 0x0001, 0xFF00},
+    {"three registers",
+     Address(1, 'B', KindHoldingRegister, 7),
+     {0x1234, 0x0001, 0xFF00},
      {{{0x01, 0x10, 0x00, 0x07, 0x00, 0x03, 0x06, 0x12, 0x34, 0x00, 0x01, 0xFF, 0x00}, {}}}},
-    {"32-bit value high register first", Address(1, 'D', KindHoldingRegister, 10), {0x5678, 0x1234},
+    {"32-bit value high register first",
+     Address(1, 'D', KindHoldingRegister, 10),
+     {0x5678, 0x1234},
      {{{0x01, 0x10, 0x00, 0x0A, 0x00, 0x02, 0x04, 0x12, 0x34, 0x56, 0x78}, {}}}},
-    {"bit number sets one bit", Address(1, 'W', KindHoldingRegister, 5, 3), {1},
-     {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0xF0}},
-      {{0x01, 0x06, 0x00, 0x05, 0x00, 0xF8}, {}}}},
-    {"bit number clears one bit", Address(1, 'W', KindHoldingRegister, 5, 3), {0},
-     {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0xFF}},
-      {{0x01, 0x06, 0x00, 0x05, 0x00, 0xF7}, {}}}},
+    {"bit number sets one bit",
+     Address(1, 'W', KindHoldingRegister, 5, 3),
+     {1},
+     {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0xF0}}, {{0x01, 0x06, 0x00, 0x05, 0x00, 0xF8}, {}}}},
+    {"bit number clears one bit",
+     Address(1, 'W', KindHoldingRegister, 5, 3),
+     {0},
+     {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0xFF}}, {{0x01, 0x06, 0x00, 0x05, 0x00, 0xF7}, {}}}},
     // An element of 2 sets its own bit only, never the neighbour its value would shift onto.
-    {"bit number value 2 sets only its bit", Address(1, 'W', KindHoldingRegister, 5, 0), {2},
-     {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0x00}},
-      {{0x01, 0x06, 0x00, 0x05, 0x00, 0x01}, {}}}},
-    {"bit number 0xFFFF from bit 15", Address(1, 'W', KindHoldingRegister, 5, 15), {0xFFFF, 0},
+    {"bit number value 2 sets only its bit",
+     Address(1, 'W', KindHoldingRegister, 5, 0),
+     {2},
+     {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00, 0x00}}, {{0x01, 0x06, 0x00, 0x05, 0x00, 0x01}, {}}}},
+    {"bit number 0xFFFF from bit 15",
+     Address(1, 'W', KindHoldingRegister, 5, 15),
+     {0xFFFF, 0},
      {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x02}, {0x01, 0x03, 0x04, 0x00, 0x00, 0xFF, 0xFF}},
       {{0x01, 0x10, 0x00, 0x05, 0x00, 0x02, 0x04, 0x80, 0x00, 0xFF, 0xFE}, {}}}},
-    {"bit numbers across two registers", Address(1, 'W', KindHoldingRegister, 5, 14), {1, 1, 1, 1},
+    {"bit numbers across two registers",
+     Address(1, 'W', KindHoldingRegister, 5, 14),
+     {1, 1, 1, 1},
      {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x02}, {0x01, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}},
       {{0x01, 0x10, 0x00, 0x05, 0x00, 0x02, 0x04, 0xC0, 0x00, 0x00, 0x03}, {}}}},
-    {"sixteen bit numbers, one register", Address(1, 'W', KindHoldingRegister, 5, 0), Ones(16),
-     {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x12, 0x34}},
-      {{0x01, 0x06, 0x00, 0x05, 0xFF, 0xFF}, {}}}},
+    {"sixteen bit numbers, one register",
+     Address(1, 'W', KindHoldingRegister, 5, 0),
+     Ones(16),
+     {{{0x01, 0x03, 0x00, 0x05, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x12, 0x34}}, {{0x01, 0x06, 0x00, 0x05, 0xFF, 0xFF}, {}}}},
     // Both edges in one register: it is read once, and its other bits go back as read.
-    {"holding bit inside one register, set", Address(1, 'X', KindHoldingRegister, 35), {1},
-     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x12, 0x30}},
-      {{0x01, 0x06, 0x00, 0x02, 0x12, 0x38}, {}}}},
-    {"holding bit inside one register, clear", Address(1, 'X', KindHoldingRegister, 35), {0},
-     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0xFF, 0xFF}},
-      {{0x01, 0x06, 0x00, 0x02, 0xFF, 0xF7}, {}}}},
-    {"holding bits inside one register, several", Address(1, 'X', KindHoldingRegister, 36), {1, 0, 1},
-     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x80, 0x21}},
-      {{0x01, 0x06, 0x00, 0x02, 0x80, 0x51}, {}}}},
-    {"holding bits on register edges need no read", Address(1, 'X', KindHoldingRegister, 32),
+    {"holding bit inside one register, set",
+     Address(1, 'X', KindHoldingRegister, 35),
+     {1},
+     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x12, 0x30}}, {{0x01, 0x06, 0x00, 0x02, 0x12, 0x38}, {}}}},
+    {"holding bit inside one register, clear",
+     Address(1, 'X', KindHoldingRegister, 35),
+     {0},
+     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0xFF, 0xFF}}, {{0x01, 0x06, 0x00, 0x02, 0xFF, 0xF7}, {}}}},
+    {"holding bits inside one register, several",
+     Address(1, 'X', KindHoldingRegister, 36),
+     {1, 0, 1},
+     {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x80, 0x21}}, {{0x01, 0x06, 0x00, 0x02, 0x80, 0x51}, {}}}},
+    {"holding bits on register edges need no read",
+     Address(1, 'X', KindHoldingRegister, 32),
      SixteenOnesThenAlternating(),
      {{{0x01, 0x10, 0x00, 0x02, 0x00, 0x02, 0x04, 0xFF, 0xFF, 0xAA, 0xAA}, {}}}},
-    {"holding bits with both edges", Address(1, 'X', KindHoldingRegister, 40), Ones(10),
+    {"holding bits with both edges",
+     Address(1, 'X', KindHoldingRegister, 40),
+     Ones(10),
      {{{0x01, 0x03, 0x00, 0x02, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x12, 0x34}},
       {{0x01, 0x03, 0x00, 0x03, 0x00, 0x01}, {0x01, 0x03, 0x02, 0xAB, 0xCD}},
       {{0x01, 0x10, 0x00, 0x02, 0x00, 0x02, 0x04, 0xFF, 0x34, 0xAB, 0xCF}, {}}}},
     // The merged registers are whole words: a bit byte on an area-"X" address changes nothing.
-    {"holding bits with a bit byte written whole", Address(1, 'X', KindHoldingRegister, 32, 5), Ones(16),
+    {"holding bits with a bit byte written whole",
+     Address(1, 'X', KindHoldingRegister, 32, 5),
+     Ones(16),
      {{{0x01, 0x06, 0x00, 0x02, 0xFF, 0xFF}, {}}}},
 };
 
@@ -234,8 +254,8 @@ TEST(BitNumberRuns, LongestRunsAreOneReadAndOneWriteThroughBothEntries)
     };
     // The generic entry reaches register 1000, the TianHong one 2 x 1000 - 128.
     const Case cases[] = {
-        {u"Modbus RTU", 0, 124, 1000}, {u"Modbus RTU", 0, 125, 1000},  {u"Modbus RTU", 15, 124, 1000},
-        {u"Modbus RTU", 15, 125, 1000}, {u"TianHong FX", 0, 125, 1872}, {u"TianHong FX", 15, 124, 1872},
+        {u"Modbus RTU", 0, 124, 1000},   {u"Modbus RTU", 0, 125, 1000},  {u"Modbus RTU", 15, 124, 1000},
+        {u"Modbus RTU", 15, 125, 1000},  {u"TianHong FX", 0, 125, 1872}, {u"TianHong FX", 15, 124, 1872},
         {u"TianHong FX", 15, 125, 1872}, {u"TianHong FX", 9, 125, 1872},
     };
     for (const Case& c : cases) {
@@ -259,8 +279,8 @@ TEST(BitNumberRuns, LongestRunsAreOneReadAndOneWriteThroughBothEntries)
             for (int b = 0; b < 16; ++b) {
                 const int k = 16 * r + b - c.bit;
                 if (k < 0 || k >= c.count) continue;
-                expected = static_cast<uint16_t>(elements[static_cast<std::size_t>(k)] ? expected | (1u << b)
-                                                                                       : expected & ~(1u << b));
+                expected =
+                    static_cast<uint16_t>(elements[static_cast<std::size_t>(k)] ? expected | (1u << b) : expected & ~(1u << b));
             }
             EXPECT_EQ(slave.holdingRegisters[c.first + r], expected) << description << ", register " << r;
         }

@@ -64,9 +64,12 @@ std::vector<Case> MapRows()
         {"empty name", Descriptor('B', "", 5), At('B', Coil, 5)},
         {"four characters", Descriptor('B', "CW00", 5), At('B', Coil, 5)},
         {"eight characters fill the field", Descriptor('B', "SD0SD0SD", 5), At('B', Coil, 5)},
-        {"first four bytes 0xFF: a four-byte name", Descriptor('B', Bytes8("\xFF\xFF\xFF\xFF\0\0\0\0"), 5),
-         At('B', Coil, 5)},
-        {"seven bytes 0xFF, then A: an eight-byte name", Descriptor('B', Bytes8("\xFF\xFF\xFF\xFF\xFF\xFF\xFF" "A"), 5),
+        {"first four bytes 0xFF: a four-byte name", Descriptor('B', Bytes8("\xFF\xFF\xFF\xFF\0\0\0\0"), 5), At('B', Coil, 5)},
+        {"seven bytes 0xFF, then A: an eight-byte name",
+         Descriptor('B',
+                    Bytes8("\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+                           "A"),
+                    5),
          At('B', Coil, 5)},
         {"bytes after the first zero are not part of the name", Descriptor('B', Bytes8("R\0CW0\0\0\0"), 5),
          At('W', Holding, 13005)},
@@ -75,8 +78,8 @@ std::vector<Case> MapRows()
 
 TEST(EmersonMap, EveryNameOnBothModelNames)
 {
-    for (std::u16string_view model : {EmersonModel, MegmeetModel, std::u16string_view(u"EMERSON"),
-                                      std::u16string_view(u"MegMeet")}) {
+    for (std::u16string_view model :
+         {EmersonModel, MegmeetModel, std::u16string_view(u"EMERSON"), std::u16string_view(u"MegMeet")}) {
         BoundDevice d(model);
         ExpectTranslations(d, MapRows());
     }
@@ -86,38 +89,38 @@ TEST(EmersonMap, AreaReplacementAndBitByte)
 {
     BoundDevice d(EmersonModel);
     ExpectTranslations(d, {
-        {"D replaces area X", Descriptor('X', "D", 5), At('W', Holding, 5)},
-        {"D replaces area D", Descriptor('D', "D", 5), At('W', Holding, 5)},
-        {"D replaces a lower-case x", Descriptor('x', "D", 5), At('W', Holding, 5)},
-        {"R replaces a lower-case x", Descriptor('x', "R", 5), At('W', Holding, 13005)},
-        {"Z keeps area X: bits in holding registers", Descriptor('X', "Z", 5), At('X', Holding, 8505)},
-        {"Z with a lower-case x is refused", Descriptor('x', "Z", 5), InvalidAddress},
-        {"CW0 in area X", Descriptor('X', "CW0", 5), At('X', Holding, 9310)},
-        {"bit 3 passes", Descriptor('W', "CW0", 5, 0, 3), At('W', Holding, 9310, 3)},
-        {"bit 20 passes unchecked", Descriptor('W', "Y", 5, 0, 20), At('W', Coil, 5, 20)},
-        {"bit passes on unlisted names", Descriptor('W', "ABCD", 5, 0, 7), At('W', Coil, 5, 7)},
-        {"station from the descriptor", Descriptor('W', "Y", 5, 42), At('W', Coil, 5, NoBit, 42)},
-    });
+                              {"D replaces area X", Descriptor('X', "D", 5), At('W', Holding, 5)},
+                              {"D replaces area D", Descriptor('D', "D", 5), At('W', Holding, 5)},
+                              {"D replaces a lower-case x", Descriptor('x', "D", 5), At('W', Holding, 5)},
+                              {"R replaces a lower-case x", Descriptor('x', "R", 5), At('W', Holding, 13005)},
+                              {"Z keeps area X: bits in holding registers", Descriptor('X', "Z", 5), At('X', Holding, 8505)},
+                              {"Z with a lower-case x is refused", Descriptor('x', "Z", 5), InvalidAddress},
+                              {"CW0 in area X", Descriptor('X', "CW0", 5), At('X', Holding, 9310)},
+                              {"bit 3 passes", Descriptor('W', "CW0", 5, 0, 3), At('W', Holding, 9310, 3)},
+                              {"bit 20 passes unchecked", Descriptor('W', "Y", 5, 0, 20), At('W', Coil, 5, 20)},
+                              {"bit passes on unlisted names", Descriptor('W', "ABCD", 5, 0, 7), At('W', Coil, 5, 7)},
+                              {"station from the descriptor", Descriptor('W', "Y", 5, 42), At('W', Coil, 5, NoBit, 42)},
+                          });
 }
 
 TEST(EmersonMap, ElementNumbersDoNotWrap)
 {
     BoundDevice d(EmersonModel);
-    ExpectTranslations(d, {
-        {"X at offset 0", Descriptor('X', "X", 0), At('X', Coil, 1200)},
-        {"Y at offset 0", Descriptor('X', "Y", 0), At('X', Coil, 0)},
-        {"D at 0xFFFFFFFE: the top element", Descriptor('W', "D", 0xFFFFFFFE), At('W', Holding, 0xFFFFFFFE)},
-        {"CW0 at 2147478997: doubled onto the top", Descriptor('W', "CW0", 2147478997),
-         At('W', Holding, 0xFFFFFFFE)},
-        {"CW0 at 2147478998 would wrap onto 0", Descriptor('W', "CW0", 2147478998), InvalidAddress},
-        {"CW0 at 0x80000000 would wrap onto 9300", Descriptor('W', "CW0", 0x80000000), InvalidAddress},
-        {"CW1 at 0xFFFFFFFE", Descriptor('W', "CW1", 0xFFFFFFFE), InvalidAddress},
-        {"R at 0xFFFFFFFE - 13000: the top", Descriptor('W', "R", 0xFFFFFFFE - 13000), At('W', Holding, 0xFFFFFFFE)},
-        {"R one past it would be 0xFFFFFFFF", Descriptor('W', "R", 0xFFFFFFFF - 13000), InvalidAddress},
-        {"R at 0xFFFFFFFE", Descriptor('W', "R", 0xFFFFFFFE), InvalidAddress},
-        {"S1 at 0xFFFFFFFE", Descriptor('X', "S1", 0xFFFFFFFE), InvalidAddress},
-        {"CW at 0xFFFFFFFF is refused, not wrapped", Descriptor('W', "CW", 0xFFFFFFFF), InvalidAddress},
-    });
+    ExpectTranslations(
+        d, {
+               {"X at offset 0", Descriptor('X', "X", 0), At('X', Coil, 1200)},
+               {"Y at offset 0", Descriptor('X', "Y", 0), At('X', Coil, 0)},
+               {"D at 0xFFFFFFFE: the top element", Descriptor('W', "D", 0xFFFFFFFE), At('W', Holding, 0xFFFFFFFE)},
+               {"CW0 at 2147478997: doubled onto the top", Descriptor('W', "CW0", 2147478997), At('W', Holding, 0xFFFFFFFE)},
+               {"CW0 at 2147478998 would wrap onto 0", Descriptor('W', "CW0", 2147478998), InvalidAddress},
+               {"CW0 at 0x80000000 would wrap onto 9300", Descriptor('W', "CW0", 0x80000000), InvalidAddress},
+               {"CW1 at 0xFFFFFFFE", Descriptor('W', "CW1", 0xFFFFFFFE), InvalidAddress},
+               {"R at 0xFFFFFFFE - 13000: the top", Descriptor('W', "R", 0xFFFFFFFE - 13000), At('W', Holding, 0xFFFFFFFE)},
+               {"R one past it would be 0xFFFFFFFF", Descriptor('W', "R", 0xFFFFFFFF - 13000), InvalidAddress},
+               {"R at 0xFFFFFFFE", Descriptor('W', "R", 0xFFFFFFFE), InvalidAddress},
+               {"S1 at 0xFFFFFFFE", Descriptor('X', "S1", 0xFFFFFFFE), InvalidAddress},
+               {"CW at 0xFFFFFFFF is refused, not wrapped", Descriptor('W', "CW", 0xFFFFFFFF), InvalidAddress},
+           });
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ TEST(TranslatorFrame, StationRule)
         for (const Row& r : rows) {
             BoundDevice d(f.model, r.defaultStation);
             ASSERT_TRUE(d.bound());
-            const RegAddressValue want =
-                r.station == Refused ? InvalidAddress : Want(f, 'W', 100, static_cast<uint8_t>(r.station));
+            const RegAddressValue want = r.station == Refused ? InvalidAddress
+                                                              : Want(f, 'W', 100, static_cast<uint8_t>(r.station));
             const RegAddressValue got = d.Parse(Descriptor('W', f.typeName, 100, r.named, SomeBit));
             EXPECT_EQ(got, want) << f.name << ", " << r.name << ": got " << Describe(got) << ", want " << Describe(want);
         }
@@ -85,23 +85,24 @@ TEST(TranslatorFrame, AreaMarkerAndOffsetChecks)
         SCOPED_TRACE(f.name);
         BoundDevice d(f.model);
         const std::string_view name = f.typeName;
-        ExpectTranslations(d, {
-            {"area X", Descriptor('X', name, 3, 0, SomeBit), Want(f, 'X', 3)},
-            {"area B", Descriptor('B', name, 3, 0, SomeBit), Want(f, 'B', 3)},
-            {"area W", Descriptor('W', name, 3, 0, SomeBit), Want(f, 'W', 3)},
-            {"area D", Descriptor('D', name, 3, 0, SomeBit), Want(f, 'D', 3)},
-            {"area w", Descriptor('w', name, 3, 0, SomeBit), InvalidAddress},
-            {"area x", Descriptor('x', name, 3, 0, SomeBit), InvalidAddress},
-            {"area b", Descriptor('b', name, 3, 0, SomeBit), InvalidAddress},
-            {"area d", Descriptor('d', name, 3, 0, SomeBit), InvalidAddress},
-            {"area A", Descriptor('A', name, 3, 0, SomeBit), InvalidAddress},
-            {"area zero byte", Descriptor('\0', name, 3, 0, SomeBit), InvalidAddress},
-            {"area W with the high bit set", Descriptor('\xD7', name, 3, 0, SomeBit), InvalidAddress},
-            {"offset 0", Descriptor('W', name, 0, 0, SomeBit), Want(f, 'W', 0)},
-            {"offset 0xFFFFFFFE", Descriptor('W', name, 0xFFFFFFFE, 0, SomeBit), Want(f, 'W', 0xFFFFFFFE)},
-            {"offset 0xFFFFFFFF", Descriptor('W', name, 0xFFFFFFFF, 0, SomeBit), InvalidAddress},
-            {"complete no-type marker", Descriptor('W', Bytes8("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"), 3), InvalidAddress},
-        });
+        ExpectTranslations(
+            d, {
+                   {"area X", Descriptor('X', name, 3, 0, SomeBit), Want(f, 'X', 3)},
+                   {"area B", Descriptor('B', name, 3, 0, SomeBit), Want(f, 'B', 3)},
+                   {"area W", Descriptor('W', name, 3, 0, SomeBit), Want(f, 'W', 3)},
+                   {"area D", Descriptor('D', name, 3, 0, SomeBit), Want(f, 'D', 3)},
+                   {"area w", Descriptor('w', name, 3, 0, SomeBit), InvalidAddress},
+                   {"area x", Descriptor('x', name, 3, 0, SomeBit), InvalidAddress},
+                   {"area b", Descriptor('b', name, 3, 0, SomeBit), InvalidAddress},
+                   {"area d", Descriptor('d', name, 3, 0, SomeBit), InvalidAddress},
+                   {"area A", Descriptor('A', name, 3, 0, SomeBit), InvalidAddress},
+                   {"area zero byte", Descriptor('\0', name, 3, 0, SomeBit), InvalidAddress},
+                   {"area W with the high bit set", Descriptor('\xD7', name, 3, 0, SomeBit), InvalidAddress},
+                   {"offset 0", Descriptor('W', name, 0, 0, SomeBit), Want(f, 'W', 0)},
+                   {"offset 0xFFFFFFFE", Descriptor('W', name, 0xFFFFFFFE, 0, SomeBit), Want(f, 'W', 0xFFFFFFFE)},
+                   {"offset 0xFFFFFFFF", Descriptor('W', name, 0xFFFFFFFF, 0, SomeBit), InvalidAddress},
+                   {"complete no-type marker", Descriptor('W', Bytes8("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"), 3), InvalidAddress},
+               });
     }
 }
 

@@ -33,8 +33,8 @@ inline std::string Describe(RegAddressValue value)
     if (value == InvalidAddress) return "InvalidAddress";
     const RegAddress a = Unpack(value);
     char text[96];
-    std::snprintf(text, sizeof text, "station %u area 0x%02X kind 0x%02X bit 0x%02X element 0x%08" PRIX32, a.station,
-                  a.area, a.kind, a.bit, a.offset);
+    std::snprintf(text, sizeof text, "station %u area 0x%02X kind 0x%02X bit 0x%02X element 0x%08" PRIX32, a.station, a.area,
+                  a.kind, a.bit, a.offset);
     return text;
 }
 

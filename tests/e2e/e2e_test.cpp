@@ -16,22 +16,19 @@
 namespace mbrtu::e2e {
 namespace {
 
-using test::Outcome;
-using test::Run;
 using sim::InitialCoil;
 using sim::InitialDiscreteInput;
 using sim::InitialHoldingRegister;
 using sim::InitialInputRegister;
+using test::Outcome;
+using test::Run;
 
 constexpr int HostTimeLimitMs = 30000;
 constexpr const char* ReplyTimeoutMs = "400";  // generous: a loaded machine still answers in time
 constexpr const char* OneBasedModel = "ModBus RTU Slave(All Fuction OneBaseAddress)";
 
 // The simulator of this build, or the native build's: any Linux peer will do.
-const char* SimulatorPath()
-{
-    return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK;
-}
+const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
 
 std::vector<std::string> Values(const Outcome& o) { return CsvRows(o.out).Column("value"); }
 
@@ -220,8 +217,7 @@ TEST_F(EndToEnd, WritesWithEveryFunctionAndReadsThemBack)
         // Sixteen coils carried in one word: coils 800 to 815.
         {{"W:0:50", "0x8001"}, "01 0F 03 20 00 10 02 01 80", {"W:0:50", "--type", "hex"}, {"0x8001"}},
         // 32-bit values go out high register first.
-        {{"D:4:600", "305419896"}, "01 10 02 58 00 02 04 12 34 56 78", {"W:4:600", "2", "--type", "hex"},
-         {"0x1234", "0x5678"}},
+        {{"D:4:600", "305419896"}, "01 10 02 58 00 02 04 12 34 56 78", {"W:4:600", "2", "--type", "hex"}, {"0x1234", "0x5678"}},
         {{"D:4:610", "1.5", "--type", "f32"}, "01 10 02 62 00 02 04 3F C0 00 00", {"D:4:610", "--type", "f32"}, {"1.5"}},
         {{"D:4:620", "-7", "--type", "i32"}, "01 10", {"D:4:620", "--type", "i32"}, {"-7"}},
         // Bit 3 of register 10 set by reading and writing the register back.
@@ -461,8 +457,8 @@ TEST_F(EndToEnd, EachFaultOnEveryRequestFailsTheRead)
 // the station holds; a wrong value is never accepted.
 TEST_F(EndToEnd, IntermittentFaultsNeverYieldWrongValues)
 {
-    const char* options[] = {"--silent-every", "--bad-crc-every", "--wrong-station-every", "--wrong-function-every",
-                             "--exception-every", "--short-every", "--noise-every", "--late-every"};
+    const char* options[] = {"--silent-every",    "--bad-crc-every", "--wrong-station-every", "--wrong-function-every",
+                             "--exception-every", "--short-every",   "--noise-every",         "--late-every"};
     for (const char* option : options) {
         for (const char* every : {"2", "3"}) {
             SCOPED_TRACE(std::string(option) + " " + every);

@@ -24,10 +24,7 @@ using test::Outcome;
 
 using Clock = std::chrono::steady_clock;
 
-const char* SimulatorPath()
-{
-    return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK;
-}
+const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
 
 // True when a row of the CSV has every given cell, in this order (other cells between).
 bool HasRow(const std::string& csv, const std::vector<std::string>& cells)
@@ -86,10 +83,7 @@ private:
 
 class LineFaults : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(access(SimulatorPath(), X_OK), 0) << "no simulator at " << SimulatorPath();
-    }
+    void SetUp() override { ASSERT_EQ(access(SimulatorPath(), X_OK), 0) << "no simulator at " << SimulatorPath(); }
 };
 
 #define ASSERT_READY(line) ASSERT_TRUE((line).Ready()) << "the simulator gave no port"
@@ -148,7 +142,8 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
         {{"--fault", "wrong-station:1"}, "wrong-station", "check the station number, or two devices share one address"},
         {{"--fault", "wrong-function:1"}, "wrong-function", "another function"},
         {{"--fault", "short:1"}, "short", "the reply stopped short"},
-        {{"--fault", "exception:1", "--exception-code", "2"}, "exception",
+        {{"--fault", "exception:1", "--exception-code", "2"},
+         "exception",
          "exception 2 (illegal data address): that register does not exist on this device"},
         {{"--fault", "exception:1"}, "exception", "exception 4 (server device failure)"},
     };
@@ -218,13 +213,12 @@ TEST_F(LineFaults, ScanFindsWhatAnswersAndNamesRefusals)
     // --probe reads the register asked for, at each station.
     const Outcome probed = answering.Host({"scan", "6", "8", "--timeout", "50", "--probe", "W:4:1000", "--format", "csv"});
     EXPECT_EQ(probed.status, 0) << probed.err;
-    EXPECT_TRUE(HasRow(probed.out, {"7", "W:4:1000@7", "9600 8N1", "value " + std::to_string(1000 * 7 + 7)}))
-        << probed.out;
+    EXPECT_TRUE(HasRow(probed.out, {"7", "W:4:1000@7", "9600 8N1", "value " + std::to_string(1000 * 7 + 7)})) << probed.out;
 
     // A sweep: every speed a terminal takes finds the station; the parities
     // it cannot take are named and skipped.
-    const Outcome swept = answering.Host(
-        {"scan", "7", "7", "--timeout", "50", "--baud", "9600,38400", "--parity", "N,E", "--format", "csv"});
+    const Outcome swept =
+        answering.Host({"scan", "7", "7", "--timeout", "50", "--baud", "9600,38400", "--parity", "N,E", "--format", "csv"});
     EXPECT_EQ(swept.status, 0) << swept.err;
     EXPECT_TRUE(HasRow(swept.out, {"7", "9600 8N1"})) << swept.out;
     EXPECT_TRUE(HasRow(swept.out, {"7", "38400 8N1"})) << swept.out;

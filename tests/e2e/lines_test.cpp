@@ -29,10 +29,7 @@ using test::Run;
 constexpr int HostTimeLimitMs = 30000;
 constexpr const char* ReplyTimeoutMs = "400";
 
-const char* SimulatorPath()
-{
-    return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK;
-}
+const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
 
 Outcome Host(const std::string& port, std::vector<std::string> arguments)
 {
@@ -172,15 +169,32 @@ TEST_F(Lines, EveryReadAndWriteKindOverTcpGivesWhatAPseudoTerminalGives)
     ASSERT_FALSE(pty.Port().empty());
     // Each write is read back; both simulators start alike and get the same writes.
     const std::vector<std::vector<std::string>> steps = {
-        {"read", "W:4:100", "3"},          {"read", "W:3:5", "2"},           {"read", "X:0:0", "20"},
-        {"read", "X:1:0", "20"},           {"read", "W:0:0", "2"},           {"read", "W:1:1"},
-        {"read", "X:3:16", "8"},           {"read", "X:4:160", "8"},         {"read", "D:4:200"},
-        {"read", "D:3:4"},                 {"read", "W:4:0", "300"},         {"read", "X:0:0", "2000"},
-        {"write", "W:4:300", "4321"},      {"read", "W:4:300"},              {"write", "W:4:310", "1", "2", "3"},
-        {"read", "W:4:310", "3"},          {"write", "X:0:50", "1"},         {"write", "X:0:60", "1", "0", "1"},
-        {"read", "X:0:50", "13"},          {"write", "W:0:10", "0xA5A5"},    {"read", "W:0:10"},
-        {"write", "W:4BIT:12.3", "1"},     {"read", "W:4:12", "--type", "hex"}, {"write", "D:4:400", "-5", "--type", "i32"},
-        {"read", "D:4:400", "--type", "i32"}, {"read", "W:4:100", "--model", "TianHong"},
+        {"read", "W:4:100", "3"},
+        {"read", "W:3:5", "2"},
+        {"read", "X:0:0", "20"},
+        {"read", "X:1:0", "20"},
+        {"read", "W:0:0", "2"},
+        {"read", "W:1:1"},
+        {"read", "X:3:16", "8"},
+        {"read", "X:4:160", "8"},
+        {"read", "D:4:200"},
+        {"read", "D:3:4"},
+        {"read", "W:4:0", "300"},
+        {"read", "X:0:0", "2000"},
+        {"write", "W:4:300", "4321"},
+        {"read", "W:4:300"},
+        {"write", "W:4:310", "1", "2", "3"},
+        {"read", "W:4:310", "3"},
+        {"write", "X:0:50", "1"},
+        {"write", "X:0:60", "1", "0", "1"},
+        {"read", "X:0:50", "13"},
+        {"write", "W:0:10", "0xA5A5"},
+        {"read", "W:0:10"},
+        {"write", "W:4BIT:12.3", "1"},
+        {"read", "W:4:12", "--type", "hex"},
+        {"write", "D:4:400", "-5", "--type", "i32"},
+        {"read", "D:4:400", "--type", "i32"},
+        {"read", "W:4:100", "--model", "TianHong"},
         {"read", "W:4:0@2", "2"},
     };
     for (const std::vector<std::string>& step : steps) {
@@ -196,8 +210,9 @@ TEST_F(Lines, EveryReadAndWriteKindOverTcpGivesWhatAPseudoTerminalGives)
         EXPECT_FALSE(overTcp.out.empty());
     }
     // Not only alike, but right: register r of station 1 holds r * 7 + 1.
-    EXPECT_NE(CsvRows(tcp.Host({"read", "W:4:100", "3"}).out).Only({"reference", "value"}).find(
-                  "W:4:100,701\nW:4:101,708\nW:4:102,715\n"),
+    EXPECT_NE(CsvRows(tcp.Host({"read", "W:4:100", "3"}).out)
+                  .Only({"reference", "value"})
+                  .find("W:4:100,701\nW:4:101,708\nW:4:102,715\n"),
               std::string::npos);
     EXPECT_NE(CsvRows(tcp.Host({"read", "W:4:300"}).out).Only({"reference", "value"}).find("W:4:300,4321\n"),
               std::string::npos);
@@ -220,8 +235,7 @@ TEST_F(Lines, AFailedAccessOverTcpSaysTheConnectionWasLost)
     const Sim sim({"--tcp", "0", "--fault", "drop:1"});
     const Outcome o = sim.Host({"read", "W:4:100"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("the connection to " + sim.Port() + " was lost (closed by the server)"), std::string::npos)
-        << o.err;
+    EXPECT_NE(o.err.find("the connection to " + sim.Port() + " was lost (closed by the server)"), std::string::npos) << o.err;
 }
 
 TEST_F(Lines, AServerThatIsGoneIsTriedAgainForEachAccessAndThePollGoesOn)
@@ -331,13 +345,11 @@ TEST_F(Lines, TheEchoOfATwoWireAdapterIsReadBeforeTheReply)
     const Sim sim({"--echo"});
     const Outcome read = sim.Host({"read", "W:4:100", "3", "--echo"});
     EXPECT_OK(read);
-    EXPECT_NE(CsvRows(read.out).Only({"reference", "value"}).find("W:4:100,701\nW:4:101,708\nW:4:102,715\n"),
-              std::string::npos)
+    EXPECT_NE(CsvRows(read.out).Only({"reference", "value"}).find("W:4:100,701\nW:4:101,708\nW:4:102,715\n"), std::string::npos)
         << read.out;
     EXPECT_OK(sim.Host({"write", "W:4:500", "1", "2", "--echo"}));
     const Outcome back = sim.Host({"read", "W:4:500", "2", "--echo"});
-    EXPECT_NE(CsvRows(back.out).Only({"reference", "value"}).find("W:4:500,1\nW:4:501,2\n"), std::string::npos)
-        << back.out;
+    EXPECT_NE(CsvRows(back.out).Only({"reference", "value"}).find("W:4:500,1\nW:4:501,2\n"), std::string::npos) << back.out;
     // Without --echo the echoed request passes for the start of the reply.
     EXPECT_EQ(sim.Host({"read", "W:4:100", "--retries", "1"}).status, 1);
 }
@@ -382,8 +394,8 @@ TEST_F(Lines, PortsListsAScratchDevTree)
     ::unsetenv("MBRTU_DEV_ROOT");
     const std::string dev = root.string();
     EXPECT_OK(o);
-    EXPECT_EQ(o.out, dev + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> " + dev + "/ttyUSB1\n" +
-                         dev + "/ttyUSB0  (USB serial adapter)\n" + dev + "/ttyUSB1  (USB serial adapter)\n" + dev +
+    EXPECT_EQ(o.out, dev + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> " + dev + "/ttyUSB1\n" + dev +
+                         "/ttyUSB0  (USB serial adapter)\n" + dev + "/ttyUSB1  (USB serial adapter)\n" + dev +
                          "/ttyACM3  (USB modem-class (CDC ACM) device)\n" + dev + "/ttyAMA0  (ARM PrimeCell UART)\n");
     fs::remove_all(root);
 }

@@ -30,10 +30,7 @@ constexpr int TimeLimitMs = 60000;
 constexpr const char* ReplyTimeoutMs = "200";
 constexpr const char* Python = "/usr/bin/python3";
 
-const char* SimulatorPath()
-{
-    return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK;
-}
+const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
 
 std::string ReadFile(const std::string& path)
 {
@@ -236,8 +233,8 @@ std::vector<Frame> TraceFrames(const std::string& path)
     for (const std::string& line : Lines(parsed.out)) {
         const std::vector<std::string> f = Split(line, '|');
         if (f.size() != 8 || f[0] == "line") continue;
-        frames.push_back({f[0], std::stod(f[1]), std::stoll(f[2]), f[3], std::stoi(f[4]), std::stoi(f[5]),
-                          std::stoi(f[6]), std::stoi(f[7])});
+        frames.push_back({f[0], std::stod(f[1]), std::stoll(f[2]), f[3], std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6]),
+                          std::stoi(f[7])});
     }
     return frames;
 }
@@ -319,8 +316,8 @@ TEST_F(Report, TraceFileNamesEachFaultAndTheAttemptThatMetIt)
         LoggedLine line(scratch_, {"--stations", "1", "--fault", c.fault});
         ASSERT_READY(line);
         const std::string trace = scratch_.File(std::string("faults-") + c.fault + ".jsonl");
-        const Outcome o = line.Host(
-            {"poll", "W:4:0", "--times", "2", "--interval", "0", "--retries", "2", "--quiet", "--trace-file", trace});
+        const Outcome o =
+            line.Host({"poll", "W:4:0", "--times", "2", "--interval", "0", "--retries", "2", "--quiet", "--trace-file", trace});
         EXPECT_EQ(o.status, 0) << o.err;
         // The second access meets the fault at its first attempt; its retry is good.
         struct Expected {
@@ -328,7 +325,7 @@ TEST_F(Report, TraceFileNamesEachFaultAndTheAttemptThatMetIt)
             int access;
             int attempt;
             std::string verdict;
-        } const expected[] = {{"tx", 1, 1, "sent"}, {"rx", 1, 1, "good"}, {"tx", 2, 1, "sent"},
+        } const expected[] = {{"tx", 1, 1, "sent"},    {"rx", 1, 1, "good"}, {"tx", 2, 1, "sent"},
                               {"rx", 2, 1, c.verdict}, {"tx", 2, 2, "sent"}, {"rx", 2, 2, "good"}};
         const std::vector<Frame> frames = TraceFrames(trace);
         ASSERT_EQ(frames.size(), std::size(expected)) << ReadFile(trace);
@@ -420,20 +417,18 @@ TEST_F(Report, PollCountsMatchWhatTheSimulatorsFaultsDid)
         sim.insert(sim.end(), c.sim.begin(), c.sim.end());
         LoggedLine line(scratch_, sim);
         ASSERT_READY(line);
-        const Outcome o = line.Host({"poll", "W:4:0@1", "W:4:10@2", "--times", "6", "--interval", "0", "--retries",
-                                     c.retries, "--format", "csv"});
+        const Outcome o = line.Host({"poll", "W:4:0@1", "W:4:10@2", "--times", "6", "--interval", "0", "--retries", c.retries,
+                                     "--format", "csv"});
         EXPECT_EQ(o.status, c.failedRows.empty() ? 0 : 1) << o.err;
 
         const auto rows = PollRows(o.out);
         ASSERT_EQ(rows.size(), 12u) << o.out;
         for (int round = 1; round <= 6; ++round) {
-            for (const auto& [reference, station, r] :
-                 {std::tuple{"W:4:0@1", 1u, 0u}, std::tuple{"W:4:10@2", 2u, 10u}}) {
+            for (const auto& [reference, station, r] : {std::tuple{"W:4:0@1", 1u, 0u}, std::tuple{"W:4:10@2", 2u, 10u}}) {
                 const std::string key = std::to_string(round) + "|" + reference;
                 bool failed = false;
                 for (const std::string& f : c.failedRows) failed = failed || f == key;
-                const std::string failure =
-                    c.sim[1].starts_with("exception") ? "failed: exception 02" : "failed: silent";
+                const std::string failure = c.sim[1].starts_with("exception") ? "failed: exception 02" : "failed: silent";
                 EXPECT_EQ(rows.at(key), failed ? failure : Register(station, r)) << key;
             }
         }

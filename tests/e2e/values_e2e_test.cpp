@@ -21,10 +21,7 @@ using test::Outcome;
 constexpr int HostTimeLimitMs = 30000;
 constexpr const char* ReplyTimeoutMs = "400";
 
-const char* SimulatorPath()
-{
-    return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK;
-}
+const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
 
 class ValuesEndToEnd : public ::testing::Test {
 protected:
@@ -224,9 +221,9 @@ TEST_F(ValuesEndToEnd, StatusExitsOneWhenAStationsBitIsSet)
     // Station 3 is not served: its exchange fails and its bit is set.
     const Outcome failed = Host({"status", "2", "2", "--retries", "1"});
     EXPECT_EQ(failed.status, 1) << failed.err;
-    EXPECT_NE(CsvRows(failed.out).Only({"station", "reference", "value", "state"}).find(
-                  "\n3,W:Lamp:0@3,1,last exchange failed\n"),
-              std::string::npos)
+    EXPECT_NE(
+        CsvRows(failed.out).Only({"station", "reference", "value", "state"}).find("\n3,W:Lamp:0@3,1,last exchange failed\n"),
+        std::string::npos)
         << failed.out;
 }
 

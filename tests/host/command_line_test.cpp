@@ -15,8 +15,7 @@ namespace {
 
 TEST(CommandLine, OptionsMayStandAnywhereAndNegativeNumbersAreValues)
 {
-    const Invocation i =
-        ParseCommandLine({"--trace", "write", "D:4:0", "--type=i32", "-5", "--station", "7", "--", "--9"});
+    const Invocation i = ParseCommandLine({"--trace", "write", "D:4:0", "--type=i32", "-5", "--station", "7", "--", "--9"});
     EXPECT_EQ(i.command, "write");
     EXPECT_EQ(i.arguments, (std::vector<std::string>{"D:4:0", "-5", "--9"}));
     EXPECT_TRUE(i.options.trace);

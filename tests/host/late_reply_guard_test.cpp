@@ -73,9 +73,9 @@ TEST(LateReplyGuard, OnlyAnotherRequestToTheSameStationWaitsAndTheLateReplyIsDro
 {
     struct Case {
         const char* name;
-        Bytes next;        // what the driver sends after the failed attempt
-        bool waits;        // held until the line has been quiet long enough
-        Bytes answer;      // what the station answers it
+        Bytes next;    // what the driver sends after the failed attempt
+        bool waits;    // held until the line has been quiet long enough
+        Bytes answer;  // what the station answers it
     };
     const Case cases[] = {
         {"the same request again", Request(1, 10), false, Answer(1, 77)},

@@ -95,10 +95,10 @@ TEST(TcpPort, NamesAreReadOrRefusedWithAnExample)
 
 TEST(LineOptions, AreReadIntoTheLineSettings)
 {
-    const LineSettings s = ParseCommandLine({"read", "W:4:0", "--frame-gap", "2.5", "--turnaround=30", "--rs485",
-                                             "--rts-polarity", "low", "--rts-delay-before", "1500",
-                                             "--rts-delay-after", "250", "--echo"})
-                               .options.line;
+    const LineSettings s =
+        ParseCommandLine({"read", "W:4:0", "--frame-gap", "2.5", "--turnaround=30", "--rs485", "--rts-polarity", "low",
+                          "--rts-delay-before", "1500", "--rts-delay-after", "250", "--echo"})
+            .options.line;
     EXPECT_EQ(s.frameGap, FrameGap::Fixed);
     EXPECT_EQ(s.frameGapMs, 2.5);
     EXPECT_EQ(s.turnaroundMs, 30);
@@ -187,7 +187,8 @@ TEST(Echo, IsReadAndCheckedBeforeTheReplyAndADifferenceFailsTheAttempt)
     };
     const std::vector<Case> cases = {
         {"the same bytes come back", request, 8, ""},
-        {"one bit differs", bitFlipped, 0, "echo differs: sent 01 03 00 00 00 01 84 0A, the line gave back 01 03 00 00 00 03 84 0A"},
+        {"one bit differs", bitFlipped, 0,
+         "echo differs: sent 01 03 00 00 00 01 84 0A, the line gave back 01 03 00 00 00 03 84 0A"},
         {"the echo stops short", cut, 0, "the line gave back 01 03 00 00 00"},
         {"no echo at all", {}, 0, "the line gave back nothing"},
     };

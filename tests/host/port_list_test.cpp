@@ -49,8 +49,8 @@ protected:
 
 TEST_F(ScratchDev, ListsByIdThenUartsAndAdaptersInNumberOrderWithWhatStopsEach)
 {
-    for (const char* name : {"ttyS0", "ttyS1", "ttyS10", "ttyUSB10", "ttyUSB2", "ttyUSB0", "ttyACM0", "ttyAMA0",
-                             "ttyX0", "ttyUSB", "tty1", "console"}) {
+    for (const char* name : {"ttyS0", "ttyS1", "ttyS10", "ttyUSB10", "ttyUSB2", "ttyUSB0", "ttyACM0", "ttyAMA0", "ttyX0",
+                             "ttyUSB", "tty1", "console"}) {
         Device(name);
     }
     fs::create_symlink("../../ttyUSB0", root_ / "serial" / "by-id" / "usb-FTDI_FT232R_A1-if00-port0");
@@ -58,7 +58,7 @@ TEST_F(ScratchDev, ListsByIdThenUartsAndAdaptersInNumberOrderWithWhatStopsEach)
     uartTypes = {{"ttyS0", 4}, {"ttyS1", 0}, {"ttyS10", 99}};  // ttyS1: a placeholder without a UART
     openErrors = {{"ttyUSB2", EACCES}, {"ttyACM0", EBUSY}, {"ttyS0", ENXIO}};
 
-    const std::vector<PortEntry> ports = ListPorts(root_.string(), PortProbe {FakeUartType, FakeOpenError});
+    const std::vector<PortEntry> ports = ListPorts(root_.string(), PortProbe{FakeUartType, FakeOpenError});
     std::vector<std::string> shown;
     for (const PortEntry& p : ports) shown.push_back(p.name + "|" + p.target + "|" + p.detail + "|" + p.problem);
 
@@ -80,8 +80,8 @@ TEST_F(ScratchDev, ListsByIdThenUartsAndAdaptersInNumberOrderWithWhatStopsEach)
 
 TEST_F(ScratchDev, AnEmptyTreeListsNothing)
 {
-    EXPECT_TRUE(ListPorts(root_.string(), PortProbe {FakeUartType, FakeOpenError}).empty());
-    EXPECT_TRUE(ListPorts((root_ / "nowhere").string(), PortProbe {FakeUartType, FakeOpenError}).empty());
+    EXPECT_TRUE(ListPorts(root_.string(), PortProbe{FakeUartType, FakeOpenError}).empty());
+    EXPECT_TRUE(ListPorts((root_ / "nowhere").string(), PortProbe{FakeUartType, FakeOpenError}).empty());
 }
 
 }  // namespace

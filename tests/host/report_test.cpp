@@ -48,13 +48,12 @@ TEST(ReplyVerdict, EachReplyGetsItsClass)
          "wrong station 2 (asked 1)"},
         {"other function", read, WithCrc({0x01, 0x04, 0x02, 0x12, 0x34}), 7, ReplyClass::WrongFunction,
          "wrong function 4 (asked 3)"},
-        {"exception", read, WithCrc({0x01, 0x83, 0x02}), 7, ReplyClass::Exception,
-         "exception 0x02 illegal data address"},
+        {"exception", read, WithCrc({0x01, 0x83, 0x02}), 7, ReplyClass::Exception, "exception 0x02 illegal data address"},
         {"write echoed", write, write, 8, ReplyClass::Good, "good"},
-        {"write echo with another value", write, WithCrc({0x01, 0x06, 0x00, 0x0A, 0x00, 0x50}), 8,
-         ReplyClass::EchoDiffers, "echo differs"},
-        {"write echo at another register", write, WithCrc({0x01, 0x06, 0x00, 0x0B, 0x00, 0x4F}), 8,
-         ReplyClass::EchoDiffers, "echo differs"},
+        {"write echo with another value", write, WithCrc({0x01, 0x06, 0x00, 0x0A, 0x00, 0x50}), 8, ReplyClass::EchoDiffers,
+         "echo differs"},
+        {"write echo at another register", write, WithCrc({0x01, 0x06, 0x00, 0x0B, 0x00, 0x4F}), 8, ReplyClass::EchoDiffers,
+         "echo differs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +83,7 @@ TEST(Timestamp, Rfc3339InUtcWithTheDigitsAsked)
         {-1, 6, "1969-12-31T23:59:59.999999Z"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Rfc3339(system_clock::time_point(duration_cast<system_clock::duration>(microseconds(c.micros))),
-                          c.digits),
+        EXPECT_EQ(Rfc3339(system_clock::time_point(duration_cast<system_clock::duration>(microseconds(c.micros))), c.digits),
                   c.text);
     }
 }
@@ -174,7 +172,7 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
     const Exchange refused = Answered(ReplyClass::Exception, 0, 2, 0x02);
 
     const std::vector<Exchange> retried{crc, good};
-    s.Read(0, retried, true);            // one of two exchanges lost, the read good
+    s.Read(0, retried, true);  // one of two exchanges lost, the read good
     s.Read(1, std::vector{slow}, true);
     s.Read(1, std::vector{refused}, false);
     s.Read(2, std::vector{silent}, false);

@@ -22,9 +22,9 @@ struct Call {
 // What the fake port does: refuse the mode, or keep a delay of its own.
 struct Port {
     std::vector<Call> calls;
-    int refuse = 0;           // errno for TIOCSRS485, 0: taken
-    int clampAfterMs = -1;    // the delay after sending the port keeps, -1: as asked
-    serial_rs485 kept {};
+    int refuse = 0;         // errno for TIOCSRS485, 0: taken
+    int clampAfterMs = -1;  // the delay after sending the port keeps, -1: as asked
+    serial_rs485 kept{};
 };
 Port port;
 
@@ -64,13 +64,14 @@ TEST(Rs485, SettingsReachTheKernelAsItsStructure)
         {"plain --rs485: RTS high while sending", RtsPolarity::High, 0, 0, false, Enabled | SER_RS485_RTS_ON_SEND, 0, 0, 0},
         {"low: RTS low while sending, high after", RtsPolarity::Low, 0, 0, false, Enabled | SER_RS485_RTS_AFTER_SEND, 0, 0, 0},
         {"whole milliseconds pass as they are", RtsPolarity::High, 3000, 1000, false, Enabled | SER_RS485_RTS_ON_SEND, 3, 1, 0},
-        {"microseconds round up, each with a note", RtsPolarity::High, 1, 2500, false, Enabled | SER_RS485_RTS_ON_SEND, 1, 3, 2},
+        {"microseconds round up, each with a note", RtsPolarity::High, 1, 2500, false, Enabled | SER_RS485_RTS_ON_SEND, 1, 3,
+         2},
         {"echo keeps the receiver on while sending", RtsPolarity::Low, 0, 0, true,
          Enabled | SER_RS485_RTS_AFTER_SEND | SER_RS485_RX_DURING_TX, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        port = Port {};
+        port = Port{};
         LineSettings s;
         s.rs485 = true;
         s.rtsPolarity = c.polarity;
@@ -103,7 +104,7 @@ TEST(Rs485, APortWithoutTheModeSaysSoAndOneThatClampsIsNoted)
     s.rtsDelayAfterUs = 500000;
     std::vector<std::string> notes;
 
-    port = Port {};
+    port = Port{};
     port.refuse = ENOTTY;
     try {
         ApplyRs485(7, "/dev/ttyUSB0", s, Recording, notes);
@@ -113,7 +114,7 @@ TEST(Rs485, APortWithoutTheModeSaysSoAndOneThatClampsIsNoted)
         EXPECT_NE(std::string(e.what()).find("/dev/ttyUSB0 has no RS-485 mode"), std::string::npos) << e.what();
     }
 
-    port = Port {};
+    port = Port{};
     port.clampAfterMs = 100;
     notes.clear();
     ApplyRs485(7, "/dev/ttyS1", s, Recording, notes);

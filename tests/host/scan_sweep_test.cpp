@@ -13,7 +13,8 @@ namespace {
 
 TEST(ScanSweep, ListsOfSpeedsAndParitiesAreForScan)
 {
-    const Invocation sweep = ParseCommandLine({"scan", "--baud", "9600,19200,38400", "--parity", "N,E,o", "--probe", "W:4:1000"});
+    const Invocation sweep =
+        ParseCommandLine({"scan", "--baud", "9600,19200,38400", "--parity", "N,E,o", "--probe", "W:4:1000"});
     EXPECT_EQ(sweep.options.scanBauds, (std::vector<uint32_t>{9600, 19200, 38400}));
     EXPECT_EQ(sweep.options.scanParities, (std::vector<Parity>{Parity::None, Parity::Even, Parity::Odd}));
     EXPECT_EQ(sweep.options.line.baud, 9600u);

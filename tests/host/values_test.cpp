@@ -79,18 +79,16 @@ TEST(ValueLayout, BitsAndTypesThatDoNotFitAreRefused)
                  HostError);
     options.type = ValueType::U16;
     options.swapWords = true;
-    EXPECT_THROW((void)ChooseLayout(options, ParseReference("W:4:1"), Address('W', KindHoldingRegister),
-                                    Family::Generic, false),
+    EXPECT_THROW((void)ChooseLayout(options, ParseReference("W:4:1"), Address('W', KindHoldingRegister), Family::Generic,
+                                    false),
                  HostError);
 
     Options plain;
-    const Layout words = ChooseLayout(plain, ParseReference("W:4:1"), Address('W', KindHoldingRegister),
-                                      Family::Generic, true);
+    const Layout words = ChooseLayout(plain, ParseReference("W:4:1"), Address('W', KindHoldingRegister), Family::Generic, true);
     EXPECT_THROW((void)ParseValues(words, {"65536"}), HostError);
     EXPECT_THROW((void)ParseValues(words, {"-1"}), HostError);
     EXPECT_THROW((void)ParseValues(words, {"12a"}), HostError);
 }
-
 
 Layout WordLayout(ValueType type, std::optional<ByteOrder> order = {}, int stringRegisters = 0, char area = 'W')
 {
@@ -159,8 +157,7 @@ TEST(ValueTypes, AreaDValuesComeLowHalfFirstInEveryOrder)
     for (const ByteOrder order : AllByteOrders) {
         SCOPED_TRACE(ByteOrderName(order));
         options.order = order;
-        const Layout layout =
-            ChooseLayout(options, reference, Address('D', KindHoldingRegister), Family::Generic, true);
+        const Layout layout = ChooseLayout(options, reference, Address('D', KindHoldingRegister), Family::Generic, true);
         std::vector<uint16_t> wire(2);
         SplitValue(order, 0x47F12000, wire);
         EXPECT_EQ(ParseValues(layout, {"123456"}), (std::vector<uint16_t>{wire[1], wire[0]}));
@@ -172,7 +169,7 @@ TEST(ValueTypes, StringsAndBcd)
 {
     struct Case {
         Layout layout;
-        const char* written;                 // nullptr: read only
+        const char* written;  // nullptr: read only
         std::vector<uint16_t> registers;
         const char* shown;
         bool number;
@@ -291,8 +288,7 @@ TEST(ValueTypes, OrdersAndTypesThatDoNotFitTheReferenceAreRefused)
     same.type = ValueType::U32;
     same.swapWords = true;
     same.order = CDAB;
-    EXPECT_EQ(ChooseLayout(same, ParseReference("W:4:0"), Address('W', KindHoldingRegister), Family::Generic, false)
-                  .order,
+    EXPECT_EQ(ChooseLayout(same, ParseReference("W:4:0"), Address('W', KindHoldingRegister), Family::Generic, false).order,
               CDAB);
 }
 
@@ -301,8 +297,7 @@ TEST(ValueTypes, AllOrdersShowsOneValueInEachOrderSideBySide)
     Options options;
     options.allOrders = true;
     const Reference reference = ParseReference("W:4:10");
-    const Layout layout =
-        ChooseLayout(options, reference, Address('W', KindHoldingRegister), Family::Generic, false);
+    const Layout layout = ChooseLayout(options, reference, Address('W', KindHoldingRegister), Family::Generic, false);
     // 123456.0 kept BADC.
     const Table table = AllOrdersTable(layout, reference, {0xF147, 0x0020, 0x0001, 0x0000}, false);
     EXPECT_EQ(table.columns, (std::vector<std::string>{"reference", "type", "ABCD", "CDAB", "BADC", "DCBA"}));

@@ -103,8 +103,7 @@ TEST(Transact, CountersAreIndependent)
     const auto wrongFunction = WithCrc({0x01, 0x04, 0x02, 0x12, 0x34});
     Exchange x(3);
     x.device.SetStationBit(1, true);
-    EXPECT_EQ(x.Run({Reply::Silence(), Reply::Raw(wrongFunction), Reply::Silence(), Reply{GoodReply}}),
-              TransactResult::Ok);
+    EXPECT_EQ(x.Run({Reply::Silence(), Reply::Raw(wrongFunction), Reply::Silence(), Reply{GoodReply}}), TransactResult::Ok);
     EXPECT_EQ(x.device.port().Exchanges(), 4);
     EXPECT_FALSE(x.device.StationBit(1));
 }
@@ -155,8 +154,8 @@ TEST(Transact, LengthsThatDoNotFitAreRefusedBeforeSending)
         ReplyForm form;
     };
     const Case cases[] = {
-        {0, 5, 16, ReplyForm::Fixed},    {255, 5, 300, ReplyForm::Fixed}, {6, 255, 300, ReplyForm::Fixed},
-        {6, 15, 16, ReplyForm::Fixed},   {15, 5, 16, ReplyForm::Fixed},   {6, 1, 16, ReplyForm::Fixed},
+        {0, 5, 16, ReplyForm::Fixed},   {255, 5, 300, ReplyForm::Fixed}, {6, 255, 300, ReplyForm::Fixed},
+        {6, 15, 16, ReplyForm::Fixed},  {15, 5, 16, ReplyForm::Fixed},   {6, 1, 16, ReplyForm::Fixed},
         {6, 2, 16, ReplyForm::Counted},
     };
     for (const auto& c : cases) {
@@ -181,8 +180,7 @@ TEST(Transact, ByteCountOtherThanTheRequestImpliesIsABadResponse)
         {
             Exchange x(3);
             EXPECT_EQ(x.Run({Reply::Raw(lying), Reply::Raw(lying)}), TransactResult::BadResponse) << int{count};
-            EXPECT_EQ(TheLog(), Join({Attempt(lying), Recovery(), Attempt(lying), Recovery()}))
-                << test::Describe(TheLog());
+            EXPECT_EQ(TheLog(), Join({Attempt(lying), Recovery(), Attempt(lying), Recovery()})) << test::Describe(TheLog());
             EXPECT_TRUE(x.device.StationBit(1));
             // The slave's bytes are gone: the frame holds the request again.
             EXPECT_TRUE(std::equal(RequestOnWire.begin(), RequestOnWire.end(), x.frame.begin()));
@@ -223,8 +221,7 @@ TEST(Transact, BroadcastIsSentOnceAndNotAnswered)
             std::copy(broadcast.begin(), broadcast.end(), frame.begin());
             EXPECT_EQ(ModbusTransact(device.device(), frame, 6, 6), c.result) << c.name;
             const auto wire = WithCrc(broadcast);
-            const std::vector<Event> expected{{Event::Prepare, {}, 0},
-                                              {Event::Send, wire, static_cast<int64_t>(wire.size())}};
+            const std::vector<Event> expected{{Event::Prepare, {}, 0}, {Event::Send, wire, static_cast<int64_t>(wire.size())}};
             EXPECT_EQ(TheLog(), expected) << c.name << ": " << test::Describe(TheLog());
             EXPECT_EQ(device.StationBit(0), c.bitAfter) << c.name;
             EXPECT_TRUE(std::equal(wire.begin(), wire.end(), frame.begin())) << c.name;

@@ -64,8 +64,13 @@ std::vector<uint8_t> WriteRegister(unsigned address, uint16_t value, uint8_t sta
 
 std::vector<uint8_t> WriteRegisters(unsigned address, unsigned count)
 {
-    std::vector<uint8_t> f{1, 0x10, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF), 0,
-                           static_cast<uint8_t>(count), static_cast<uint8_t>(2 * count)};
+    std::vector<uint8_t> f{1,
+                           0x10,
+                           static_cast<uint8_t>(address >> 8),
+                           static_cast<uint8_t>(address & 0xFF),
+                           0,
+                           static_cast<uint8_t>(count),
+                           static_cast<uint8_t>(2 * count)};
     for (unsigned i = 0; i < 2 * count; ++i) f.push_back(static_cast<uint8_t>(i * 13));
     return WithCrc(f);
 }
@@ -120,8 +125,8 @@ TEST(SimPace, AnExchangeTakesTheLinesTime)
         }
         EXPECT_GE(widest.count(), 0.9 * spread.count() - 0.5);
         std::sort(ratios.begin(), ratios.end());
-        std::printf("[ pace     ] %s: line time %.3f ms, taken %.4f of it (median of 5), %.4f at most\n", c.name,
-                    wire.count(), ratios[2], ratios.back());
+        std::printf("[ pace     ] %s: line time %.3f ms, taken %.4f of it (median of 5), %.4f at most\n", c.name, wire.count(),
+                    ratios[2], ratios.back());
     }
 }
 
@@ -163,7 +168,10 @@ TEST(SimEcho, EachRequestComesBackBeforeItsAnswer)
         {"a bad CRC", {"--echo"}, badCrc, {}},
         {"an exception fault", {"--echo", "--fault", "exception:1"}, ReadHolding(3, 2), WithCrc({1, 0x83, 4})},
         {"at the line's pace", {"--echo", "--pace", "--baud", "115200"}, ReadHolding(100, 125), HoldingAnswer(100, 125)},
-        {"a bad echo", {"--echo", "--fault", "bad-echo:1"}, ReadHolding(3, 2), HoldingAnswer(3, 2),
+        {"a bad echo",
+         {"--echo", "--fault", "bad-echo:1"},
+         ReadHolding(3, 2),
+         HoldingAnswer(3, 2),
          {1, 0x03, 0, 3, 0, 2, 0x34, static_cast<uint8_t>(~0x0B)}},
     };
     for (const auto& c : cases) {

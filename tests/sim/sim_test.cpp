@@ -409,7 +409,11 @@ TEST(SimLifetime, LinkPointsToTheTerminalWhileItRuns)
     }
     EXPECT_FALSE(std::filesystem::is_symlink(link));
     // A file that is not a symlink is never replaced.
-    { FILE* f = std::fopen(link.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        FILE* f = std::fopen(link.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     const SimRun refused = RunSim({"--link", link.string(), "--seconds", "5"});
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_NE(refused.errors.find("not a symlink"), std::string::npos) << refused.errors;
@@ -470,11 +474,34 @@ TEST(SimCommandLine, HelpNamesEveryOptionAndTheInitialContents)
 {
     const SimRun run = RunSim({"--help"});
     EXPECT_EQ(run.exitStatus, 0);
-    for (const char* word : {"--stations", "--link", "--requests", "--seconds", "--log", "--fault KIND:K",
-                             "--KIND-every", "silent", "exception", "wrong-function", "wrong-station", "bad-crc",
-                             "short", "noise", "late", "drop", "bad-echo", "--exception-code", "--late-ms",
-                             "--baud N", "--pace", "--echo", "--min-gap MS", "--tcp [HOST:]PORT", "(r * 7 + s) & 0xFFFF",
-                             "~(r * 7 + s) & 0xFFFF", "(c * 3 + s) % 5 == 0", "(c + s) % 3 == 0"}) {
+    for (const char* word : {"--stations",
+                             "--link",
+                             "--requests",
+                             "--seconds",
+                             "--log",
+                             "--fault KIND:K",
+                             "--KIND-every",
+                             "silent",
+                             "exception",
+                             "wrong-function",
+                             "wrong-station",
+                             "bad-crc",
+                             "short",
+                             "noise",
+                             "late",
+                             "drop",
+                             "bad-echo",
+                             "--exception-code",
+                             "--late-ms",
+                             "--baud N",
+                             "--pace",
+                             "--echo",
+                             "--min-gap MS",
+                             "--tcp [HOST:]PORT",
+                             "(r * 7 + s) & 0xFFFF",
+                             "~(r * 7 + s) & 0xFFFF",
+                             "(c * 3 + s) % 5 == 0",
+                             "(c + s) % 3 == 0"}) {
         EXPECT_NE(run.output.find(word), std::string::npos) << word;
     }
 }

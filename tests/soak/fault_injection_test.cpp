@@ -154,8 +154,8 @@ TEST_P(FaultOnEveryAnswer, FailsEveryCall)
     ASSERT_TRUE(line.Ready()) << line.Problem();
     const Classes expected = c.retryTakesIt ? Classes{c.seen, ReplyClass::Good} : Classes(c.timesOut ? 3 : 2, c.seen);
 
-    for (const Access& a : {Access{'W', '4', 100, 1, 4}, Access{'X', '0', 37, 1, 20}, Access{'D', '4', 300, 1, 2},
-                            Access{'W', '3', 9, 1, 1}}) {
+    for (const Access& a :
+         {Access{'W', '4', 100, 1, 4}, Access{'X', '0', 37, 1, 20}, Access{'D', '4', 300, 1, 2}, Access{'W', '3', 9, 1, 1}}) {
         SCOPED_TRACE(a.Describe());
         const CallRecord r = line.Read(a);
         EXPECT_EQ(r.ok, c.retryTakesIt);
@@ -289,8 +289,8 @@ TEST(FaultInjection, RetryAnswerUpToATimeOutLateIsNotTakenForTheNextAnswer)
     setup.timeoutMs = TimeoutMs;
     FaultLine line(setup);
     ASSERT_TRUE(line.Ready()) << line.Problem();
-    for (const Access& a : {Access{'W', '4', 100, 1, 8}, Access{'W', '4', 400, 1, 8}, Access{'W', '4', 700, 1, 8},
-                            Access{'W', '3', 700, 1, 8}}) {
+    for (const Access& a :
+         {Access{'W', '4', 100, 1, 8}, Access{'W', '4', 400, 1, 8}, Access{'W', '4', 700, 1, 8}, Access{'W', '3', 700, 1, 8}}) {
         SCOPED_TRACE(a.Describe());
         const CallRecord r = line.Read(a);
         EXPECT_TRUE(r.ok);

@@ -36,10 +36,7 @@ SimLine::~SimLine()
     (void)sim_.Stop();
 }
 
-RegAddress SimLine::Translate(const Access& access)
-{
-    return session_->Translate(host::ParseReference(access.Reference()));
-}
+RegAddress SimLine::Translate(const Access& access) { return session_->Translate(host::ParseReference(access.Reference())); }
 
 CallRecord SimLine::Record(bool ok, std::size_t mark)
 {

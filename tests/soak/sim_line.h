@@ -17,7 +17,7 @@
 namespace mbrtu::soak {
 
 struct LineSetup {
-    std::vector<std::string> simArgs;  // --stations and the faults; a --seconds bound is added
+    std::vector<std::string> simArgs;        // --stations and the faults; a --seconds bound is added
     std::string model = "ModBus RTU Slave";  // the device's model name, which picks the family
     int retries = 3;
     int timeoutMs = 100;

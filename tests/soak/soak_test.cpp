@@ -41,13 +41,27 @@ struct Fault {
     uint32_t every;  // on every k-th request; primes, so kinds rarely fall together
 };
 constexpr Fault Faults[] = {
-    {"silent", 401}, {"exception", 409}, {"wrong-function", 419}, {"wrong-station", 421},
-    {"bad-crc", 431}, {"short", 433},    {"noise", 439},          {"late", 443},
+    {"silent", 401},  {"exception", 409}, {"wrong-function", 419}, {"wrong-station", 421},
+    {"bad-crc", 431}, {"short", 433},     {"noise", 439},          {"late", 443},
 };
 
 enum class Op {
-    ReadOne, ReadBlock, ReadChunked, ReadInputs, ReadCoils, ReadDiscrete, ReadRegisterBits, ReadCoilWords,
-    ReadValues, WriteOne, WriteBlock, WriteCoil, WriteCoils, WriteCoilWords, WriteValues, WriteRegisterBits,
+    ReadOne,
+    ReadBlock,
+    ReadChunked,
+    ReadInputs,
+    ReadCoils,
+    ReadDiscrete,
+    ReadRegisterBits,
+    ReadCoilWords,
+    ReadValues,
+    WriteOne,
+    WriteBlock,
+    WriteCoil,
+    WriteCoils,
+    WriteCoilWords,
+    WriteValues,
+    WriteRegisterBits,
 };
 
 struct OpRow {
@@ -75,8 +89,8 @@ constexpr OpRow Ops[] = {
     {Op::WriteRegisterBits, "write X:4 bits x1-40 (merged)", 3, true},
 };
 
-constexpr std::array<ReplyClass, 7> AllClasses{ReplyClass::Good,         ReplyClass::TimedOut,      ReplyClass::Short,
-                                               ReplyClass::BadCrc,       ReplyClass::WrongStation, ReplyClass::WrongFunction,
+constexpr std::array<ReplyClass, 7> AllClasses{ReplyClass::Good,     ReplyClass::TimedOut,     ReplyClass::Short,
+                                               ReplyClass::BadCrc,   ReplyClass::WrongStation, ReplyClass::WrongFunction,
                                                ReplyClass::Exception};
 
 struct Counts {
@@ -146,7 +160,10 @@ private:
         case Op::WriteOne: a.count = 1; break;
         case Op::ReadBlock: a.count = static_cast<int>(Uniform(2, 125)); break;
         case Op::ReadChunked: a.count = static_cast<int>(Uniform(126, 300)); break;
-        case Op::ReadInputs: a.type = '3'; a.count = static_cast<int>(Uniform(1, 125)); break;
+        case Op::ReadInputs:
+            a.type = '3';
+            a.count = static_cast<int>(Uniform(1, 125));
+            break;
         case Op::WriteBlock: a.count = static_cast<int>(Uniform(2, 123)); break;
         // The TianHong numbering moves area D as plain registers, odd counts too.
         case Op::ReadValues:
@@ -163,7 +180,9 @@ private:
         case Op::WriteCoils:
             a.area = 'X';
             a.type = op == Op::ReadDiscrete ? '1' : '0';
-            a.count = op == Op::WriteCoil ? 1 : static_cast<int>(Uniform(op == Op::WriteCoils ? 2 : 1, op == Op::WriteCoils ? 1968 : 2000));
+            a.count = op == Op::WriteCoil
+                          ? 1
+                          : static_cast<int>(Uniform(op == Op::WriteCoils ? 2 : 1, op == Op::WriteCoils ? 1968 : 2000));
             a.offset = Start(CoilWindow, static_cast<uint32_t>(a.count));
             return a;
         case Op::ReadRegisterBits:
@@ -179,7 +198,8 @@ private:
             a.offset = Uniform(0, CoilWindow / 16 - 8);
             return a;
         }
-        a.offset = doubled_ ? DoubledStart(static_cast<uint32_t>(a.count)) : Start(RegisterWindow, static_cast<uint32_t>(a.count));
+        a.offset = doubled_ ? DoubledStart(static_cast<uint32_t>(a.count))
+                            : Start(RegisterWindow, static_cast<uint32_t>(a.count));
         return a;
     }
 
@@ -263,8 +283,8 @@ private:
             const auto bit = line_.StationBit(s);
             if (bit != std::optional<bool>(expected)) {
                 if (++counts_.bitMismatches <= 5) {
-                    ADD_FAILURE() << "after " << (r.ok ? "a good " : "a failed ") << a.Describe() << " station "
-                                  << int{s} << "'s bit is " << (bit ? (*bit ? "1" : "0") : "unreadable");
+                    ADD_FAILURE() << "after " << (r.ok ? "a good " : "a failed ") << a.Describe() << " station " << int{s}
+                                  << "'s bit is " << (bit ? (*bit ? "1" : "0") : "unreadable");
                 }
             }
             if (s == a.station && r.ok && bits_[s] && bit == std::optional<bool>(false)) ++counts_.bitsCleared;
@@ -291,12 +311,12 @@ int CallsFromEnvironment()
 void Print(const char* title, const Counts& c, double seconds)
 {
     std::printf("soak, %s:\n", title);
-    std::printf("  %d calls through slot 3 in %.1f s (%d rewrites after failed writes), %ld attempts on the line\n",
-                c.calls, seconds, c.rewrites, c.attempts);
+    std::printf("  %d calls through slot 3 in %.1f s (%d rewrites after failed writes), %ld attempts on the line\n", c.calls,
+                seconds, c.rewrites, c.attempts);
     std::printf("  %d calls failed, %d succeeded after a failed attempt; station bits cleared by the next good call: %d\n",
                 c.failed, c.recovered, c.bitsCleared);
-    std::printf("  false successes %d, wrong values left by failed reads %d, station bits out of step %d\n",
-                c.falseSuccesses, c.wrongInFailedReads, c.bitMismatches);
+    std::printf("  false successes %d, wrong values left by failed reads %d, station bits out of step %d\n", c.falseSuccesses,
+                c.wrongInFailedReads, c.bitMismatches);
     std::printf("  attempts by what the host saw:");
     for (ReplyClass k : AllClasses) {
         const auto it = c.byClass.find(k);

@@ -8,8 +8,7 @@ using namespace mbrtu::sim;
 
 std::string Access::Reference() const
 {
-    return std::string(1, area) + ":" + std::string(1, type) + ":" + std::to_string(offset) + "@" +
-           std::to_string(station);
+    return std::string(1, area) + ":" + std::string(1, type) + ":" + std::to_string(offset) + "@" + std::to_string(station);
 }
 
 std::string Access::Describe() const { return Reference() + " x" + std::to_string(count); }

@@ -40,9 +40,13 @@ bool IsWrite(uint8_t function) { return function == 5 || function == 6 || functi
 Table TableOf(uint8_t function)
 {
     switch (function) {
-    case 1: case 5: case 15: return Table::Coils;
+    case 1:
+    case 5:
+    case 15: return Table::Coils;
     case 2: return Table::DiscreteInputs;
-    case 3: case 6: case 16: return Table::HoldingRegisters;
+    case 3:
+    case 6:
+    case 16: return Table::HoldingRegisters;
     case 4: return Table::InputRegisters;
     default: return Table::None;
     }
@@ -98,12 +102,16 @@ SlaveRequest ParseRequest(std::span<const uint8_t> frame, Violation& violation)
     r.table = TableOf(r.function);
     if (r.table == Table::None) return fail(Violation::UnknownFunction);
     switch (r.function) {
-    case 1: case 2: case 3: case 4:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
         if (frame.size() != 8) return fail(Violation::ReadLength);
         if (r.quantity < 1) return fail(Violation::ReadOfNothing);
         if (r.quantity > (r.function <= 2 ? MaxReadBits : MaxReadRegisters)) return fail(Violation::ReadOverLimit);
         break;
-    case 5: case 6:
+    case 5:
+    case 6:
         r.value = r.quantity;
         r.quantity = 1;
         if (frame.size() != 8) return fail(Violation::SingleWriteLength);
@@ -135,7 +143,8 @@ std::size_t RespondInto(const SlaveRequest& r, SlaveTables& t, bool apply, Frame
     out[length++] = r.station;
     out[length++] = r.function;
     switch (r.function) {
-    case 1: case 2: {
+    case 1:
+    case 2: {
         const auto& bits = r.function == 1 ? t.coils : t.discreteInputs;
         const std::size_t n = (r.quantity + 7u) / 8u;
         out[length++] = static_cast<uint8_t>(n);
@@ -145,19 +154,22 @@ std::size_t RespondInto(const SlaveRequest& r, SlaveTables& t, bool apply, Frame
         length += n;
         break;
     }
-    case 3: case 4: {
+    case 3:
+    case 4: {
         const auto& regs = r.function == 3 ? t.holdingRegisters : t.inputRegisters;
         out[length++] = static_cast<uint8_t>(2 * r.quantity);
         for (std::size_t i = 0; i < r.quantity; ++i) put16(regs[r.start + i]);
         break;
     }
-    case 5: case 6:
+    case 5:
+    case 6:
         if (apply && r.function == 5) t.coils[r.start] = r.value == 0xFF00 ? 1 : 0;
         if (apply && r.function == 6) t.holdingRegisters[r.start] = r.value;
         put16(r.start);
         put16(r.value);
         break;
-    case 15: case 16:
+    case 15:
+    case 16:
         if (apply && r.function == 15)
             for (std::size_t i = 0; i < r.quantity; ++i) t.coils[r.start + i] = (r.data[i / 8] >> (i % 8)) & 1u;
         if (apply && r.function == 16)

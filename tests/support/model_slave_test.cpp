@@ -25,8 +25,13 @@ Bytes Sealed(Bytes frame)
 // A function-16 request of `quantity` registers whose byte count says `count`.
 Bytes WriteRegisters(uint16_t start, uint16_t quantity, uint8_t count, std::size_t dataBytes)
 {
-    Bytes f{1, 16, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), static_cast<uint8_t>(quantity >> 8),
-            static_cast<uint8_t>(quantity), count};
+    Bytes f{1,
+            16,
+            static_cast<uint8_t>(start >> 8),
+            static_cast<uint8_t>(start),
+            static_cast<uint8_t>(quantity >> 8),
+            static_cast<uint8_t>(quantity),
+            count};
     f.resize(f.size() + dataBytes, 0x5A);
     return Sealed(f);
 }
@@ -72,8 +77,7 @@ TEST(ModelSlaveChecks, NoteWhatAStandardSlaveCannotTake)
             ASSERT_EQ(slave.violations().size(), noted ? 1u : 0u) << c.name;
             if (noted) {
                 EXPECT_EQ(slave.violations()[0].what, c.noted) << c.name;
-                EXPECT_NE(std::string(slave.violations()[0].c_str()).find(Describe(c.noted)), std::string::npos)
-                    << c.name;
+                EXPECT_NE(std::string(slave.violations()[0].c_str()).find(Describe(c.noted)), std::string::npos) << c.name;
             }
         }
     }

@@ -20,7 +20,7 @@ PlatformScript& ThePlatform()
 
 std::string Describe(const Event& e)
 {
-    static const char* const names[] = {"Prepare", "BracketOpen", "BracketClose", "Send", "Receive",
+    static const char* const names[] = {"Prepare", "BracketOpen", "BracketClose", "Send",     "Receive",
                                         "Sleep",   "PurgeRx",     "PurgeTx",      "LineSpeed"};
     std::string s = names[e.type];
     s += "(" + std::to_string(e.value);

@@ -18,10 +18,7 @@ std::vector<uint8_t> WithCrc(std::vector<uint8_t> frame)
 
 ScriptedPort::ScriptedPort() { port()->commHandle = reinterpret_cast<PlcCommHandle>(uintptr_t{0x5A5A}); }
 
-void ScriptedPort::Script(std::vector<Reply> replies)
-{
-    script_.assign(replies.begin(), replies.end());
-}
+void ScriptedPort::Script(std::vector<Reply> replies) { script_.assign(replies.begin(), replies.end()); }
 
 std::vector<std::vector<uint8_t>> ScriptedPort::Sent() const
 {

@@ -17,8 +17,8 @@ namespace mbrtu::test {
 
 // What the port does on one attempt.
 struct Reply {
-    std::vector<uint8_t> bytes;  // delivered, at most as many as asked for
-    bool withCrc = true;         // append a correct CRC to `bytes` first
+    std::vector<uint8_t> bytes;            // delivered, at most as many as asked for
+    bool withCrc = true;                   // append a correct CRC to `bytes` first
     std::optional<int32_t> reportedCount;  // report this count instead of the bytes delivered
     std::optional<int32_t> sendResult;     // PortSend reports this instead of the frame length
 

@@ -27,8 +27,8 @@ public:
     ScriptedPort& port() { return port_; }
     const DriverOpTable& ops() { return fenced_.device.ops; }
 
-    int32_t Bind();  // PLC_Init
-    int32_t Close(); // slot 0
+    int32_t Bind();   // PLC_Init
+    int32_t Close();  // slot 0
 
     // Slot 3 and slot 4.
     int32_t ReadWrite(RegAddress address, int32_t direction, std::span<uint16_t> elements);
@@ -63,7 +63,6 @@ constexpr RegAddress Address(uint8_t station, char area, uint8_t kind, uint32_t 
 }
 
 // A descriptor as the host fills it; unused bytes carry the host pattern.
-RegDescriptor Descriptor(char area, std::string_view typeName, uint32_t offset, uint8_t station = 0,
-                         uint8_t bit = NoBit);
+RegDescriptor Descriptor(char area, std::string_view typeName, uint32_t offset, uint8_t station = 0, uint8_t bit = NoBit);
 
 }  // namespace mbrtu::test
