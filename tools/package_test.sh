@@ -56,5 +56,6 @@ port=$(head -n 1 "$work/sim.out")
 
 # Holding register 100 of station 1 holds 100 * 7 + 1.
 read=$("$root/usr/bin/mbrtu-host" read W:4:100 --port "$port" --format csv 2>&1) || fail "read: $read"
-grep -qx "W:4:100,701" <<<"$read" || fail "read gave: $read"
+# The row's reference and value columns (time,round,station,reference,type,value,...).
+grep -qE '^[^,]*,1,1,W:4:100,u16,701,false,' <<<"$read" || fail "read gave: $read"
 echo "read through the installed host and simulator: ok"
