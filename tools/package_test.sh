@@ -10,13 +10,11 @@ for tool in cpack dpkg-deb; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 
+. "$(dirname "$0")/lib/simulator.sh"
+
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-  fi
+  sim_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -45,14 +43,8 @@ echo "$version"
 grep -qF "$root/usr/bin/../lib/libmbrtu.so (PLC_Init found)" <<<"$version" ||
   fail "the installed host did not find the installed driver"
 
-"$root/usr/bin/mbrtu-sim" --stations 1 --seconds 60 >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.05
-done
-port=$(head -n 1 "$work/sim.out")
-[ -n "$port" ] || fail "the installed simulator did not start: $(cat "$work/sim.err")"
+sim_start "$root/usr/bin/mbrtu-sim" "$work" --stations 1 --seconds 60 || fail "the installed simulator did not start"
+port=$sim_port
 
 # Holding register 100 of station 1 holds 100 * 7 + 1.
 read=$("$root/usr/bin/mbrtu-host" read W:4:100 --port "$port" --format csv 2>&1) || fail "read: $read"

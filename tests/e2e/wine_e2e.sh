@@ -156,19 +156,8 @@ row_columns=station,settings,reference,answer check "scan finds a station that r
 # The driver's purges and line-speed call get the socket's handle, where
 # PurgeComm, GetCommState and SetCommState fail and must do no harm.
 start_tcp_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-    sim_pid=
-  fi
-  "$sim" --tcp 127.0.0.1:0 "$@" >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/sim.out" ] && break
-    sleep 0.05
-  done
-  line_port=$(head -n 1 "$work/sim.out")
-  [ -n "$line_port" ] || { echo "the simulator did not listen: $(cat "$work/sim.err")"; exit 1; }
+  sim_start "$sim" "$work" --tcp 127.0.0.1:0 "$@" 2>&1 || exit 1
+  line_port=$sim_port
 }
 start_tcp_sim --stations 2,3
 row_columns=reference,value check "read over tcp" 0 "W:4:101@2,709" -- read W:4:100@2 3
