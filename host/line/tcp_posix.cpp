@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "host/commands/errors.h"
 #include "host/line/tcp_line.h"
@@ -18,7 +17,6 @@ namespace mbrtu::host {
 namespace {
 
 constexpr intptr_t NoSocket = -1;
-constexpr auto ReconnectPause = std::chrono::milliseconds(200);
 constexpr std::size_t ScratchBytes = 256;
 
 int MillisecondsLeft(Clock::time_point deadline)
@@ -121,21 +119,6 @@ void TcpLine::Lost(const std::string& why)
     connected_ = false;
     SetFault("the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
     Note("connection lost: " + why);
-}
-
-void TcpLine::BeginAccess()
-{
-    Line::BeginAccess();
-    if (connected_) return;
-    std::this_thread::sleep_for(ReconnectPause);
-    const std::string why = Connect();
-    if (why.empty()) {
-        Note("connected again to " + Path());
-    } else {
-        SetFault("the connection to " + Path() + " is down and could not be opened again (" + why +
-                 "); the next access tries once more");
-        Note("reconnect failed: " + why);
-    }
 }
 
 int TcpLine::Write(const uint8_t* bytes, int length)

@@ -2,8 +2,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <thread>
-
 #include "host/commands/errors.h"
 #include "host/line/tcp_line.h"
 
@@ -11,7 +9,6 @@ namespace mbrtu::host {
 namespace {
 
 constexpr intptr_t NoSocket = static_cast<intptr_t>(INVALID_SOCKET);
-constexpr auto ReconnectPause = std::chrono::milliseconds(200);
 constexpr int ScratchBytes = 256;
 
 std::string SocketError(int code)
@@ -158,21 +155,6 @@ void TcpLine::Lost(const std::string& why)
     connected_ = false;
     SetFault("the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
     Note("connection lost: " + why);
-}
-
-void TcpLine::BeginAccess()
-{
-    Line::BeginAccess();
-    if (connected_) return;
-    std::this_thread::sleep_for(ReconnectPause);
-    const std::string why = Connect();
-    if (why.empty()) {
-        Note("connected again to " + Path());
-    } else {
-        SetFault("the connection to " + Path() + " is down and could not be opened again (" + why +
-                 "); the next access tries once more");
-        Note("reconnect failed: " + why);
-    }
 }
 
 int TcpLine::Write(const uint8_t* bytes, int length)
