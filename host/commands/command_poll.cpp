@@ -142,8 +142,9 @@ int RunPoll(const Invocation& invocation)
     std::vector<Polled> polled = ParseOperands(invocation);
 
     Session session(o, Session::Line::Open);
-    // The statistics need each exchange's class and response time.
-    session.RecordEveryFrame();
+    // The statistics take each exchange's class and response time; --quiet
+    // keeps the loop as cheap as a bare master's: good exchanges only counted.
+    if (!o.quiet) session.RecordEveryFrame();
     std::vector<std::string> names;
     std::vector<unsigned> stations;
     bool bitColumn = false;
@@ -187,10 +188,12 @@ int RunPoll(const Invocation& invocation)
                 moment.failure = "skipped: station silent";
             } else {
                 device.SetRetryLimit(silent.count(station) != 0 ? 1 : device.retryLimit());
-                const std::size_t before = session.trace().Total();
+                const std::size_t before = session.trace().Mark();
                 const auto failure = session.TryRead(p.reference, p.address, p.elements);
                 const auto exchanges = session.trace().ExchangesSince(before);
-                statistics.Read(k, exchanges, !failure);
+                // With --quiet good exchanges are only counted, not kept.
+                const auto counted = static_cast<std::size_t>(session.trace().Since(before).exchanges);
+                statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
                 if (failure) {
                     failureText = *failure;
                     moment.failure = ReadFailureClass(exchanges);

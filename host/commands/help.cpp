@@ -176,6 +176,7 @@ const char* const OptionsText =
     "  --interval MS      poll: time between rounds (default 1000)\n"
     "  --times N          poll: number of rounds (default: until interrupted); write: repeat N times\n"
     "  --quiet            poll: no line per round, only the closing count on stderr\n"
+    "                     (good replies are then counted, not timed)\n"
     "  --probe REF        scan: the reference to read from each station\n"
     "  -h, --help         this text; COMMAND --help for one command\n"
     "  --version          the version, and the driver found with its PLC_Init export\n";

@@ -121,12 +121,13 @@ PollStatistics::PollStatistics(std::vector<std::string> references, std::vector<
 {
 }
 
-void PollStatistics::Read(std::size_t reference, std::span<const Exchange> exchanges, bool ok)
+void PollStatistics::Read(std::size_t reference, std::span<const Exchange> exchanges, bool ok, int countedOnly)
 {
     ReadCounts& r = references_[reference];
     ++r.reads;
     if (!ok) ++r.failed;
     for (const Exchange& e : exchanges) r.exchanges.Add(e);
+    r.exchanges.exchanges += countedOnly;
 }
 
 void PollStatistics::Skipped(std::size_t reference) { ++references_[reference].skipped; }

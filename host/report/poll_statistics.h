@@ -53,7 +53,8 @@ public:
     // One entry per reference, each with the station it reads.
     PollStatistics(std::vector<std::string> references, std::vector<unsigned> stations);
 
-    void Read(std::size_t reference, std::span<const Exchange> exchanges, bool ok);
+    // countedOnly: good exchanges of the read that were counted but not kept (no response time).
+    void Read(std::size_t reference, std::span<const Exchange> exchanges, bool ok, int countedOnly = 0);
     void Skipped(std::size_t reference);
 
     const ReadCounts& OfReference(std::size_t reference) const { return references_[reference]; }
