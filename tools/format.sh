@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
 # The project's C and C++ sources against .clang-format (clang-format 14):
 #   tools/format.sh check   exit 1 naming every source that clang-format would change
-#   tools/format.sh apply   format every source in place and empty tools/format-pending.txt
+#   tools/format.sh apply   format every source in place
 #   tools/format.sh list    the sources the check covers
 # Sources are the tracked and new files ending in .c, .cc, .cpp, .h or .hpp,
-# without build folders and fuzz corpora. Files named in
-# tools/format-pending.txt were written before the format was set: the check
-# leaves them out until `tools/format.sh apply` formats them once.
+# without build folders and fuzz corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pending=tools/format-pending.txt
 clang_format=${CLANG_FORMAT:-clang-format-14}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
@@ -23,8 +20,6 @@ sources() {
   fi | grep -v -e '^build/' -e '^fuzz/corpus/' | while IFS= read -r f; do [ -f "$f" ] && echo "$f"; done | sort -u
 }
 
-pending_files() { [ -f "$pending" ] && grep -v -e '^#' -e '^$' "$pending" | sort -u || true; }
-
 need_clang_format() {
   command -v "$clang_format" >/dev/null || {
     echo "format: $clang_format is missing (apt-get install clang-format-14)" >&2
@@ -36,7 +31,7 @@ case "${1:-check}" in
   check)
     need_clang_format
     # One file per clang-format call, in parallel; each unformatted one is printed.
-    unformatted=$(comm -23 <(sources) <(pending_files) | tr '\n' '\0' |
+    unformatted=$(sources | tr '\n' '\0' |
       xargs -0 -r -P "$jobs" -n 1 sh -c '"$0" --dry-run -Werror "$1" >/dev/null 2>&1 || echo "$1"' "$clang_format" |
       sort)
     if [ -n "$unformatted" ]; then
@@ -44,12 +39,11 @@ case "${1:-check}" in
       echo "$unformatted" | sed 's/^/  /'
       exit 1
     fi
-    echo "format: $(comm -23 <(sources) <(pending_files) | wc -l) sources formatted ($(pending_files | wc -l) pending)"
+    echo "format: $(sources | wc -l) sources formatted"
     ;;
   apply)
     need_clang_format
     sources | tr '\n' '\0' | xargs -0 -r -P "$jobs" -n 8 "$clang_format" -i
-    [ -f "$pending" ] && sed -i '/^[^#]/d' "$pending"
     echo "format: $(sources | wc -l) sources formatted"
     ;;
   list)
