@@ -189,14 +189,33 @@ TEST_F(LineFaults, RefusalsSayWhy)
 // much went out before it.
 TEST_F(LineFaults, WriteFailingInALaterRequestSaysHowMuchWasWritten)
 {
-    FaultLine line({"--stations", "1", "--fault", "silent:2"});
-    ASSERT_READY(line);
-    std::vector<std::string> arguments{"write", "W:4:0"};
-    for (int i = 0; i < 200; ++i) arguments.push_back(std::to_string(i));
-    arguments.insert(arguments.end(), {"--timeout", "100", "--retries", "1"});
-    const Outcome o = line.Host(arguments);
-    EXPECT_EQ(o.status, 1) << o.err;
-    EXPECT_NE(o.err.find("123 of 200 elements were written before the failing request"), std::string::npos) << o.err;
+    struct Case {
+        const char* name;
+        std::vector<std::string> model;
+        const char* silent;  // which request of the write goes unanswered
+        const char* reference;
+        int elements;
+        const char* written;
+    };
+    // Generic: 123 registers a request. TianHong: chunks of 125 elements, each as
+    // 123 registers and the rest, so two good requests carry 125 elements.
+    const Case cases[] = {
+        {"generic", {}, "silent:2", "W:4:0", 200, "123 of 200 elements were written before the failing request"},
+        {"TianHong", {"--model", "TianHong"}, "silent:3", "W:4:100", 250,
+         "125 of 250 elements were written before the failing request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultLine line({"--stations", "1", "--fault", c.silent});
+        ASSERT_READY(line);
+        std::vector<std::string> arguments{"write", c.reference};
+        for (int i = 0; i < c.elements; ++i) arguments.push_back(std::to_string(i));
+        arguments.insert(arguments.end(), {"--timeout", "100", "--retries", "1"});
+        arguments.insert(arguments.end(), c.model.begin(), c.model.end());
+        const Outcome o = line.Host(arguments);
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err.find(c.written), std::string::npos) << o.err;
+    }
 }
 
 TEST_F(LineFaults, ScanFindsWhatAnswersAndNamesRefusals)
