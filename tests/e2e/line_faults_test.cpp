@@ -201,7 +201,11 @@ TEST_F(LineFaults, WriteFailingInALaterRequestSaysHowMuchWasWritten)
     // 123 registers and the rest, so two good requests carry 125 elements.
     const Case cases[] = {
         {"generic", {}, "silent:2", "W:4:0", 200, "123 of 200 elements were written before the failing request"},
-        {"TianHong", {"--model", "TianHong"}, "silent:3", "W:4:100", 250,
+        {"TianHong",
+         {"--model", "TianHong"},
+         "silent:3",
+         "W:4:100",
+         250,
          "125 of 250 elements were written before the failing request"},
     };
     for (const Case& c : cases) {
