@@ -6,21 +6,12 @@
 #include <set>
 #include <thread>
 
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/commands/errors.h"
 #include "host/report/poll_statistics.h"
+#include "host/report/terminal.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
 #include "host/line/stop_request.h"
@@ -77,62 +68,6 @@ bool AllSilent(std::span<const Exchange> exchanges)
     return !exchanges.empty();
 }
 
-// The statistics redrawn in place on a terminal: the cursor goes back up over
-// the last drawing and each line is cleared as it is written again.
-class LiveView {
-public:
-    LiveView()
-    {
-#if defined(_WIN32)
-        const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-        DWORD mode = 0;
-        usable_ = GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-#else
-        usable_ = true;
-#endif
-    }
-    bool usable() const { return usable_; }
-
-    // Columns of the terminal; a line that wrapped would throw the count of
-    // lines to go back up over off, so lines are cut to fit.
-    static std::size_t Width()
-    {
-        constexpr std::size_t Fallback = 80;
-#if defined(_WIN32)
-        CONSOLE_SCREEN_BUFFER_INFO info;
-        if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return Fallback;
-        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-#else
-        winsize size{};
-        if (ioctl(fileno(stdout), TIOCGWINSZ, &size) != 0) return Fallback;
-        const int columns = size.ws_col;
-#endif
-        return columns > 1 ? static_cast<std::size_t>(columns) : Fallback;
-    }
-
-    void Draw(const std::string& text)
-    {
-        std::string out;
-        if (lines_ > 0) out += "\033[" + std::to_string(lines_) + "A";
-        lines_ = 0;
-        const std::size_t width = Width() - 1;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            const std::size_t end = text.find('\n', start);
-            out += "\r\033[K" + text.substr(start, std::min(end - start, width)) + "\n";
-            ++lines_;
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-        std::fputs(out.c_str(), stdout);
-        std::fflush(stdout);
-    }
-
-private:
-    bool usable_ = false;
-    int lines_ = 0;
-};
-
 }  // namespace
 
 int RunPoll(const Invocation& invocation)
@@ -162,7 +97,7 @@ int RunPoll(const Invocation& invocation)
 
     const bool table = o.format == OutputFormat::Table;
     LiveView live;
-    const bool inPlace = table && !o.quiet && isatty(fileno(stdout)) != 0 && live.usable();
+    const bool inPlace = table && !o.quiet && IsTerminal(stdout) && live.usable();
     std::unique_ptr<RowWriter> rows;
     if (!table && !o.quiet) rows = std::make_unique<RowWriter>(stdout, o.format, ValueRowColumns(bitColumn));
 

@@ -3,18 +3,10 @@
 #include <chrono>
 #include <cstdio>
 
-#if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/binding/session.h"
+#include "host/report/terminal.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
 #include "host/line/stop_request.h"
@@ -109,7 +101,7 @@ int RunScan(const Invocation& invocation)
     sweep.last = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "LAST", sweep.first, HighestStation)
                                                  : (sweep.first > LastUnicastStation ? sweep.first : LastUnicastStation);
     if (!o.probe.empty()) (void)ParseReference(o.probe);  // a bad probe is refused before any port is opened
-    sweep.terminal = isatty(fileno(stderr)) != 0;
+    sweep.terminal = IsTerminal(stderr);
     sweep.table.columns = {"station", "settings", "reference", "answer", "response_ms"};
     // For scripts: the columns of every command's rows, then how the station answered.
     sweep.rows.columns = ValueRowColumns();
