@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "access/chunk_limits.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/stop_request.h"
 #include "host/report/output.h"
 

@@ -12,7 +12,7 @@
 #include "host/binding/driver_library.h"
 #include "host/line/host_port.h"
 #include "host/commands/options.h"
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/line/line.h"
 #include "host/line/simulator.h"
 #include "host/report/trace.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/report/output.h"
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/values/values.h"
 
 namespace mbrtu::host {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/serial_line.h"
 #include "host/line/tcp_line.h"
 

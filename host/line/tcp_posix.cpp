@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/tcp_line.h"
 
 namespace mbrtu::host {

@@ -2,7 +2,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/tcp_line.h"
 
 namespace mbrtu::host {

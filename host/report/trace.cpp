@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/report/output.h"
 #include "host/report/timestamp.h"
 #include "modbus/crc.h"

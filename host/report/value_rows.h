@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/report/output.h"
 #include "host/values/values.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/values/byte_order.h"
 
 namespace mbrtu::host {

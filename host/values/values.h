@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "host/binding/families.h"
-#include "host/binding/reference.h"
+#include "host/base/families.h"
+#include "host/base/reference.h"
 #include "host/commands/options.h"
 #include "mbrtu/abi.h"
 
