@@ -164,7 +164,7 @@ std::vector<std::string> EmbeddedStations(int defaultStation)
     return {"--stations", stations};
 }
 
-DeviceSettings SettingsOf(const Options& options)
+DeviceSettings SettingsOf(const SessionSettings& options)
 {
     DeviceSettings settings;
     settings.model = options.model;
@@ -175,7 +175,7 @@ DeviceSettings SettingsOf(const Options& options)
 
 }  // namespace
 
-Session::Session(const Options& options, Line line, bool quietNotes)
+Session::Session(const SessionSettings& options, Line line, bool quietNotes)
     : options_(options), trace_(options.trace, stderr, options.traceFile)
 {
     if (line == Line::Open) {

@@ -10,8 +10,8 @@
 #include "host/binding/device.h"
 #include "host/binding/dry_run.h"
 #include "host/binding/driver_library.h"
-#include "host/line/host_port.h"
-#include "host/commands/options.h"
+#include "host/binding/host_port.h"
+#include "host/binding/session_settings.h"
 #include "host/base/reference.h"
 #include "host/line/line.h"
 #include "host/line/simulator.h"
@@ -34,12 +34,12 @@ public:
     // With Line::None the device is bound to a port that sends nothing:
     // enough for translating references.
     // quietNotes: the notes on line settings are kept, not printed.
-    Session(const Options& options, Line line, bool quietNotes = false);
+    Session(const SessionSettings& options, Line line, bool quietNotes = false);
     ~Session();
 
     Device& device() { return *device_; }
     Trace& trace() { return trace_; }
-    const Options& options() const { return options_; }
+    const SessionSettings& options() const { return options_; }
 
     // Every frame goes to the trace as it passes, not only the failed ones.
     void RecordEveryFrame() { port_.traceEveryFrame = true; }
@@ -85,7 +85,7 @@ private:
     void Fail(const std::string& message, std::size_t mark);
     void OpenLine(bool quietNotes);
 
-    Options options_;
+    SessionSettings options_;
     Trace trace_;
     std::unique_ptr<Simulator> simulator_;
     std::unique_ptr<host::Line> line_;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/options.h"
 #include "host/report/output.h"
 #include "host/base/reference.h"
 #include "host/values/values.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/options.h"
+#include "host/line/line_settings.h"
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {
