@@ -1,5 +1,5 @@
 // The port operations, called by the driver with the host's PlcPort.
-#include "host/line/host_port.h"
+#include "host/binding/host_port.h"
 
 #include <algorithm>
 #include <cstddef>

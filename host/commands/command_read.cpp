@@ -4,7 +4,7 @@
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/binding/session.h"
-#include "host/values/all_orders.h"
+#include "host/report/all_orders.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
 #include "host/line/stop_request.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/commands/options.h"
 #include "host/line/line.h"
 #include "host/line/tcp_line.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/report/poll_statistics.h"
 #include "host/report/timestamp.h"
 #include "host/report/trace.h"
