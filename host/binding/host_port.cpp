@@ -107,7 +107,7 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
                 RecordKept(host);
             } else {
                 host.replyUnsettled = false;
-                host.trace->CountGood();
+                host.trace->CountGood(host.request.data(), host.requestLength);
             }
         }
         const bool fits = length > 0 && static_cast<std::size_t>(length) <= host.request.size();
@@ -181,7 +181,7 @@ void SettleAccess(HostPort& port, bool ok)
     if (!port.replyUnsettled) return;
     if (ok) {
         port.replyUnsettled = false;
-        port.trace->CountGood();
+        port.trace->CountGood(port.request.data(), port.requestLength);
     } else {
         RecordKept(port);
     }

@@ -28,6 +28,22 @@ bool CrcGood(const std::vector<uint8_t>& bytes, std::size_t payload)
 
 }  // namespace
 
+void CountWritten(Written& written, const uint8_t* request, int length)
+{
+    // Station, function, address, then the quantity of functions 15 and 16.
+    constexpr int QuantityEnd = 6;
+    if (length < 2) return;
+    const uint8_t function = request[1];
+    const long quantity = length >= QuantityEnd ? (request[4] << 8) | request[5] : 0;
+    switch (function) {
+    case 0x05: ++written.bits; break;
+    case 0x06: ++written.registers; break;
+    case 0x0F: written.bits += quantity; break;
+    case 0x10: written.registers += quantity; break;
+    default: written.readsToo = true; break;
+    }
+}
+
 const char* ExceptionName(uint8_t code)
 {
     switch (code) {
@@ -234,6 +250,7 @@ void Trace::Note(const std::string& text)
 std::size_t Trace::Mark()
 {
     goodSinceMark_ = 0;
+    writtenSinceMark_ = {};
     forgotten_ += exchanges_.size();
     exchanges_.clear();
     return forgotten_;
@@ -249,10 +266,12 @@ Tally Trace::Since(std::size_t mark) const
 {
     Tally t;
     t.exchanges = t.good = goodSinceMark_;
+    t.written = writtenSinceMark_;
     for (const Exchange& e : ExchangesSince(mark)) {
         ++t.exchanges;
         if (e.answered && e.outcome == ReplyClass::Good) {
             ++t.good;
+            CountWritten(t.written, e.request.data(), static_cast<int>(e.request.size()));
         } else {
             ++t.failed;
             t.lastFailure = e.answered ? Describe(e) : "the frame could not be sent in full";

@@ -207,19 +207,30 @@ TEST_F(LineFaults, WriteFailingInALaterRequestSaysHowMuchWasWritten)
          "W:4:100",
          250,
          "125 of 250 elements were written before the failing request"},
+        // Coils: 1968 a request, one element each in area X, sixteen in area W.
+        {"coils", {}, "silent:2", "X:0:0", 2000, "1968 of 2000 elements were written before the failing request"},
+        {"coils in words", {}, "silent:2", "W:0:0", 200, "123 of 200 elements were written before the failing request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FaultLine line({"--stations", "1", "--fault", c.silent});
         ASSERT_READY(line);
         std::vector<std::string> arguments{"write", c.reference};
-        for (int i = 0; i < c.elements; ++i) arguments.push_back(std::to_string(i));
+        for (int i = 0; i < c.elements; ++i) arguments.push_back(std::to_string(i % 2));  // fits bits too
         arguments.insert(arguments.end(), {"--timeout", "100", "--retries", "1"});
         arguments.insert(arguments.end(), c.model.begin(), c.model.end());
         const Outcome o = line.Host(arguments);
         EXPECT_EQ(o.status, 1) << o.err;
         EXPECT_NE(o.err.find(c.written), std::string::npos) << o.err;
     }
+    // A bit written inside a register reads the register first: its good
+    // exchange wrote nothing, and no count is claimed.
+    FaultLine line({"--stations", "1", "--fault", "silent:2"});
+    ASSERT_READY(line);
+    const Outcome bit = line.Host({"write", "W:4:0.3", "1", "--timeout", "100", "--retries", "1"});
+    EXPECT_EQ(bit.status, 1) << bit.err;
+    EXPECT_NE(bit.err.find("1 good and 1 failed attempt"), std::string::npos) << bit.err;
+    EXPECT_EQ(bit.err.find("elements were written"), std::string::npos) << bit.err;
 }
 
 TEST_F(LineFaults, ScanFindsWhatAnswersAndNamesRefusals)
