@@ -73,7 +73,8 @@ long long LastWireElement(const RegAddress& a, std::size_t count)
 }
 
 constexpr long long LastElement = 65535;
-constexpr long long LastStatusStation = 255;
+// The last station the failure record keeps a bit for.
+constexpr long long LastStatusStation = StationFaultBytes * 8 - 1;
 
 // Why the driver sent nothing, when the reason is a run past the end.
 std::string RunPastTheEnd(const RegAddress& a, std::size_t count)

@@ -12,8 +12,8 @@
 namespace mbrtu::host {
 namespace {
 
-constexpr int ExceptionReplyBytes = 5;  // station, function | 0x80, code, CRC
 constexpr uint8_t ExceptionFlag = 0x80;
+constexpr std::size_t ExceptionPayload = 3;  // station, function | 0x80, code
 constexpr std::size_t BytesPerLine = 32;
 // A write's reply repeats the request's station, function, address and
 // quantity (or value): the first six bytes.
@@ -27,6 +27,12 @@ bool CrcGood(const std::vector<uint8_t>& bytes, std::size_t payload)
 }
 
 }  // namespace
+
+bool IsExceptionReply(std::span<const uint8_t> reply, uint8_t requestFunction)
+{
+    return reply.size() >= static_cast<std::size_t>(ExceptionReplyBytes) && reply[1] == (requestFunction | ExceptionFlag) &&
+           CrcMatches(reply.first(ExceptionReplyBytes), ExceptionPayload);
+}
 
 void CountWritten(Written& written, const uint8_t* request, int length)
 {
@@ -78,8 +84,7 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     if (reply.empty()) return ReplyClass::TimedOut;
     // A station that refuses the request answers with five bytes; the driver,
     // waiting for the full reply, sees them as a short one.
-    if (reply.size() >= ExceptionReplyBytes && request.size() >= 2 && reply[1] == (request[1] | ExceptionFlag) &&
-        CrcGood(reply, 3)) {
+    if (request.size() >= 2 && IsExceptionReply(reply, request[1])) {
         exceptionCode = reply[2];
         return ReplyClass::Exception;
     }

@@ -115,6 +115,14 @@ private:
     Written writtenSinceMark_;  // by the counted good exchanges
 };
 
+// Station, function | 0x80, code and CRC: a station's refusal of a request,
+// shorter than any reply asked for.
+inline constexpr int ExceptionReplyBytes = 5;
+// True when the reply begins with a complete refusal of a request of this
+// function: the function with its top bit set and a good CRC over the three
+// bytes before it.
+bool IsExceptionReply(std::span<const uint8_t> reply, uint8_t requestFunction);
+
 // Classifies a reply against the request it answers.
 ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8_t>& reply, int expected,
                     uint8_t& exceptionCode);
