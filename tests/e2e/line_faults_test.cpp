@@ -116,6 +116,14 @@ TEST_F(LineFaults, FailuresCostTheirTimeOutsAndNoMore)
     EXPECT_TRUE(HasRow(scan.out, {"4", "W:4:0@4"})) << scan.out;
     EXPECT_TRUE(HasRow(scan.out, {"9", "W:4:0@9"})) << scan.out;
 
+    // A refusal is complete at five bytes: it is not waited out to the time-out.
+    FaultLine refusing({"--stations", "1", "--fault", "exception:1", "--exception-code", "2"});
+    ASSERT_READY(refusing);
+    double refusedMs = 0;
+    const Outcome refused = refusing.Host({"read", "W:4:0", "10", "--timeout", "2000", "--retries", "1"}, &refusedMs);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_LT(refusedMs, 2000.0) << refused.err;
+
     // Every second request goes unanswered: after a first read, the next
     // one's first attempt is lost and its retry answered.
     FaultLine dropping({"--stations", "1", "--fault", "silent:2"});
