@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/host_launch.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -60,20 +61,11 @@ public:
     bool Ready() const { return !port_.empty(); }
     const std::string& Port() const { return port_; }
 
-    std::vector<std::string> Argv(const std::vector<std::string>& arguments) const
-    {
-        std::vector<std::string> argv{MBRTU_HOST_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        argv.insert(argv.end(), {"--port", port_});
-        return argv;
-    }
+    std::vector<std::string> Argv(const std::vector<std::string>& arguments) const { return HostArgv({}, port_, arguments); }
     // The outcome and the wall time it took, in milliseconds.
     Outcome Host(const std::vector<std::string>& arguments, double* ms = nullptr) const
     {
-        const auto start = Clock::now();
-        Outcome o = test::Run(Argv(arguments), 60000);
-        if (ms != nullptr) *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return o;
+        return RunHost({}, port_, arguments, ms);
     }
 
 private:
