@@ -65,19 +65,4 @@ std::size_t ElementCount(const Layout& layout, const RegAddress& address, std::s
     return elements;
 }
 
-Table ValueTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements)
-{
-    Table table;
-    table.columns = {"reference", "value"};
-    if (layout.bitColumn) table.columns.push_back("bit " + std::to_string(*reference.bit));
-    const std::vector<TypedValue> values = DecodeValues(layout, elements);
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        std::vector<Cell> row{Cell{ValueReference(layout, reference, k)},
-                              Cell{ValueText(layout, values[k]), NumericValue(layout, values[k])}};
-        if (layout.bitColumn) row.push_back(Cell{std::to_string((elements[k] >> *reference.bit) & 1), true});
-        table.rows.push_back(std::move(row));
-    }
-    return table;
-}
-
 }  // namespace mbrtu::host
