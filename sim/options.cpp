@@ -46,6 +46,11 @@ The line:
                       answer gets no answer and is not carried out nor
                       counted, as on a device still turning its transceiver
                       around; logged as "rx ... (too soon ...)"
+  --map-size N        serve entries 0 to N-1 of every table (1 to 65536) and
+                      stay silent, as many devices do, on a request that
+                      reaches entry N or beyond (instead of exception 2); it
+                      is carried out on nothing but counted; logged as
+                      "-- (outside the map ...)"
   --tcp [HOST:]PORT   listen on TCP (HOST default 127.0.0.1, a name or an
                       address, IPv6 in brackets; PORT 0 for any free port)
                       instead of a terminal; RTU frames pass unchanged,
@@ -150,7 +155,7 @@ std::string_view EveryKind(std::string_view option)
 bool TakesValue(std::string_view option)
 {
     for (std::string_view o : {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault",
-                               "--baud", "--min-gap", "--tcp"}) {
+                               "--baud", "--min-gap", "--map-size", "--tcp"}) {
         if (option == o) return true;
     }
     return FaultKindNamed(EveryKind(option)).has_value();
@@ -244,6 +249,11 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             if (!ms || !std::isfinite(*ms) || *ms < 0 || *ms > 3'600'000)
                 return fail("--min-gap: '" + std::string(value) + "' is not a gap in milliseconds (0 to 3600000)");
             o.minGapMs = *ms;
+        } else if (option == "--map-size") {
+            const auto n = Number<uint32_t>(value);
+            if (!n || *n == 0 || *n > TableEntries)
+                return fail("--map-size: '" + std::string(value) + "' is not a number of entries from 1 to 65536");
+            o.mapSize = *n;
         } else if (option == "--tcp") {
             if (!TcpAddress(value, o))
                 return fail("--tcp: '" + std::string(value) +
