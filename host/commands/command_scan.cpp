@@ -33,6 +33,22 @@ Reference ProbeFor(const Options& o, Family family, long station)
     return ParseReference(text);
 }
 
+// A probe tells a station is there only if its read goes on the line: one
+// the driver serves without traffic ("Lamp") would find every station.
+void RefuseProbeOffTheLine(const Options& o, long station)
+{
+    const Reference probe = ProbeFor(o, Family::Generic, station);
+    Session session(o, Session::Line::None);
+    (void)session.Translate(probe);  // a reference the translator refuses is refused here, naming the part
+    const DryRunResult dry = session.DryRun(probe, 1);
+    if (!dry.read.frames.empty()) return;
+    FailBadInput("--probe " + o.probe + ": " +
+                 (dry.read.succeeded ? "the driver reads it without sending anything (the host's own station-status bits), "
+                                       "so every station would seem to answer"
+                                     : "the driver sends no request for a read of it") +
+                 "; give a register the stations hold, e.g. --probe W:4:0");
+}
+
 struct Sweep {
     long first = 1;
     long last = LastUnicastStation;
@@ -100,7 +116,7 @@ int RunScan(const Invocation& invocation)
     RefuseBroadcastStation(sweep.first, "FIRST 0", "scan");
     sweep.last = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "LAST", sweep.first, HighestStation)
                                                  : (sweep.first > LastUnicastStation ? sweep.first : LastUnicastStation);
-    if (!o.probe.empty()) (void)ParseReference(o.probe);  // a bad probe is refused before any port is opened
+    if (!o.probe.empty()) RefuseProbeOffTheLine(o, sweep.first);  // before any port is opened
     sweep.terminal = IsTerminal(stderr);
     sweep.table.columns = {"station", "settings", "reference", "answer", "response_ms"};
     // For scripts: the columns of every command's rows, then how the station answered.
