@@ -100,6 +100,9 @@ Faults, each on every K-th request (the K-th, 2K-th, ...; K >= 1):
                     is inverted; the request is answered as usual
   --exception-code C        the exception fault's code, 1 to 255
   --late-ms MS              the late fault's delay in milliseconds
+  --fault-stations LIST     the faults of answers (all but bad-echo) fall
+                            only on requests to these stations, as --stations
+                            lists them; the count of requests is unchanged
 When several faults fall on one request they act in the order listed: drop
 wins over all, then silent, exception replaces the answer, the rest combine.
 
@@ -118,7 +121,7 @@ std::optional<T> Number(std::string_view text)
     return value;
 }
 
-std::optional<std::vector<uint8_t>> StationList(std::string_view text, std::string& error)
+std::optional<std::vector<uint8_t>> StationList(std::string_view option, std::string_view text, std::string& error)
 {
     std::vector<uint8_t> stations;
     while (true) {
@@ -128,11 +131,11 @@ std::optional<std::vector<uint8_t>> StationList(std::string_view text, std::stri
         const auto first = Number<unsigned>(item.substr(0, dash));
         const auto last = dash == std::string_view::npos ? first : Number<unsigned>(item.substr(dash + 1));
         if (!first || !last) {
-            error = "--stations: '" + std::string(item) + "' is not a station number or range (e.g. 1,2,17 or 1-4)";
+            error = std::string(option) + ": '" + std::string(item) + "' is not a station number or range (e.g. 1,2,17 or 1-4)";
             return std::nullopt;
         }
         if (*first < 1 || *last > HighestStation || *first > *last) {
-            error = "--stations: '" + std::string(item) + "' is outside 1 to 247 or runs backwards";
+            error = std::string(option) + ": '" + std::string(item) + "' is outside 1 to 247 or runs backwards";
             return std::nullopt;
         }
         for (unsigned s = *first; s <= *last; ++s) stations.push_back(static_cast<uint8_t>(s));
@@ -155,7 +158,7 @@ std::string_view EveryKind(std::string_view option)
 bool TakesValue(std::string_view option)
 {
     for (std::string_view o : {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault",
-                               "--baud", "--min-gap", "--map-size", "--tcp"}) {
+                               "--fault-stations", "--baud", "--min-gap", "--map-size", "--tcp"}) {
         if (option == o) return true;
     }
     return FaultKindNamed(EveryKind(option)).has_value();
@@ -213,10 +216,14 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
         const std::string name(option);
 
         if (option == "--stations") {
-            auto stations = StationList(value, result.error);
+            auto stations = StationList(option, value, result.error);
             if (!stations) return fail(result.error);
             o.stations = std::move(*stations);
             stationsGiven = true;
+        } else if (option == "--fault-stations") {
+            auto stations = StationList(option, value, result.error);
+            if (!stations) return fail(result.error);
+            o.faultStations = std::move(*stations);
         } else if (option == "--link") {
             if (value.empty()) return fail("--link needs a path");
             o.link = value;

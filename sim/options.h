@@ -24,6 +24,7 @@ struct Options {
     double seconds = 0;             // 0: no limit
     bool log = false;
     FaultPlan faults;
+    std::vector<uint8_t> faultStations;  // empty: the faults of answers fall on every station
 
     // The line.
     unsigned baud = DefaultBaud;  // the speed the simulator assumes, in bit/s

@@ -311,7 +311,11 @@ bool Server::TooSoon(std::span<const uint8_t> frame)
 
 void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table)
 {
-    const FaultPlan& faults = options_.faults;
+    // A station outside --fault-stations answers without faults.
+    static const FaultPlan None{};
+    const std::vector<uint8_t>& only = options_.faultStations;
+    const bool faulty = only.empty() || std::find(only.begin(), only.end(), station) != only.end();
+    const FaultPlan& faults = faulty ? options_.faults : None;
     if (options_.mapSize != 0 && RequestEnd(request) > options_.mapSize) {
         Log("--", {}, "outside the map of " + std::to_string(options_.mapSize) + " entries: no answer");
         return;

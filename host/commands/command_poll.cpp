@@ -52,9 +52,9 @@ std::vector<Polled> ParseOperands(const Invocation& invocation)
             const Reference& before = polled.back().reference;
             if (ClassicOfSameTable(before, operand)) {
                 FailBadInput("'" + before.text + " " + operand + "' is ambiguous: " + operand +
-                             " could be a second reference or the COUNT of " + before.text + "; write '" + before.text +
-                             " 1 " + operand + "' for the two references, or '" + WithOffset(before, before.offset) +
-                             " " + operand + "' to read " + operand + " values from " + before.text);
+                             " could be a second reference or the COUNT of " + before.text + "; write '" + before.text + " 1 " +
+                             operand + "' for the two references, or '" + WithOffset(before, before.offset) + " " + operand +
+                             "' to read " + operand + " values from " + before.text);
             }
             polled.back().values = static_cast<std::size_t>(ParseOperand(operand, "COUNT", 1, MaxValues));
             countTaken = true;

@@ -52,6 +52,22 @@ LiveView::LiveView()
 #endif
 }
 
+void ProgressLine::Show(const std::string& text)
+{
+    const std::string blank(shown_ > text.size() ? shown_ - text.size() : 0, ' ');
+    std::fprintf(stream_, "\r%s%s", text.c_str(), blank.c_str());
+    std::fflush(stream_);
+    shown_ = text.size();
+}
+
+void ProgressLine::Clear()
+{
+    if (shown_ == 0) return;
+    std::fprintf(stream_, "\r%s\r", std::string(shown_, ' ').c_str());
+    std::fflush(stream_);
+    shown_ = 0;
+}
+
 void LiveView::Draw(const std::string& text)
 {
     std::string out;

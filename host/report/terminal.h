@@ -11,6 +11,20 @@ bool IsTerminal(std::FILE* stream);
 
 // Lines redrawn in place on standard output: the cursor goes back up over the
 // last drawing and each line is cleared as it is written again.
+// One line of progress on a terminal, written over itself: a shorter line
+// blanks what is left of the longer one before it.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::FILE* stream) : stream_(stream) {}
+    void Show(const std::string& text);
+    // Blanks the line and leaves the cursor at its start, for what follows.
+    void Clear();
+
+private:
+    std::FILE* stream_;
+    std::size_t shown_ = 0;
+};
+
 class LiveView {
 public:
     LiveView();

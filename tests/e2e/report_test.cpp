@@ -537,5 +537,48 @@ TEST_F(Report, OneSilentRegisterDoesNotStarveItsStation)
     EXPECT_EQ(statistics.at("W:4:5@2").at("skipped"), "1") << lines.err;
 }
 
+// Replies with bad CRCs or cut short, as wrong settings give them: the
+// station is there but garbled, with the cause, in the table and the rows,
+// after every clean answer of the sweep.
+TEST_F(Report, ScanReportsGarbledStationsAfterCleanOnes)
+{
+    struct Case {
+        const char* fault;
+        const char* failure;  // the row's class
+        const char* cause;    // in the cause line
+    } const cases[] = {
+        {"bad-crc:1", "bad CRC", "bad CRCs"},
+        {"short:1", "short", "stopped short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        LoggedLine line(scratch_, {"--stations", "1-3", "--fault", c.fault, "--fault-stations", "2"});
+        ASSERT_READY(line);
+        const Outcome o = line.Host({"scan", "1", "4", "--baud", "9600,19200", "--timeout", "100", "--format", "jsonl"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find("4 answered, 2 garbled"), std::string::npos) << o.err;
+        const std::vector<std::string> rows = Lines(o.out);
+        ASSERT_EQ(rows.size(), 6u) << o.out;
+        const char* order[] = {"\"station\": 1,", "\"station\": 3,", "\"station\": 1,",
+                               "\"station\": 3,", "\"station\": 2,", "\"station\": 2,"};
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_NE(rows[k].find(order[k]), std::string::npos) << k << ": " << rows[k];
+            const bool garbled = k >= 4;
+            EXPECT_EQ(rows[k].find("\"failed\": true") != std::string::npos, garbled) << rows[k];
+            EXPECT_EQ(rows[k].find(std::string("\"failure\": \"") + c.failure + "\"") != std::string::npos, garbled) << rows[k];
+            EXPECT_EQ(rows[k].find(c.cause) != std::string::npos, garbled) << rows[k];
+        }
+        EXPECT_NE(rows[4].find("9600 8N1"), std::string::npos) << rows[4];
+        EXPECT_NE(rows[5].find("19200 8N1"), std::string::npos) << rows[5];
+
+        // Garbled answers alone: the table says so, with the cause; no clean answer, exit 1.
+        const Outcome alone = line.Host({"scan", "2", "2", "--timeout", "100"});
+        EXPECT_EQ(alone.status, 1) << alone.err;
+        EXPECT_NE(alone.out.find(std::string("garbled: ") + c.failure), std::string::npos) << alone.out;
+        EXPECT_NE(alone.out.find(c.cause), std::string::npos) << alone.out;
+        EXPECT_NE(alone.err.find("0 answered, 1 garbled"), std::string::npos) << alone.err;
+    }
+}
+
 }  // namespace
 }  // namespace mbrtu::e2e

@@ -154,7 +154,9 @@ TEST(CommandLine, AmbiguousPollOperandsAndProbesOffTheLineAreRefused)
         {{"poll", "40001", "1", "40101", "--port", noPort}, 3, "cannot open port"},
         {{"poll", "W:4:0", "40101", "--port", noPort}, 3, "cannot open port"},
         // A probe must go on the line.
-        {{"scan", "6", "8", "--probe", "W:Lamp:0", "--driver", driver}, 2, "--probe W:Lamp:0: the driver reads it without sending"},
+        {{"scan", "6", "8", "--probe", "W:Lamp:0", "--driver", driver},
+         2,
+         "--probe W:Lamp:0: the driver reads it without sending"},
         {{"scan", "--probe", "W:4:65535.3@2", "--driver", driver, "--port", noPort}, 3, "cannot open port"},
         {{"scan", "--probe", "W:VV:0", "--model", "Haiwell", "--driver", driver}, 2, "type name 'VV' is not known here"},
         {{"scan", "--probe", "W:4:0", "--driver", driver, "--port", noPort}, 3, "cannot open port"},
