@@ -184,6 +184,9 @@ TEST_F(Report, EveryCommandsRowsReadTheSameThroughEachParser)
         {{"scan", "1", "3", "--timeout", "50"},
          {"1|1|W:4:0@1|u16|" + Register(1, 0) + "|false|", "1|2|W:4:0@2|u16|" + Register(2, 0) + "|false|"}},
         {{"status", "1", "2"}, {"1|1|W:Lamp:0@1|bit|0|false|", "1|2|W:Lamp:0@2|bit|0|false|"}},
+        // Each "Lamp" value is the next station's bit, and its row says which.
+        {{"read", "W:Lamp:0@2", "3"},
+         {"1|2|W:Lamp:0@2|bit|0|false|", "1|3|W:Lamp:0@3|bit|0|false|", "1|4|W:Lamp:0@4|bit|0|false|"}},
     };
     for (const Case& c : cases) {
         for (const char* format : {"csv", "json", "jsonl"}) {
@@ -557,6 +560,8 @@ TEST_F(Report, ScanReportsGarbledStationsAfterCleanOnes)
         const Outcome o = line.Host({"scan", "1", "4", "--baud", "9600,19200", "--timeout", "100", "--format", "jsonl"});
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_NE(o.err.find("4 answered, 2 garbled"), std::string::npos) << o.err;
+        // With stderr not a terminal, no progress line: only the closing count.
+        EXPECT_EQ(o.err.find("scanning"), std::string::npos) << o.err;
         const std::vector<std::string> rows = Lines(o.out);
         ASSERT_EQ(rows.size(), 6u) << o.out;
         const char* order[] = {"\"station\": 1,", "\"station\": 3,", "\"station\": 1,",
