@@ -46,10 +46,19 @@ LiveView::LiveView()
 #if defined(_WIN32)
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    usable_ = GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    // A console that accepts the mode but does not keep it (some emulations)
+    // would print the control sequences as text: then the view is not used.
+    usable_ = GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+              GetConsoleMode(out, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 #else
     usable_ = true;
 #endif
+}
+
+std::string FitToWidth(const std::string& line, std::size_t width)
+{
+    if (line.size() <= width || width == 0) return line;
+    return line.substr(0, width - 1) + CutMark;
 }
 
 void ProgressLine::Show(const std::string& text)
@@ -77,7 +86,7 @@ void LiveView::Draw(const std::string& text)
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        out += "\r\033[K" + text.substr(start, std::min(end - start, width)) + "\n";
+        out += "\r\033[K" + FitToWidth(text.substr(start, end == std::string::npos ? end : end - start), width) + "\n";
         ++lines_;
         if (end == std::string::npos) break;
         start = end + 1;

@@ -9,6 +9,11 @@ namespace mbrtu::host {
 
 bool IsTerminal(std::FILE* stream);
 
+// A line cut to fit `width` columns, its last column then a mark that it was
+// cut (CutMark), so a value or a column that goes on is never shown as ended.
+inline constexpr char CutMark = '>';
+std::string FitToWidth(const std::string& line, std::size_t width);
+
 // Lines redrawn in place on standard output: the cursor goes back up over the
 // last drawing and each line is cleared as it is written again.
 // One line of progress on a terminal, written over itself: a shorter line
