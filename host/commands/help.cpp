@@ -84,11 +84,13 @@ const Command Commands[] = {
      RunParse},
     {"scan", "[FIRST [LAST]]", "find the stations that answer a one-register read",
      "Reads one register of each station from FIRST to LAST (default 1 to 247) and lists\n"
-     "the stations that answered, with a progress line while it runs. A station that\n"
-     "refuses with a Modbus exception is there too, and the exception is named. One\n"
+     "the stations that answered, with a progress line on a terminal. A station that\n"
+     "refuses with a Modbus exception is there too, and the exception is named; one whose\n"
+     "reply came back garbled (bad CRC, cut short: other line settings) is listed after\n"
+     "the clean answers as garbled, with the cause. Exit 1 when none answered cleanly. One\n"
      "attempt per station unless --retries is given; --timeout sets how long each may take.\n"
      "--probe REF reads another register (for a device whose map does not start at 0;\n"
-     "its @STATION is replaced). --baud and --parity take comma-separated lists: every\n"
+     "its @STATION is replaced; one whose read sends nothing, as Lamp, is refused). --baud and --parity take comma-separated lists: every\n"
      "pair is scanned in turn, and the table shows which settings found which stations.\n"
      "  mbrtu-host scan 1 20 --timeout 100\n"
      "  mbrtu-host scan 1 10 --probe W:4:1000\n"
