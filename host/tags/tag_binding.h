@@ -1,0 +1,31 @@
+// A tag list bound to the device: each tag's reference translated by the
+// driver and its type laid out, every refusal naming the line and column,
+// all before anything is sent.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "host/binding/families.h"
+#include "host/tags/tag_file.h"
+#include "host/values/values.h"
+#include "mbrtu/abi.h"
+
+namespace mbrtu::host {
+
+struct BoundTag {
+    const Tag* tag = nullptr;
+    RegAddress address{};
+    Layout layout;
+    std::size_t elements = 0;  // 16-bit elements of the tag's one value
+};
+
+using Translator = std::function<RegAddress(const Reference&)>;
+
+// The options give the station when a reference names none, and the byte
+// order of a tag's 32- or 64-bit value when its order is empty; a tag with
+// no type reads its reference's own kind whatever --type says.
+std::vector<BoundTag> BindTags(const TagList& list, const Options& options, const Translator& translate, Family family);
+
+}  // namespace mbrtu::host
