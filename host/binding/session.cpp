@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "access/chunk_limits.h"
+#include "host/binding/access_cuts.h"
 #include "host/commands/errors.h"
 #include "host/line/stop_request.h"
 #include "host/report/output.h"
@@ -176,7 +177,8 @@ DeviceSettings SettingsOf(const Options& options)
 }  // namespace
 
 Session::Session(const Options& options, Line line, bool quietNotes)
-    : options_(options), trace_(options.trace, stderr, options.traceFile)
+    : options_(options), trace_(options.trace, stderr, options.traceFile),
+      perRequest_(static_cast<std::size_t>(options.maxPerRequest))
 {
     if (line == Line::Open) {
         path_ = options.port;
@@ -235,11 +237,41 @@ bool Session::Reopen()
     return true;
 }
 
-bool Session::Access(bool write, const RegAddress& address, std::vector<uint16_t>& elements)
+void Session::LimitPerRequest(std::size_t most, std::size_t wholeValues)
+{
+    perRequest_ = most;
+    wholeValues_ = std::max<std::size_t>(wholeValues, 1);
+}
+
+bool Session::AccessOnce(bool write, const RegAddress& address, std::vector<uint16_t>& elements)
 {
     const bool ok = write ? device_->WriteInPlace(address, elements) : device_->Read(address, elements);
     SettleAccess(port_, ok);
     return ok;
+}
+
+bool Session::Access(bool write, const RegAddress& address, std::vector<uint16_t>& elements)
+{
+    cutDone_ = 0;
+    failedCut_.reset();
+    // The driver moves area D in pairs.
+    const std::size_t whole = address.area == AreaD ? std::max<std::size_t>(wholeValues_, 2) : wholeValues_;
+    const bool bitsInRegisters = write && address.kind == KindHoldingRegister && address.area != AreaX && address.bit != NoBit;
+    const std::vector<AccessCut> cuts = CutAccess(address, elements.size(), perRequest_, whole, bitsInRegisters);
+    if (cuts.size() == 1) return AccessOnce(write, address, elements);
+    for (const AccessCut& cut : cuts) {
+        const auto first = elements.begin() + static_cast<std::ptrdiff_t>(cut.first);
+        cutBuffer_.assign(first, first + static_cast<std::ptrdiff_t>(cut.count));
+        const std::size_t mark = trace_.Mark();
+        if (!AccessOnce(write, cut.address, cutBuffer_)) {
+            failedCut_ = cut.address;
+            failedCutMark_ = mark;
+            return false;
+        }
+        if (!write) std::copy(cutBuffer_.begin(), cutBuffer_.end(), first);
+        cutDone_ += cut.count;
+    }
+    return true;
 }
 
 bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements) { return Access(false, address, elements); }
@@ -301,8 +333,11 @@ std::string Session::FailureMessage(const char* verb, const Reference& reference
                "; the trace saw: " + Attempts(trace_, mark);
     // Every good exchange of a failed write is a request carried out in full.
     if (std::string(verb) == "write" && tally.good > 0 && elements > 0) {
-        if (const auto written = ElementsWritten(device_->family(), address, static_cast<long>(tally.good))) {
-            const long done = std::min<long>(*written, static_cast<long>(elements));
+        // An access cut into calls: the calls done, and what the failing one carried out.
+        const RegAddress& failing = failedCut_ ? *failedCut_ : address;
+        const long good = failedCut_ ? trace_.Since(failedCutMark_).good : tally.good;
+        if (const auto written = ElementsWritten(device_->family(), failing, good)) {
+            const long done = std::min<long>(static_cast<long>(cutDone_) + *written, static_cast<long>(elements));
             lastFailure_.elementsDone = done;
             message += "; " + std::to_string(done) + " of " + std::to_string(elements) +
                        " elements were written before the failing request";

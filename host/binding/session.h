@@ -63,6 +63,11 @@ public:
     // port that records and answers nothing (see DryRun).
     DryRunResult DryRun(const Reference& reference, std::size_t elements) const;
 
+    // The accesses that follow go out in driver calls of at most `most`
+    // elements (0: whole, the driver cutting them into its own chunks);
+    // wholeValues elements go together in one call.
+    void LimitPerRequest(std::size_t most, std::size_t wholeValues);
+
     // Slot 3 with nothing but the result, for probes (scan, status).
     bool Probe(const RegAddress& address, std::vector<uint16_t>& elements);
 
@@ -82,6 +87,7 @@ public:
 
 private:
     bool Access(bool write, const RegAddress& address, std::vector<uint16_t>& elements);
+    bool AccessOnce(bool write, const RegAddress& address, std::vector<uint16_t>& elements);
     void Fail(const std::string& message, std::size_t mark);
     void OpenLine(bool quietNotes);
 
@@ -97,6 +103,14 @@ private:
     FailureCause lastFailure_;
     bool portGone_ = false;
     std::vector<uint16_t> writeCopy_;
+    std::size_t perRequest_ = 0;
+    std::size_t wholeValues_ = 1;
+    // Of an access cut into calls: the elements of the calls done, and the
+    // failing call's address and first trace entry.
+    std::size_t cutDone_ = 0;
+    std::optional<RegAddress> failedCut_;
+    std::size_t failedCutMark_ = 0;
+    std::vector<uint16_t> cutBuffer_;
 };
 
 }  // namespace mbrtu::host

@@ -240,6 +240,20 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--quiet") {
             flag();
             o.quiet = true;
+        } else if (name == "--max-per-request") {
+            o.maxPerRequest = static_cast<int>(ParseInteger(name, value(), 1, 65536));
+        } else if (name == "--tags") {
+            o.tags = value();
+            if (o.tags.empty()) FailBadInput("--tags needs a file");
+        } else if (name == "--wide") {
+            flag();
+            o.wide = true;
+        } else if (name == "--output") {
+            o.outputFile = value();
+            if (o.outputFile.empty()) FailBadInput("--output needs a file");
+        } else if (name == "--report") {
+            o.reportFile = value();
+            if (o.reportFile.empty()) FailBadInput("--report needs a file");
         } else {
             FailBadInput("unknown option " + name + " (mbrtu-host --help lists them)");
         }
@@ -266,7 +280,25 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
     if (invocation.command != "scan" && (!o.scanBauds.empty() || !o.scanParities.empty())) {
         FailBadInput("lists of --baud or --parity values are for scan; give one value");
     }
-    if (!invocation.command.empty() && FindCommand(invocation.command) == nullptr) {
+    const std::string& command = invocation.command;
+    if (!o.tags.empty() && command != "read" && command != "poll" && command != "check") {
+        FailBadInput("--tags gives the tags to read, poll and check");
+    }
+    // A file of rows is CSV unless the format says otherwise.
+    const bool csvRows = o.format == OutputFormat::Csv || (o.format == OutputFormat::Table && !o.outputFile.empty());
+    if (o.wide && (command != "poll" || !csvRows)) {
+        FailBadInput("--wide is for poll --format csv: one row per round, a column per tag");
+    }
+    if (!o.outputFile.empty() && command != "read" && command != "poll" && command != "check") {
+        FailBadInput("--output appends the rows of read, poll and check to a file");
+    }
+    if (!o.outputFile.empty() && o.format == OutputFormat::Json) {
+        FailBadInput("--output appends rows, which a JSON array cannot take: use --format jsonl or csv");
+    }
+    if (!o.reportFile.empty() && command != "poll" && command != "check") {
+        FailBadInput("--report writes the page of a poll or a check");
+    }
+    if (!command.empty() && FindCommand(command) == nullptr) {
         FailBadInput("unknown command '" + invocation.command + "' (mbrtu-host --help lists them)");
     }
     return invocation;

@@ -71,6 +71,15 @@ struct Options {
     bool quiet = false;  // poll: no line per round, only the closing count
     // Trace file: every frame as one JSON object a line.
     std::string traceFile;  // empty: none
+    // At most this many elements a driver call, for devices that answer
+    // fewer registers a request than Modbus allows (0: the driver's chunks).
+    int maxPerRequest = 0;
+
+    // Tag lists and what a poll or a check leaves behind.
+    std::string tags;        // --tags FILE
+    bool wide = false;       // poll --format csv: one row per round, a column per tag
+    std::string outputFile;  // --output FILE: rows appended there
+    std::string reportFile;  // --report FILE.html
 
     // scan: the probe reference and the line settings to sweep
     // (--probe REF, --baud and --parity given as comma-separated lists).
