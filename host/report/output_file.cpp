@@ -44,7 +44,7 @@ OutputFile::~OutputFile()
 
 void OutputFile::Flush()
 {
-    errno = 0;
+    // A row's write may have failed before this flush: its errno says why.
     if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
         const int error = errno;
         std::clearerr(file_);
