@@ -17,6 +17,8 @@ namespace mbrtu::host {
 
 namespace {
 
+constexpr long MaxValues = 65536;
+
 // Every tag read in turn; the first that fails ends the command, as a read of one reference does.
 int ReadTags(const Invocation& invocation)
 {
@@ -58,9 +60,11 @@ int RunRead(const Invocation& invocation)
     if (!invocation.options.tags.empty()) return ReadTags(invocation);
     ExpectOperands(invocation, 1, 2);
     const Options& o = invocation.options;
-    std::vector<ReadItem> items = ItemsFromOperands(invocation.arguments, o, "read", true);
-    if (items.size() != 1) FailBadInput("COUNT '" + invocation.arguments[1] + "' is not a number");
+    std::vector<ReadItem> items = ItemsFromOperands({invocation.arguments[0]}, o, "read", false);
     ReadItem& item = items.front();
+    if (invocation.arguments.size() > 1) {
+        item.values = static_cast<std::size_t>(ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues));
+    }
     const Reference& reference = item.reference;
     const Options options = WithValueSpec(o, item.spec);
 

@@ -3,9 +3,9 @@
 // how --max-per-request cuts an access.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,6 +27,26 @@ std::size_t Count(const std::string& text, const std::string& what)
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
+
+// A folder of its own under the system's temporary folder, removed with what is in it.
+class Folder {
+public:
+    Folder()
+    {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        path_ = std::filesystem::temp_directory_path() / ("mbrtu-page-" + std::to_string(stamp));
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 ReportTag NumericTag(const std::string& name, std::initializer_list<std::optional<double>> values)
 {
@@ -109,9 +129,8 @@ TEST(HtmlReport, AChartKeepsTheLatestRounds)
 
 TEST(HtmlReport, WrittenWholeOverTheOldPage)
 {
-    char folder[] = "/tmp/mbrtu-page-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/report.html";
+    const Folder folder;
+    const std::string path = folder.File("report.html");
     ReportPage page;
     page.title = "first";
     WriteReport(path, page);
@@ -120,10 +139,8 @@ TEST(HtmlReport, WrittenWholeOverTheOldPage)
     std::stringstream text;
     text << std::ifstream(path).rdbuf();
     EXPECT_NE(text.str().find("<title>second</title>"), std::string::npos);
-    EXPECT_NE(access((path + ".part").c_str(), F_OK), 0);
-    unlink(path.c_str());
-    EXPECT_THROW(WriteReport(std::string(folder) + "/no/such/folder.html", page), HostError);
-    rmdir(folder);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_THROW(WriteReport(folder.File("no/such/folder.html"), page), HostError);
 }
 
 TEST(SpreadsheetText, FormulasOpenAsTextNumbersStayNumbers)
@@ -144,16 +161,17 @@ TEST(SpreadsheetText, FormulasOpenAsTextNumbersStayNumbers)
     };
     for (const Case& c : cases) EXPECT_EQ(SpreadsheetSafe(c.text), c.written) << c.text;
 
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
     Table table;
     table.columns = {"=name", "value", "text"};
     table.rows = {{Cell{"-1"}, Cell{"-1", true}, Cell{"=1+1"}}};
     PrintTable(out, OutputFormat::Csv, table);
+    std::rewind(out);
+    char written[128] = {};
+    const std::size_t size = std::fread(written, 1, sizeof written - 1, out);
     std::fclose(out);
-    EXPECT_EQ(std::string(buffer, size), "'=name,value,text\n'-1,-1,'=1+1\n");
-    free(buffer);
+    EXPECT_EQ(std::string(written, size), "'=name,value,text\n'-1,-1,'=1+1\n");
 }
 
 TEST(WideRows, OneRowPerRoundFailuresNamed)
@@ -172,9 +190,8 @@ TEST(WideRows, OneRowPerRoundFailuresNamed)
 
 TEST(OutputFile, HeaderOnlyWhenNewAndWriteErrorsReported)
 {
-    char folder[] = "/tmp/mbrtu-out-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/rows.csv";
+    const Folder folder;
+    const std::string path = folder.File("rows.csv");
     {
         OutputFile file(path);
         EXPECT_TRUE(file.Fresh());
@@ -186,10 +203,9 @@ TEST(OutputFile, HeaderOnlyWhenNewAndWriteErrorsReported)
         EXPECT_FALSE(file.Fresh());
         EXPECT_EQ(file.FirstLine(), "time,round");
     }
-    unlink(path.c_str());
-    rmdir(folder);
-    EXPECT_THROW(OutputFile(std::string(folder) + "/gone/rows.csv"), HostError);
-    if (access("/dev/full", W_OK) == 0) {
+    EXPECT_THROW(OutputFile(folder.File("gone/rows.csv")), HostError);
+#if !defined(_WIN32)
+    if (std::filesystem::exists("/dev/full")) {
         OutputFile full("/dev/full");
         std::fputs("a row\n", full.stream());
         try {
@@ -199,6 +215,7 @@ TEST(OutputFile, HeaderOnlyWhenNewAndWriteErrorsReported)
             EXPECT_NE(std::string(e.what()).find("could not be written"), std::string::npos) << e.what();
         }
     }
+#endif
 }
 
 TEST(AccessCuts, CallsOfAtMostNElementsStartingWhereTheLastEnded)
