@@ -105,6 +105,7 @@ int RunPoll(const Invocation& invocation)
         sink.emplace(o, o.wide ? WideColumns(columnNames) : list ? TagRowColumns(bitColumn) : ValueRowColumns(bitColumn));
     }
     const bool rowsOnStdout = sink && sink->Rows() && !sink->ToFile();
+    const bool keepValues = !o.reportFile.empty() || o.wide;
 
     // The report's tags, one per column.
     ReportPage page;
@@ -181,28 +182,25 @@ int RunPoll(const Invocation& invocation)
                 }
             }
             anyFailed = anyFailed || moment.failure.has_value();
-            const std::vector<std::string> values = moment.failure ? std::vector<std::string>() : ShownValues(p);
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                if (columns[c].item != k) continue;
-                ReportTag& t = page.tags[c];
-                ++t.reads;
-                t.lastFailed = moment.failure.has_value();
-                if (moment.failure) {
-                    ++t.failed;
-                    t.lastFailure = *moment.failure;
-                    t.lastCause = session.PortGone() || t.lastFailure.starts_with("skipped") ? failureText
-                                                                                             : session.LastFailure().cause;
-                    t.AddRound(std::nullopt);
-                    continue;
-                }
-                t.lastValue = values[columns[c].value];
-                if (t.numeric) {
-                    const std::vector<uint16_t> one(
-                        p.elements.begin() + static_cast<std::ptrdiff_t>(columns[c].value * p.layout.elementsPerValue),
-                        p.elements.begin() + static_cast<std::ptrdiff_t>((columns[c].value + 1) * p.layout.elementsPerValue));
-                    ReadItem single = p;
-                    single.elements = one;
-                    t.AddRound(ChartValue(single));
+            // The page and the wide rows keep each value; --quiet alone keeps nothing.
+            if (keepValues) {
+                const std::vector<std::string> values = moment.failure ? std::vector<std::string>() : ShownValues(p);
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    if (columns[c].item != k) continue;
+                    ReportTag& t = page.tags[c];
+                    ++t.reads;
+                    t.lastFailed = moment.failure.has_value();
+                    if (moment.failure) {
+                        ++t.failed;
+                        t.lastFailure = *moment.failure;
+                        t.lastCause = session.PortGone() || moment.failure->starts_with("skipped")
+                                          ? failureText
+                                          : session.LastFailure().cause;
+                        t.AddRound(std::nullopt);
+                        continue;
+                    }
+                    t.lastValue = values[columns[c].value];
+                    if (t.numeric) t.AddRound(ChartValue(p, columns[c].value));
                 }
             }
             if (sink && !o.wide) {

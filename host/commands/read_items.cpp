@@ -133,9 +133,11 @@ std::string ShownWithUnit(const ReadItem& item)
 
 bool Chartable(const ReadItem& item) { return item.layout.shape == Shape::Bits || item.layout.type != ValueType::Str; }
 
-std::optional<double> ChartValue(const ReadItem& item)
+std::optional<double> ChartValue(const ReadItem& item, std::size_t k)
 {
-    const std::vector<TypedValue> values = DecodeValues(item.layout, item.elements);
+    const auto n = static_cast<std::size_t>(item.layout.elementsPerValue);
+    if ((k + 1) * n > item.elements.size()) return std::nullopt;
+    const std::vector<TypedValue> values = DecodeValues(item.layout, std::span(item.elements).subspan(k * n, n));
     if (values.empty()) return std::nullopt;
     double number = 0;
     if (const auto* u = std::get_if<uint64_t>(&values.front())) {

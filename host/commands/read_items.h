@@ -54,8 +54,8 @@ std::vector<std::string> ShownValues(const ReadItem& item);
 Cell ShownCell(const ReadItem& item, const std::string& text);
 // The same with its unit, for people.
 std::string ShownWithUnit(const ReadItem& item);
-// The first value as a number for a chart, when it is one.
-std::optional<double> ChartValue(const ReadItem& item);
+// Value number k of the last read as a number for a chart, when it is one.
+std::optional<double> ChartValue(const ReadItem& item, std::size_t k = 0);
 // Whether the item's values can be charted.
 bool Chartable(const ReadItem& item);
 
