@@ -27,7 +27,7 @@ const Command Commands[] = {
      "--tags FILE reads every tag of a list (see check), and stops at the first that fails.\n"
      "  mbrtu-host read W:4:300@7/f32/CDAB\n",
      RunRead},
-    {"write", "REF VALUE...", "write values at a register reference",
+    {"write", "REF[/TYPE[/ORDER]] VALUE...", "write values at a register reference",
      "Writes the values in the order given. Values are read as the --type says (0x..\n"
      "for hexadecimal); bits (area X, Lamp, or a word-area reference with .BIT) are 0 or 1.\n"
      "A word-area reference with .BIT writes single bits from that bit on: the driver reads\n"
@@ -37,6 +37,7 @@ const Command Commands[] = {
      "  mbrtu-host write W:4:100 1 2 3\n"
      "  mbrtu-host write W:4BIT:10.3 1\n"
      "  mbrtu-host write W:4:300 123456.0 --type f32 --order BADC\n"
+     "  mbrtu-host write W:4:300/f32/BADC 123456.0\n"
      "  mbrtu-host write W:4:400 \"PUMP 3\" --type str:8\n"
      "Station 0 (@0 or --station 0) is the broadcast address: every station carries the\n"
      "write out and none answers, so success means only that the frame went out. A write\n"

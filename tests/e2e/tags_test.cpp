@@ -314,7 +314,8 @@ TEST_F(Tags, NoRequestLongerThanMaxPerRequest)
     const std::string trace = scratch_.File("trace.jsonl");
     std::vector<std::string> write{"write", "W:4:1000@1"};
     for (int k = 0; k < 100; ++k) write.push_back(std::to_string(k * 3));
-    write.insert(write.end(), {"--max-per-request", "32", "--trace-file", trace});
+    const std::string writeTrace = scratch_.File("write.jsonl");
+    write.insert(write.end(), {"--max-per-request", "32", "--trace-file", writeTrace});
     const Outcome w = line.Host(write);
     ASSERT_EQ(w.status, 0) << w.err;
     const Outcome r = line.Host({"read", "W:4:1000@1", "300", "--max-per-request", "32", "--format", "csv"});
@@ -342,6 +343,14 @@ for line in open(sys.argv[1]):
     ASSERT_EQ(sent.size(), 10u) << q.out;  // the read: nine of 32 and one of 12
     for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(sent[k], "3 32");
     EXPECT_EQ(sent[9], "3 12");
+    const Outcome writes = test::Run({Python, "-c", quantities, writeTrace}, TimeLimitMs);
+    EXPECT_EQ(Lines(writes.out), (std::vector<std::string>{"16 32", "16 32", "16 32", "16 4"})) << writes.err;
+
+    // A typed reference on write too; an f64 keeps its four registers in one call.
+    const Outcome typed = line.Host({"write", "W:4:2000@1/f64/DCBA", "1.5", "-2.25", "--max-per-request", "6"});
+    EXPECT_EQ(typed.status, 0) << typed.err;
+    const Outcome back = line.Host({"read", "W:4:2000@1", "2", "--type", "f64", "--order", "DCBA"});
+    EXPECT_NE(back.out.find("W:4:2000@1  1.5\nW:4:2004@1  -2.25"), std::string::npos) << back.out;
 }
 
 }  // namespace
