@@ -39,7 +39,14 @@ int ReadTags(const Invocation& invocation)
     for (ReadItem& item : items) {
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);
-        session.Read(item.reference, item.address, item.elements);
+        try {
+            session.Read(item.reference, item.address, item.elements);
+        } catch (const HostError& e) {
+            // What was read before the failure is shown, and the failure names its tag.
+            sink.Finish();
+            if (table && !shown.rows.empty()) PrintTable(stdout, OutputFormat::Table, shown);
+            throw HostError(e.status(), "tag '" + item.name + "': " + e.what());
+        }
         if (sink.Rows()) {
             for (auto& row : TagRows(item, item.address.station, moment)) sink.Row(row);
         }
