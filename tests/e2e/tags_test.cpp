@@ -286,11 +286,16 @@ TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
         test::ChildProcess poll;
         // The first line on stdout is the first round's.
         ASSERT_TRUE(poll.Start(line.Arguments({"poll", "--tags", tags, "--wide", "--output", out, "--interval", "20"})));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Killed once three more rounds are in the file, whatever the pace.
+        const std::size_t before = Lines(ReadFile(out)).size();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Lines(ReadFile(out)).size() < before + 3 + (run == 0 ? 1 : 0) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         poll.Stop(SIGKILL);
     }
     const auto rows = CsvRows(out, "round,first,second,failed");
-    ASSERT_GT(rows.size(), 4u);
+    ASSERT_GE(rows.size(), 7u);
     EXPECT_EQ(rows.front(), "time|round|first|second|failed");
     // Two runs, one header: each run's rounds count from 1, every row whole.
     int restarts = 0;
