@@ -284,6 +284,11 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
     if (!o.tags.empty() && command != "read" && command != "poll" && command != "check") {
         FailBadInput("--tags gives the tags to read, poll and check");
     }
+    if (!o.tags.empty() && o.type != ValueType::Default) {
+        FailBadInput("--type does not apply to a tag list: each tag's type is in its type column (empty: the "
+                     "reference's own kind)");
+    }
+    if (!o.tags.empty() && o.allOrders) FailBadInput("--all-orders reads one reference in every order, not a tag list");
     // A file of rows is CSV unless the format says otherwise.
     const bool csvRows = o.format == OutputFormat::Csv || (o.format == OutputFormat::Table && !o.outputFile.empty());
     if (o.wide && (command != "poll" || !csvRows)) {

@@ -25,7 +25,7 @@ using Translator = std::function<RegAddress(const Reference&)>;
 
 // The options give the station when a reference names none, and the byte
 // order of a tag's 32- or 64-bit value when its order is empty; a tag with
-// no type reads its reference's own kind whatever --type says.
+// no type reads its reference's own kind.
 std::vector<BoundTag> BindTags(const TagList& list, const Options& options, const Translator& translate, Family family);
 
 }  // namespace mbrtu::host

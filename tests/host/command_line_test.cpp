@@ -45,6 +45,7 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
         {{"read", "W:4:0", "--report", "r.html"}, 2, "--report writes the page of a poll or a check"},
         {{"read", "W:4:0", "--max-per-request", "0"}, 2, "--max-per-request 0 is out of range (1 to 65536)"},
         {{"check"}, 2, "check reads the tags of a list"},
+        {{"check", "--tags", "t.csv", "--type", "f32"}, 2, "--type does not apply to a tag list"},
         {{"parse", "W:4:1", "2", "3"}, 2, "too many arguments"},
         {{"read", "W:4:0", "--baud"}, 2, "--baud needs a value"},
         {{"read", "W:4:0", "--baud", "fast"}, 2, "--baud wants a number, not 'fast'"},

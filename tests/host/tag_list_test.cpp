@@ -167,7 +167,6 @@ TEST_F(BoundTags, EachTagGetsItsOwnLayout)
 {
     Options options;
     options.order = ByteOrder::BADC;  // for the tags that name no order and read 32 bits
-    options.type = ValueType::F64;    // a tag without a type is not read as one
     const TagList list = ParseTagList("name,reference,type,order\n"
                                       "word,W:4:0@7,,\n"
                                       "signed,W:4:1@7,i16,\n"
