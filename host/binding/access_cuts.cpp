@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 namespace {

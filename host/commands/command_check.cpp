@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <set>
 
+#include "host/binding/failure.h"
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/commands/read_items.h"
 #include "host/commands/row_sink.h"
 #include "host/line/stop_request.h"
@@ -78,7 +79,7 @@ int RunCheck(const Invocation& invocation)
             if (failure) {
                 c.failed = true;
                 c.failure = session.PortGone() ? "port gone" : ReadFailureClass(exchanges);
-                c.cause = session.LastFailure().cause.empty() ? *failure : session.LastFailure().cause;
+                c.cause = CauseLine(session.LastFailure()).empty() ? *failure : CauseLine(session.LastFailure());
                 if (AllSilent(exchanges)) silent.insert(station);
             } else {
                 c.shown = ShownWithUnit(item);

@@ -6,10 +6,11 @@
 #include <set>
 #include <thread>
 
+#include "host/binding/failure.h"
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/commands/read_items.h"
 #include "host/commands/row_sink.h"
 #include "host/report/html_report.h"
@@ -195,7 +196,7 @@ int RunPoll(const Invocation& invocation)
                         t.lastFailure = *moment.failure;
                         t.lastCause = session.PortGone() || moment.failure->starts_with("skipped")
                                           ? failureText
-                                          : session.LastFailure().cause;
+                                          : CauseLine(session.LastFailure());
                         t.AddRound(std::nullopt);
                         continue;
                     }

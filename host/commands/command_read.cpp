@@ -5,13 +5,13 @@
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/commands/read_items.h"
 #include "host/commands/row_sink.h"
 #include "host/line/stop_request.h"
+#include "host/report/all_orders.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
-#include "host/values/all_orders.h"
 
 namespace mbrtu::host {
 
@@ -73,7 +73,7 @@ int RunRead(const Invocation& invocation)
         item.values = static_cast<std::size_t>(ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues));
     }
     const Reference& reference = item.reference;
-    const Options options = WithValueSpec(o, item.spec);
+    const LayoutChoices choices = WithValueSpec(o, item.spec);
 
     Session session(o, Session::Line::Open);
     BindItems(items, session, o, nullptr);
@@ -85,26 +85,19 @@ int RunRead(const Invocation& invocation)
     session.Read(reference, item.address, elements);
     ReleaseStopSignals();
     if (o.allOrders) {
-        PrintTable(stdout, o.format, AllOrdersTable(layout, reference, elements, options.type != ValueType::Default));
+        PrintTable(stdout, o.format, AllOrdersTable(layout, reference, elements, choices.type != ValueType::Default));
         return 0;
     }
+    const auto rows = ReadRows(layout, reference, item.address.station, item.values, elements, moment);
     if (!o.outputFile.empty()) {
         RowSink sink(o, ValueRowColumns(layout.bitColumn));
-        for (const auto& row : ReadRows(layout, reference, item.address.station, item.values, elements, moment)) sink.Row(row);
+        for (const auto& row : rows) sink.Row(row);
         sink.EndRound();
         sink.Finish();
-        PrintTable(stdout, OutputFormat::Table, ValueTable(layout, reference, elements));
+        WriteValueRows(stdout, OutputFormat::Table, rows, reference, layout.bitColumn);
         return 0;
     }
-    const OutputFormat format = o.format;
-    if (format == OutputFormat::Table) {
-        PrintTable(stdout, format, ValueTable(layout, reference, elements));
-        return 0;
-    }
-    Table table;
-    table.columns = ValueRowColumns(layout.bitColumn);
-    table.rows = ReadRows(layout, reference, item.address.station, item.values, elements, moment);
-    PrintTable(stdout, format, table);
+    WriteValueRows(stdout, o.format, rows, reference, layout.bitColumn);
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "host/commands/command_support.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/report/value_rows.h"
 #include "host/tags/tag_binding.h"
 
@@ -86,7 +86,7 @@ void BindItems(std::vector<ReadItem>& items, Session& session, const Options& op
     const Family family = session.device().family();
     if (list != nullptr) {
         const std::vector<BoundTag> bound = BindTags(
-            *list, options, [&session](const Reference& r) { return session.Translate(r); }, family);
+            *list, options, options.station, [&session](const Reference& r) { return session.Translate(r); }, family);
         for (std::size_t k = 0; k < items.size(); ++k) {
             items[k].address = bound[k].address;
             items[k].layout = bound[k].layout;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/binding/session.h"
+#include "host/commands/options.h"
 #include "host/report/output.h"
 #include "host/tags/tag_file.h"
 #include "host/values/value_notation.h"

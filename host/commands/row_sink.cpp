@@ -1,6 +1,6 @@
 #include "host/commands/row_sink.h"
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 

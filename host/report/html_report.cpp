@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 #ifdef _WIN32
 #include <windows.h>

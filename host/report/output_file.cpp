@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 namespace {

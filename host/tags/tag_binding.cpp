@@ -1,6 +1,6 @@
 #include "host/tags/tag_binding.h"
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 namespace {
@@ -9,7 +9,8 @@ bool SingleBits(const RegAddress& a) { return a.area == AreaX || a.kind == KindS
 
 }  // namespace
 
-std::vector<BoundTag> BindTags(const TagList& list, const Options& options, const Translator& translate, Family family)
+std::vector<BoundTag> BindTags(const TagList& list, const LayoutChoices& options, int defaultStation,
+                               const Translator& translate, Family family)
 {
     std::vector<BoundTag> bound;
     for (const Tag& tag : list.tags) {
@@ -17,7 +18,7 @@ std::vector<BoundTag> BindTags(const TagList& list, const Options& options, cons
             FailBadInput(PlaceText(list.path, place, column) + why);
         };
         const Reference& r = tag.reference;
-        const int station = r.station ? *r.station : options.station;
+        const int station = r.station ? *r.station : defaultStation;
         if (station == BroadcastStation) {
             refuse(tag.referencePlace, "reference",
                    "station 0 is the broadcast address, which no station answers: a tag is read from a station 1 to 254");
@@ -34,7 +35,7 @@ std::vector<BoundTag> BindTags(const TagList& list, const Options& options, cons
                    "'" + r.text + "' reads single bits, which carry no type " + TypeName(tag.spec.type) +
                        " (leave the type empty)");
         }
-        Options o = options;
+        LayoutChoices o = options;
         o.type = tag.spec.type;
         o.stringRegisters = tag.spec.stringRegisters;
         o.allOrders = false;
@@ -44,7 +45,7 @@ std::vector<BoundTag> BindTags(const TagList& list, const Options& options, cons
             // The command's order is for the tags that read 32 or 64 bits; try
             // without it first where the tag names none.
             if (!tag.spec.order && o.order) {
-                Options plain = o;
+                LayoutChoices plain = o;
                 plain.order.reset();
                 const Layout layout = ChooseLayout(plain, r, b.address, family, false);
                 if (layout.shape != Shape::Wide || layout.type == ValueType::Str) o = plain;

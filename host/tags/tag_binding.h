@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/binding/families.h"
+#include "host/base/families.h"
 #include "host/tags/tag_file.h"
 #include "host/values/values.h"
 #include "mbrtu/abi.h"
@@ -23,9 +23,10 @@ struct BoundTag {
 
 using Translator = std::function<RegAddress(const Reference&)>;
 
-// The options give the station when a reference names none, and the byte
-// order of a tag's 32- or 64-bit value when its order is empty; a tag with
-// no type reads its reference's own kind.
-std::vector<BoundTag> BindTags(const TagList& list, const Options& options, const Translator& translate, Family family);
+// The station is the one a reference without @STATION reads; the choices give
+// the byte order of a tag's 32- or 64-bit value when its order is empty; a
+// tag with no type reads its reference's own kind.
+std::vector<BoundTag> BindTags(const TagList& list, const LayoutChoices& choices, int station, const Translator& translate,
+                               Family family);
 
 }  // namespace mbrtu::host

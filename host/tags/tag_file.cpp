@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/values/byte_order.h"
 #include "host/values/values.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/values/value_notation.h"
 
 namespace mbrtu::host {

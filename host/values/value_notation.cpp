@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/values/byte_order.h"
 
 namespace mbrtu::host {
@@ -89,9 +89,9 @@ TypedReference SplitTypedReference(std::string_view text)
     return typed;
 }
 
-Options WithValueSpec(const Options& options, const ValueSpec& spec)
+LayoutChoices WithValueSpec(const LayoutChoices& choices, const ValueSpec& spec)
 {
-    Options o = options;
+    LayoutChoices o = choices;
     if (spec.type != ValueType::Default) {
         o.type = spec.type;
         o.stringRegisters = spec.stringRegisters;

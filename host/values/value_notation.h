@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/commands/options.h"
+#include "host/values/layout_choices.h"
 
 namespace mbrtu::host {
 
@@ -39,9 +39,9 @@ struct TypedReference {
 // HostError (BadInput) naming the part that is no type or order.
 TypedReference SplitTypedReference(std::string_view text);
 
-// The options a reference's values are laid out with: its own type and
+// The choices a reference's values are laid out with: its own type and
 // order where it names them, the command's otherwise; the command's order
 // only reaches values of 32 or 64 bits.
-Options WithValueSpec(const Options& options, const ValueSpec& spec);
+LayoutChoices WithValueSpec(const LayoutChoices& choices, const ValueSpec& spec);
 
 }  // namespace mbrtu::host

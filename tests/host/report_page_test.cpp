@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/binding/access_cuts.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/report/html_report.h"
 #include "host/report/output.h"
 #include "host/report/output_file.h"

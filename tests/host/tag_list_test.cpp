@@ -5,7 +5,8 @@
 #include <string>
 
 #include "host/binding/session.h"
-#include "host/commands/errors.h"
+#include "host/commands/options.h"
+#include "host/base/errors.h"
 #include "host/tags/tag_binding.h"
 #include "host/tags/tag_file.h"
 #include "host/values/value_notation.h"
@@ -148,7 +149,8 @@ protected:
         options.driver = DriverPath();
         session_ = std::make_unique<Session>(options, Session::Line::None);
         return BindTags(
-            list, options, [this](const Reference& r) { return session_->Translate(r); }, session_->device().family());
+            list, options, options.station, [this](const Reference& r) { return session_->Translate(r); },
+            session_->device().family());
     }
     std::string Refusal(const std::string& text, Options options = {})
     {
