@@ -138,21 +138,6 @@ run read W:4:0@3 --retries 2
 run status 1 3
 run scan 1 4
 
-# A serial device server: RTU frames over TCP, here a second simulator on loopback.
-say "Over TCP to a serial device server (here mbrtu-sim --tcp on loopback)"
-# It takes the place of the pseudo-terminal's simulator, whose part is done,
-# and stops by itself after 30 s, should the demo be interrupted here.
-if sim_start "$sim" "$work/tcp" --tcp 127.0.0.1:0 --stations 1 --seconds 30 2>/dev/null; then
-  tcp_port=$sim_port
-  echo "\$ mbrtu-host read W:4:100 3 --port $tcp_port"
-  "$host" read W:4:100 3 --port "$tcp_port" --timeout 200 --trace 2>&1
-  tcp_status=$?
-  [ "$tcp_status" -eq 0 ] || echo "(exit status $tcp_status)"
-else
-  echo "(the TCP simulator did not start: $(cat "$work/tcp/sim.err"))"
-fi
-sim_stop
-
 say "A panel's tag list checked in one go: which tags answer, and with what"
 "$host" write W:4:300@2 0x2000 0x47F1 --port "$port" --timeout 200 >/dev/null 2>&1  # 123456.0 as f32, CDAB
 cat >"$work/panel.csv" <<'TAGS'
@@ -169,8 +154,23 @@ cat "$work/panel.csv"
 show check --tags panel.csv --retries 1 --report "$report"
 "$host" check --tags "$work/panel.csv" --retries 1 --report "$report" --port "$port" --timeout 200 2>&1
 status=$?
-echo "(exit status $status: station 3 does not answer)"
+if [ "$status" -eq 1 ]; then echo "(exit status 1: station 3 does not answer)"; else echo "(exit status $status)"; fi
 echo "The report, one self-contained page with the values, the statistics and a chart per tag: $report"
+
+# A serial device server: RTU frames over TCP, here a second simulator on loopback.
+say "Over TCP to a serial device server (here mbrtu-sim --tcp on loopback)"
+# It takes the place of the pseudo-terminal's simulator, whose part is done,
+# and stops by itself after 30 s, should the demo be interrupted here.
+if sim_start "$sim" "$work/tcp" --tcp 127.0.0.1:0 --stations 1 --seconds 30 2>/dev/null; then
+  tcp_port=$sim_port
+  echo "\$ mbrtu-host read W:4:100 3 --port $tcp_port"
+  "$host" read W:4:100 3 --port "$tcp_port" --timeout 200 --trace 2>&1
+  tcp_status=$?
+  [ "$tcp_status" -eq 0 ] || echo "(exit status $tcp_status)"
+else
+  echo "(the TCP simulator did not start: $(cat "$work/tcp/sim.err"))"
+fi
+sim_stop
 
 echo
 echo "Done: stations 1 and 2 answered; station 3 did not, and its status bit said so."
