@@ -57,6 +57,13 @@ int RunCheck(const Invocation& invocation)
     }
     PollStatistics statistics(names, stations);
 
+    // The page's path is tried before the first tag is read.
+    if (!o.reportFile.empty()) {
+        ReportPage first;
+        first.title = "mbrtu-host check " + list.path;
+        first.summary = "checking " + std::to_string(items.size()) + " tags";
+        WriteReport(o.reportFile, first);
+    }
     CatchStopSignals();
     std::vector<Checked> checked(items.size());
     std::set<unsigned> silent;  // a station that gave no byte is asked once in the cycle

@@ -147,6 +147,8 @@ int RunPoll(const Invocation& invocation)
         lastReport = std::chrono::steady_clock::now();
     };
 
+    // The page is there from the start: a path that cannot take it is found before the first round.
+    if (!o.reportFile.empty()) writePage(true);
     while (!StopRequested() && (o.times == 0 || rounds < o.times)) {
         const auto roundStart = std::chrono::steady_clock::now();
         const auto roundTime = WallNow();
@@ -258,7 +260,15 @@ int RunPoll(const Invocation& invocation)
                 break;
             }
         }
-        if (!o.reportFile.empty() && std::chrono::steady_clock::now() - lastReport >= ReportEvery) writePage(true);
+        if (!o.reportFile.empty() && std::chrono::steady_clock::now() - lastReport >= ReportEvery) {
+            // A page that cannot be written ends the poll as a row would.
+            try {
+                writePage(true);
+            } catch (const HostError& e) {
+                sinkError = e;
+                break;
+            }
+        }
         WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
     }
     if (sink && !sinkError) {
@@ -268,7 +278,13 @@ int RunPoll(const Invocation& invocation)
             sinkError = e;
         }
     }
-    if (!o.reportFile.empty()) writePage(false);
+    if (!o.reportFile.empty() && !sinkError) {
+        try {
+            writePage(false);
+        } catch (const HostError& e) {
+            sinkError = e;
+        }
+    }
 
     const ReadCounts total = statistics.Total();
     std::fprintf(stderr, "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent\n",

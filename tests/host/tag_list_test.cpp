@@ -90,6 +90,11 @@ TEST(TagList, RefusalsNameTheLineAndColumn)
         EXPECT_NE(message.find(c.why), std::string::npos) << c.name << ": " << message;
     }
     EXPECT_NE(Refusal("# only a comment\n").find("no header row"), std::string::npos);
+    // A spreadsheet's CRLF lines read as any others.
+    const TagList crlf = ParseTagList("name,reference,unit\r\n\"a\",W:4:7,\"m\"\r\n", "tags.csv");
+    ASSERT_EQ(crlf.tags.size(), 1u);
+    EXPECT_EQ(crlf.tags[0].reference.offset, 7u);
+    EXPECT_EQ(crlf.tags[0].unit, "m");
     EXPECT_NE(Refusal(header).find("no tags"), std::string::npos);
 }
 
