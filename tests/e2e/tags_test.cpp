@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sim/initial_contents.h"
+#include "tests/e2e/host_launch.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -84,15 +85,14 @@ public:
         for (const std::string& line : Lines(ReadFile(log_))) n += line.find("(request ") != std::string::npos ? 1 : 0;
         return n;
     }
-    std::vector<std::string> Arguments(std::vector<std::string> arguments) const
+    std::vector<std::string> Arguments(const std::vector<std::string>& arguments) const
     {
-        arguments.insert(arguments.begin(), MBRTU_HOST_PATH);
-        arguments.insert(arguments.end(), {"--port", port_, "--timeout", ReplyTimeoutMs, "--retries", "1"});
-        return arguments;
+        return HostArgv(launch_, port_, arguments);
     }
-    Outcome Host(std::vector<std::string> arguments) const { return test::Run(Arguments(std::move(arguments)), TimeLimitMs); }
+    Outcome Host(const std::vector<std::string>& arguments) const { return RunHost(launch_, port_, arguments); }
 
 private:
+    const HostLaunch launch_{{"--timeout", ReplyTimeoutMs, "--retries", "1"}, false, TimeLimitMs};
     std::string log_;
     std::unique_ptr<test::ChildProcess> sim_;
     std::string port_;
