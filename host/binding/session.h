@@ -80,6 +80,9 @@ public:
     const std::vector<std::string>& LineNotes() const { return notes_; }
     bool Reopen();
 
+    // The line itself, for frames the host sends outside the driver (null without one).
+    host::Line* line() { return line_.get(); }
+
 private:
     bool Access(bool write, const RegAddress& address, std::vector<uint16_t>& elements);
     void Fail(const std::string& message, std::size_t mark);

@@ -119,6 +119,15 @@ bool ParseIdentification(std::span<const uint8_t> reply, IdentificationPart& par
 const char* ObjectName(uint8_t id) { return id < std::size(Named) ? Named[id].name : ""; }
 const char* ObjectField(uint8_t id) { return id < std::size(Named) ? Named[id].field : ""; }
 
+Identification ReadBasicIdentification(Line& line, uint8_t station, const FrameWatch& watch, int attempts)
+{
+    Identification id;
+    if (ReadStream(line, station, IdentityCategory::Basic, 0, watch, attempts, id) == StreamEnd::Done) {
+        id.source = Identification::Source::DeviceIdentification;
+    }
+    return id;
+}
+
 Identification ReadIdentification(Line& line, uint8_t station, const FrameWatch& watch, int attempts)
 {
     Identification id;

@@ -48,6 +48,10 @@ struct Identification {
     FrameReply failed;  // for Failed: the reply that ended it (or a later category's, noted)
 };
 
+// The basic objects alone (vendor name, product code, revision), without
+// the fallback to function 17: for a sweep over many stations.
+Identification ReadBasicIdentification(Line& line, uint8_t station, const FrameWatch& watch, int attempts);
+
 // Reads what the station says of itself, each request up to `attempts` times.
 Identification ReadIdentification(Line& line, uint8_t station, const FrameWatch& watch, int attempts);
 
