@@ -90,21 +90,37 @@ void PrintObjects(const Options& o, int station, const Identification& id)
     PrintRecord(stdout, o.format, fields);
 }
 
+// Where the run indicator sits: the server ID's length is the device's own
+// choice, so it is the byte after a one-byte ID where that byte is 00 or FF,
+// else the last byte where that one is; npos when neither is.
+std::size_t RunIndicatorAt(const std::vector<uint8_t>& data)
+{
+    const auto isIndicator = [](uint8_t b) { return b == RunIndicatorOn || b == RunIndicatorOff; };
+    if (data.size() > 1 && isIndicator(data[1])) return 1;
+    if (data.size() > 1 && isIndicator(data.back())) return data.size() - 1;
+    return std::string::npos;
+}
+
 void PrintServerId(const Options& o, int station, const Identification& id)
 {
     const std::vector<uint8_t>& data = id.serverId.data;
     const std::string refusal = "exception " + Hex2(id.refusedCode) + " " + ExceptionName(id.refusedCode);
-    const std::string serverId = data.empty() ? "" : Hex2(data[0]);
-    const std::string run = data.size() > 1 ? RunIndicator(data[1]) : "";
-    const std::vector<uint8_t> rest = data.size() > 2 ? std::vector<uint8_t>(data.begin() + 2, data.end())
-                                                      : std::vector<uint8_t>{};
+    const std::size_t at = RunIndicatorAt(data);
+    const bool found = at != std::string::npos;
+    const std::string run = !found ? "not found (no 00 or FF after the ID or at the end)"
+                                   : RunIndicator(data[at]) + (at == 1 ? " (byte 2)" : " (last byte)");
+    const std::vector<uint8_t> serverId(data.begin(),
+                                        found ? data.begin() + static_cast<long>(at) : data.begin() + (data.empty() ? 0 : 1));
+    std::vector<uint8_t> rest(data.begin() + static_cast<long>(serverId.size()), data.end());
+    if (found && at == data.size() - 1 && !rest.empty()) rest.pop_back();
+    if (found && at == 1 && !rest.empty()) rest.erase(rest.begin());
     if (o.format == OutputFormat::Table) {
         std::printf("station %d does not serve function 43 (read device identification): %s; its server ID report "
                     "(function 17):\n",
                     station, refusal.c_str());
         Table table;
         table.columns = {"field", "value"};
-        table.rows = {{Cell{"server ID"}, Cell{serverId}},
+        table.rows = {{Cell{"server ID"}, Cell{HexBytes(serverId, false) + "  " + Printable(serverId)}},
                       {Cell{"run indicator"}, Cell{run}},
                       {Cell{"text"}, Cell{Printable(rest)}},
                       {Cell{"hex"}, Cell{HexBytes(data, false)}}};
@@ -115,8 +131,8 @@ void PrintServerId(const Options& o, int station, const Identification& id)
                 {{"station", Cell{std::to_string(station), true}},
                  {"function", Cell{"17", true}},
                  {"function_43", Cell{refusal}},
-                 {"server_id", Cell{serverId}},
-                 {"run_indicator", Cell{run}},
+                 {"server_id", Cell{HexBytes(serverId, false)}},
+                 {"run_indicator", found ? Cell{RunIndicator(data[at])} : Cell{"", true}},
                  {"text", Cell{Printable(rest)}},
                  {"hex", Cell{HexBytes(data, false)}}});
 }
