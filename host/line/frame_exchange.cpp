@@ -87,6 +87,7 @@ FrameReply ExchangeFrame(Line& line, std::span<const uint8_t> frame, const Frame
     r.bytes = ReceiveReply(line, frame, r.expected);
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     r.verdict = JudgeReply(frame, r.bytes, r.expected, r.exceptionCode);
+    r.lineFault = line.Fault();  // a connection lost while the reply was awaited, say
     if (watch.received) {
         const int received = static_cast<int>(r.bytes.size());
         // The trace calls a reply short when fewer bytes came than it was told to expect.

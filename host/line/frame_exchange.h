@@ -32,7 +32,7 @@ struct FrameReply {
     uint8_t exceptionCode = 0;
     int expected = -1;      // the length the reply's own bytes implied (-1: no rule, 0: too few to tell)
     double ms = 0;          // from the send to the reply's end
-    std::string lineFault;  // for NotSent: the line's own words
+    std::string lineFault;  // what went wrong on the line itself, in its own words (empty: nothing)
 };
 
 // Who sees the frames as they pass: the trace. Any may be empty.

@@ -38,9 +38,7 @@ const VerdictRow& RowOf(FrameVerdict verdict)
     return Rows[0];
 }
 
-}  // namespace
-
-std::string VerdictText(const FrameReply& r)
+std::string VerdictAlone(const FrameReply& r)
 {
     const std::vector<uint8_t>& request = r.request;
     char code[8];
@@ -61,6 +59,15 @@ std::string VerdictText(const FrameReply& r)
     case FrameVerdict::NotSent: return r.lineFault.empty() ? "not sent in full" : "not sent in full: " + r.lineFault;
     default: return VerdictWords(r.verdict);
     }
+}
+
+}  // namespace
+
+std::string VerdictText(const FrameReply& r)
+{
+    const std::string text = VerdictAlone(r);
+    if (r.lineFault.empty() || r.verdict == FrameVerdict::NotSent || Answered(r.verdict)) return text;
+    return text + "; " + r.lineFault;
 }
 
 const char* VerdictKind(FrameVerdict verdict) { return RowOf(verdict).kind; }
