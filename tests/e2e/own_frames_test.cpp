@@ -9,13 +9,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -396,15 +396,14 @@ TEST_F(OwnFrames, RawBroadcastWaitsForNothing)
 {
     const Peer peer = Peer::Sim(scratch_, {"--stations", "1,2"});
     ASSERT_READY(peer);
-    const auto started = std::chrono::steady_clock::now();
-    const Outcome o = peer.Host({"raw", "00 06 00 0B 00 07", "--timeout", "3000", "--format", "json"});
-    const auto took = std::chrono::steady_clock::now() - started;
+    const Outcome o = peer.Host({"raw", "00 06 00 0B 00 07", "--format", "json", "--trace"});
     EXPECT_EQ(o.status, 0) << o.err;
     const Fields r = Records(scratch_, "json", o.out).at(0);
     EXPECT_EQ(r.at("verdict"), "broadcast");
     EXPECT_EQ(r.at("reply"), "<null>");
-    // Well under the time-out: nothing was waited for.
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    // The trace shows the frame sent and no wait for a reply (a wait would end "rx timed out").
+    EXPECT_EQ(Count(o.err, "  tx  00 06 00 0B 00 07"), 1u) << o.err;
+    EXPECT_EQ(Count(o.err, "  rx  "), 0u) << o.err;
     const Outcome read = peer.Host({"read", "W:4:11@2"});
     EXPECT_NE(read.out.find("W:4:11@2   7\n"), std::string::npos) << read.out;
 }
