@@ -5,6 +5,7 @@
 #include "access/doubled.h"
 #include "access/entries.h"
 #include "access/packing.h"
+#include "access/plain.h"
 #include "mbrtu/records.h"
 
 namespace mbrtu {
@@ -71,6 +72,8 @@ int32_t ServeAccess(const RegisterNumbering& numbering, PlcDevice* device, RegAd
     if (count <= 0) return 1;
 
     PlcPort* const port = device->port;
+    // The port asks for PortPrepare before the batch opens and again before
+    // every attempt inside it (ModbusTransact's call): both are needed.
     (void)port->PortPrepare(port, 0);
     (void)port->PortBracket(port, 1);
     const AccessResult r = Serve(numbering, *device, address, direction, std::span(elements, static_cast<std::size_t>(count)));

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "access/chunk_limits.h"
 #include "access/request_target.h"
 #include "mbrtu/abi.h"
 
@@ -15,7 +14,7 @@ struct RegisterNumbering {
     // The first register of a chunk of registers (kinds "3" and "4") at the
     // address; the chunk's registers follow it consecutively. Its area is
     // "D" only where the registers carry 32-bit values in pairs.
-    RequestTarget (*registers)(const RegAddress& address);
+    RequestTarget (*firstRegister)(const RegAddress& address);
     // Area "D" counts are cut to whole 32-bit values (an even number of elements).
     bool wholeValues;
     // Elements per write chunk of registers. Where each chunk's first
@@ -23,15 +22,6 @@ struct RegisterNumbering {
     // writes must be cut where the reads are, or an element would reach a
     // different register written than read.
     int32_t registerWriteChunk;
-};
-
-// Register n is offset n, and area "D" carries 32-bit values. Write chunks
-// may be shorter than read chunks: the numbering is linear, so they reach
-// the registers a read does, with the fewest requests.
-inline constexpr RegisterNumbering PlainNumbering{
-    .registers = TargetAt,
-    .wholeValues = true,
-    .registerWriteChunk = MaxWriteRegisters,
 };
 
 }  // namespace mbrtu

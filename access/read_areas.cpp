@@ -53,7 +53,7 @@ AccessResult ReadWordArea(PlcDevice& device, const RegisterNumbering& numbering,
 {
     switch (address.kind) {
     case KindInputRegister:
-    case KindHoldingRegister: return ReadRegisters(device, numbering.registers(address), elements);
+    case KindHoldingRegister: return ReadRegisters(device, numbering.firstRegister(address), elements);
     case KindCoil:
     case KindDiscreteInput: return ReadBitsAsWords(device, address, elements);
     default: return AccessResult::NotServed;

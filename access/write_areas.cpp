@@ -98,7 +98,7 @@ AccessResult WriteWordArea(PlcDevice& device, const RegisterNumbering& numbering
     switch (address.kind) {
     case KindCoil: return WriteCoilsAsWords(device, address, elements);
     case KindHoldingRegister: {
-        const RequestTarget registers = numbering.registers(address);
+        const RequestTarget registers = numbering.firstRegister(address);
         if (address.bit == NoBit) return WriteRegisters(device, registers, elements);
         // 32-bit values have no settled bit numbering: refused rather than guessed.
         if (registers.area == AreaD) return AccessResult::Refused;

@@ -9,17 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "access/chunk_limits.h"
 #include "bench/memory_line.h"
 #include "bench/model_slave.h"
 
 namespace mbrtu::bench {
 namespace {
-
-// The Modbus limits of one request.
-constexpr int MaxReadRegisters = 125;
-constexpr int MaxWriteRegisters = 123;
-constexpr int MaxReadBits = 2000;
-constexpr int MaxWriteCoils = 1968;
 
 // Station, function and CRC: the bytes every frame carries.
 constexpr long FrameOverhead = 4;

@@ -16,7 +16,9 @@ inline constexpr std::size_t MaxRtuFrameBytes = 256;
 inline constexpr std::size_t MaxRequestLength = MaxRtuFrameBytes - CrcBytes;
 inline constexpr std::size_t SaveAreaBytes = MaxRequestLength + CrcBytes;
 
-// A response carries at least station and function code before its CRC.
+// A request and a response each carry at least station and function code
+// before their CRC.
+inline constexpr std::size_t MinRequestLength = 2;
 inline constexpr std::size_t MinResponseLength = 2;
 
 // A read reply's third byte counts the data bytes that follow it.

@@ -20,7 +20,7 @@ constexpr uint32_t RecoveryPause = 5;
 
 bool LengthsFit(std::size_t frameBytes, std::size_t requestLength, std::size_t responseLength, ReplyForm form)
 {
-    if (requestLength < MinResponseLength || requestLength > MaxRequestLength) return false;
+    if (requestLength < MinRequestLength || requestLength > MaxRequestLength) return false;
     const std::size_t leastResponse = form == ReplyForm::Counted ? CountedReplyHeaderBytes : MinResponseLength;
     if (responseLength < leastResponse || responseLength > MaxRtuFrameBytes - CrcBytes) return false;
     return std::max(requestLength, responseLength) + CrcBytes <= frameBytes;
@@ -56,6 +56,8 @@ TransactResult ModbusTransact(PlcDevice& device, std::span<uint8_t> frame, std::
 
     // Nobody answers a broadcast, so there is nothing to wait for and nothing to retry.
     if (station == BroadcastStation) {
+        // The port asks for PortPrepare before every attempt, as well as the
+        // dispatcher's call before the batch opens: this one is the attempt's.
         (void)port->PortPrepare(port, 0);
         const bool sent = port->PortSend(port, device.sendBlock, frame.data(), sendLength) >= sendLength;
         return finish(sent ? TransactResult::Ok : TransactResult::ShortSend);
@@ -78,9 +80,18 @@ TransactResult ModbusTransact(PlcDevice& device, std::span<uint8_t> frame, std::
     int timeouts = 0;
     int badResponses = 0;
     for (;;) {
+        // The port asks for PortPrepare before every attempt, as well as the
+        // dispatcher's call before the batch opens: this one is the attempt's,
+        // not a repeat of the batch's, and a retry needs it again.
         (void)port->PortPrepare(port, 0);
         if (port->PortSend(port, device.sendBlock, frame.data(), sendLength) < sendLength)
             return finish(TransactResult::ShortSend);
+        // Callers hand the frame in zero-filled over every byte the request
+        // and its reply use, so clearing the request's bytes is enough for the
+        // first reply to land in zeros. After a failed attempt the bytes past
+        // the request may keep that reply's tail; none of them is taken as
+        // the slave's, since a reply counts only when the port reports every
+        // byte of it received.
         std::memset(frame.data(), 0, frameLength);
         const int32_t received = port->PortReceive(port, 0, frame.data(), replyLength);
         if (received < replyLength) {

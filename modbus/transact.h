@@ -26,7 +26,8 @@ enum class ReplyForm {
 
 // The request is in frame[0, requestLength), its station in frame[0]; its CRC
 // is appended here. The response, both lengths without CRC, is received into
-// the same frame. Station 0 is a broadcast: sent once, no response awaited,
+// the same frame, which the caller zero-fills over every byte the request and
+// the response use. Station 0 is a broadcast: sent once, no response awaited,
 // the frame left as sent. Sets or clears the station's bit in
 // StationFaultBits on every exchange that reached the port.
 [[nodiscard]] TransactResult ModbusTransact(PlcDevice& device, std::span<uint8_t> frame, std::size_t requestLength,

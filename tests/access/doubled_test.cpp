@@ -152,6 +152,11 @@ TEST_F(Doubled, RegistersOutsideTheWireSpaceAreRefused)
         {"offset 32832 would wrap onto register 0", 32832, NoBit, DirectionRead, 1},
         {"last register past 65535", 32831, NoBit, DirectionRead, 3},
         {"largest offset", 0xFFFFFFFF, NoBit, DirectionWrite, 2},
+        {"offset 0x80000040 would wrap onto register 0 in 32 bits", 0x80000040, NoBit, DirectionRead, 1},
+        {"offset 0x80000040 written", 0x80000040, NoBit, DirectionWrite, 1},
+        // Two requests, 123 registers from 65412 and then 2 past 65535: the
+        // whole run is refused before the first goes out.
+        {"125 elements at offset 32770 end past 65535", 32770, NoBit, DirectionWrite, 125},
         {"bit-number run into a third register", 32831, 15, DirectionWrite, 18},
     };
     for (const Case& c : cases) {

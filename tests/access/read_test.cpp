@@ -152,14 +152,36 @@ TEST_F(ReadFailures, UnservedKindsSendNothingAndLeaveTheBit)
 
 TEST_F(ReadFailures, FailedExchangeLeavesTheSliceAndSetsTheBit)
 {
-    // A slave's exception reply is shorter than the answer: it counts as no answer.
-    port().Script({Reply{{0x01, 0x83, 0x02}}, Reply::Silence(), Reply::Silence()});
-    HostBuffer buffer(3);
-    EXPECT_EQ(Read(Address(1, 'W', KindHoldingRegister, 100), buffer), 0);
-    EXPECT_EQ(port().Exchanges(), 3);  // retry limit 3
-    EXPECT_EQ(buffer.body(), (std::vector<uint16_t>{GuardValue, GuardValue, GuardValue}));
-    EXPECT_TRUE(dev_.StationBit(1));
-    EXPECT_TRUE(BracketedOnce());
+    // The sound reply to reading three registers from register 100, CRC included.
+    const std::vector<uint8_t> sound = WithCrc({0x01, 0x03, 0x06, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33});
+    const auto damaged = [&](std::size_t at) {
+        std::vector<uint8_t> reply = sound;
+        reply[at] ^= 0x01;
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> reply;  // given on every attempt, as delivered
+        int attempts;                // retry limit 3; two bad responses end the exchange sooner
+    };
+    const Case cases[] = {
+        // A slave's exception reply is shorter than the answer: it counts as no answer.
+        {"exception reply", WithCrc({0x01, 0x83, 0x02}), 3},
+        {"one byte short", {sound.begin(), sound.end() - 1}, 3},
+        {"low CRC byte wrong", damaged(sound.size() - 2), 2},
+        {"high CRC byte wrong", damaged(sound.size() - 1), 2},
+    };
+    for (const Case& c : cases) {
+        TheLog().clear();
+        dev_.SetStationBit(1, false);
+        port().Script({Reply::Raw(c.reply), Reply::Raw(c.reply), Reply::Raw(c.reply)});
+        HostBuffer buffer(3);
+        EXPECT_EQ(Read(Address(1, 'W', KindHoldingRegister, 100), buffer), 0) << c.name;
+        EXPECT_EQ(port().Exchanges(), c.attempts) << c.name << ": " << Describe(TheLog());
+        EXPECT_EQ(buffer.body(), (std::vector<uint16_t>{GuardValue, GuardValue, GuardValue})) << c.name;
+        EXPECT_TRUE(dev_.StationBit(1)) << c.name;
+        EXPECT_TRUE(BracketedOnce()) << c.name;
+    }
 }
 
 TEST_F(ReadFailures, ReadIgnoresTheBitByte)

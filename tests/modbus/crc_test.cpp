@@ -39,6 +39,14 @@ TEST(Crc, AppendAndMatch)
 
     std::swap(frame[6], frame[7]);  // swapped CRC bytes fail the check
     EXPECT_FALSE(CrcMatches(frame, 6));
+    std::swap(frame[6], frame[7]);
+
+    // Either CRC byte wrong alone fails it too: both must match.
+    for (std::size_t at : {std::size_t{6}, std::size_t{7}}) {
+        auto damaged = frame;
+        damaged[at] ^= 0x01;
+        EXPECT_FALSE(CrcMatches(damaged, 6)) << "byte " << at;
+    }
 }
 
 // Every length a frame can have and more, from every byte offset, so the
