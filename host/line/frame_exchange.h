@@ -19,6 +19,7 @@ enum class FrameVerdict {
     BadCrc,         // a complete reply whose CRC fails
     OtherStation,   // a sound reply from a station not asked
     WrongFunction,  // a sound reply that names another function
+    EchoDiffers,    // a write's reply that does not repeat its address and quantity or value
     Short,          // bytes came, fewer than the reply's own length says
     Silent,         // no byte at all within the time-out
     NotAwaited,     // a broadcast: no station answers, none was waited for

@@ -22,6 +22,9 @@ constexpr VerdictRow Rows[] = {
      "a reply came from another station: check the station number, or two devices share one address"},
     {FrameVerdict::WrongFunction, "wrong-function",
      "the reply names another function: a second master on the line, or a device that is not a Modbus slave"},
+    {FrameVerdict::EchoDiffers, "echo-differs",
+     "the station answered the write with another address, quantity or value than was sent: it may not have written as "
+     "asked"},
     {FrameVerdict::Short, "short",
      "the reply stopped short: a wrong baud rate, a noisy line, or a --timeout too short for this line"},
     {FrameVerdict::Silent, "silent",
@@ -51,6 +54,7 @@ std::string VerdictAlone(const FrameReply& r)
     case FrameVerdict::WrongFunction:
         return "wrong function " + std::to_string(r.bytes[1]) + " (asked " +
                std::to_string(request.size() > 1 ? request[1] : 0) + ")";
+    case FrameVerdict::EchoDiffers: return "echo differs: the reply does not repeat the write's address and quantity or value";
     case FrameVerdict::Short:
         if (r.expected > 0) return "short, " + std::to_string(r.bytes.size()) + " of " + std::to_string(r.expected) + " bytes";
         return "short, " + std::to_string(r.bytes.size()) + " bytes";

@@ -98,6 +98,23 @@ TEST(FrameVerdict, EachReplyJudgedAgainstItsRequest)
         EXPECT_EQ(JudgeReply(read, c.reply, c.expected, code), c.verdict) << c.name;
         EXPECT_EQ(code, c.code) << c.name;
     }
+    // A write's reply repeats its address and quantity or value.
+    const Bytes write6 = WithCrc({1, 6, 0x00, 0x10, 0x12, 0x34});
+    const Bytes write16 = WithCrc({1, 16, 0x00, 0x20, 0x00, 0x02, 4, 0, 1, 0, 2});
+    const struct {
+        const char* name;
+        Bytes request, reply;
+        FrameVerdict verdict;
+    } writes[] = {
+        {"single register echoed", write6, write6, FrameVerdict::Good},
+        {"single register, other value", write6, WithCrc({1, 6, 0x00, 0x10, 0x12, 0x35}), FrameVerdict::EchoDiffers},
+        {"registers echoed", write16, WithCrc({1, 16, 0x00, 0x20, 0x00, 0x02}), FrameVerdict::Good},
+        {"registers, other quantity", write16, WithCrc({1, 16, 0x00, 0x20, 0x00, 0x01}), FrameVerdict::EchoDiffers},
+    };
+    for (const auto& c : writes) {
+        uint8_t code = 0;
+        EXPECT_EQ(JudgeReply(c.request, c.reply, static_cast<int>(c.reply.size()), code), c.verdict) << c.name;
+    }
 }
 
 TEST(DeviceIdentification, RepliesReadObjectByObjectOrRefused)
