@@ -15,6 +15,8 @@ constexpr uint8_t BroadcastAddress = 0;
 constexpr int CrcBytes = 2;
 // Station, function, one byte, CRC: no reply is shorter, an exception is this long.
 constexpr int ShortestReplyBytes = 5;
+// Station, function, address, and quantity or value: what a write's reply repeats.
+constexpr std::size_t EchoedBytes = 6;
 
 // Reads until the reply's own length is there, or the time-out ends;
 // `expected` is what the length rule said last (0: it needed more bytes).
@@ -41,6 +43,7 @@ std::vector<uint8_t> ReceiveReply(Line& line, std::span<const uint8_t> request, 
 
 bool Retryable(FrameVerdict v)
 {
+    // A sound reply that differs would differ again.
     return v == FrameVerdict::Silent || v == FrameVerdict::Short || v == FrameVerdict::BadCrc ||
            v == FrameVerdict::OtherStation;
 }
@@ -59,6 +62,13 @@ FrameVerdict JudgeReply(std::span<const uint8_t> request, std::span<const uint8_
     if ((reply[1] & ExceptionFlag) != 0) {
         exceptionCode = reply[2];
         return FrameVerdict::Exception;
+    }
+    // Functions 5, 6, 15 and 16 answer with the request's own address and quantity or value.
+    const uint8_t f = request[1];
+    const bool write = f == 0x05 || f == 0x06 || f == 0x0F || f == 0x10;
+    if (write && (request.size() < EchoedBytes || reply.size() < EchoedBytes ||
+                  !std::equal(request.begin(), request.begin() + EchoedBytes, reply.begin()))) {
+        return FrameVerdict::EchoDiffers;
     }
     return FrameVerdict::Good;
 }
@@ -112,6 +122,7 @@ const char* VerdictWords(FrameVerdict verdict)
     case FrameVerdict::BadCrc: return "bad CRC";
     case FrameVerdict::OtherStation: return "from another station";
     case FrameVerdict::WrongFunction: return "wrong function";
+    case FrameVerdict::EchoDiffers: return "echo differs";
     case FrameVerdict::Short: return "short";
     case FrameVerdict::Silent: return "no reply";
     case FrameVerdict::NotAwaited: return "broadcast, no reply awaited";
