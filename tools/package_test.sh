@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made with CPack from a build folder,
-# unpacked with dpkg -x into a scratch root (no installation on this
-# machine), and run from there: mbrtu-host --version finds the installed
-# driver, and a read through the installed simulator returns its value.
-#   tools/package_test.sh BUILD_DIR
+# checked by lintian, its files listed, then unpacked with dpkg -x into a
+# scratch root (no installation on this machine) and run from there:
+# mbrtu-host --version finds the installed driver, and a read through the
+# installed simulator returns its value.
+#   tools/package_test.sh BUILD_DIR DRIVER_DIR
+# DRIVER_DIR is the driver's folder below /usr (lib/<multiarch>/mbrtu).
+#
+# lintian must have nothing to say at its default level: any error or warning
+# fails (lintian --fail-on error,warning, and any tag it prints). Info and
+# pedantic tags are not shown at that level and do not count; the package
+# carries no overrides (the file listing would show them).
 set -uo pipefail
-build=${1:?usage: tools/package_test.sh BUILD_DIR}
+build=${1:?usage: tools/package_test.sh BUILD_DIR DRIVER_DIR}
+driver_dir=${2:?usage: tools/package_test.sh BUILD_DIR DRIVER_DIR}
 for tool in cpack dpkg-deb; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
@@ -31,16 +39,38 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 case "$depends" in *libmodbus5*) ;; *) fail "the package does not depend on libmodbus5" ;; esac
 
+command -v lintian >/dev/null ||
+  fail "lintian is not installed (./run test installs it; or apt-get install lintian)"
+lintian --fail-on error,warning "$deb" >"$work/lintian.out" 2>"$work/lintian.err"
+lintian_status=$?
+if [ "$lintian_status" -ne 0 ] || grep -qE '^[A-Z]: ' "$work/lintian.out"; then
+  cat "$work/lintian.out" "$work/lintian.err"
+  fail "lintian (exit status $lintian_status)"
+fi
+echo "lintian: nothing to say"
+
+# Every file of the package, and nothing else.
+expected="usr/bin/mbrtu-host
+usr/bin/mbrtu-sim
+usr/$driver_dir/libmbrtu.so
+usr/include/mbrtu/abi.h
+usr/share/doc/mbrtu/changelog.gz
+usr/share/doc/mbrtu/copyright
+usr/share/man/man1/mbrtu-host.1.gz
+usr/share/man/man1/mbrtu-sim.1.gz"
+expected=$(sort <<<"$expected")
+listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort)
+[ "$listed" = "$expected" ] ||
+  fail "the package's files differ from the expected ones (< expected, > in the package):
+$(diff <(echo "$expected") <(echo "$listed"))"
+echo "files: as expected"
+
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x"
-for file in usr/bin/mbrtu-host usr/bin/mbrtu-sim usr/lib/libmbrtu.so usr/include/mbrtu/abi.h \
-            usr/share/man/man1/mbrtu-host.1 usr/share/man/man1/mbrtu-sim.1; do
-  [ -e "$root/$file" ] || fail "$file is not in the package"
-done
 
 version=$("$root/usr/bin/mbrtu-host" --version) || fail "mbrtu-host --version: $version"
 echo "$version"
-grep -qF "$root/usr/bin/../lib/libmbrtu.so (PLC_Init found)" <<<"$version" ||
+grep -qF "$root/usr/bin/../$driver_dir/libmbrtu.so (PLC_Init found)" <<<"$version" ||
   fail "the installed host did not find the installed driver"
 
 sim_start "$root/usr/bin/mbrtu-sim" "$work" --stations 1 --seconds 60 || fail "the installed simulator did not start"

@@ -16,6 +16,10 @@
 namespace mbrtu::host {
 namespace {
 
+#if !defined(_WIN32) && !defined(MBRTU_DRIVER_DIR_FROM_BIN)
+#error "MBRTU_DRIVER_DIR_FROM_BIN: the installed driver's folder from bin/, set by the install rules"
+#endif
+
 #if defined(_WIN32)
 constexpr const char* LibraryName = "mbrtu.dll";
 constexpr const char* Separator = "\\";
@@ -71,8 +75,10 @@ DriverLibrary::DriverLibrary(const std::string& path)
         const std::string here = ProgramFolder();
         candidates.push_back(here + LibraryName);
         candidates.push_back(here + ".." + Separator + "driver" + Separator + LibraryName);
-        // Installed: the program in bin/, the library in lib/.
-        candidates.push_back(here + ".." + Separator + "lib" + Separator + LibraryName);
+#if !defined(_WIN32)
+        // Installed: the driver in its plugin folder, named from the program's bin/.
+        candidates.push_back(here + MBRTU_DRIVER_DIR_FROM_BIN + Separator + LibraryName);
+#endif
     }
 
     for (const std::string& candidate : candidates) {

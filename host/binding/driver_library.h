@@ -10,7 +10,8 @@ namespace mbrtu::host {
 class DriverLibrary {
 public:
     // path empty: the library beside the host, then in ../driver/ (the
-    // build), then in ../lib/ (installed).
+    // build), then, on Linux, in the plugin folder it is installed in
+    // (../lib/<multiarch>/mbrtu/ from the host's bin/).
     // Throws HostError (Setup) saying what was tried.
     explicit DriverLibrary(const std::string& path);
     ~DriverLibrary();
