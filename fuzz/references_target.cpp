@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "addressing/translators.h"
-#include "driver/model_family.h"
+#include "mbrtu/model_name.h"
 #include "mbrtu/records.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/targets.h"
@@ -62,6 +62,17 @@ RegAddressValue Translate(Translator t, PlcDevice* device, const RegDescriptor* 
     case Haiwell: return ParseHaiwellAddress(device, descriptor);
     }
     return InvalidAddress;
+}
+
+// The translator slot 4 must hold, by the model name's prefix (letter case
+// ignored): stated here apart from the driver's own choice, which it checks.
+Translator ExpectedTranslator(const PlcDevice& device)
+{
+    if (ModelNameStartsWith(device, std::string_view("Haiwell"))) return Haiwell;
+    if (ModelNameStartsWith(device, std::string_view("Emerson")) || ModelNameStartsWith(device, std::string_view("megmeet"))) {
+        return Emerson;
+    }
+    return Generic;
 }
 
 bool IsArea(uint8_t a) { return a == AreaX || a == AreaB || a == AreaW || a == AreaD; }
@@ -188,8 +199,7 @@ int RunReferences(std::span<const uint8_t> data)
     }
 
     // Slot 4 is the family's translator.
-    const ModelFamily family = DetectModelFamily(d);
-    const Translator expected = family == FamilyHaiwell ? Haiwell : family == FamilyEmerson ? Emerson : Generic;
+    const Translator expected = ExpectedTranslator(d);
     FUZZ_CHECK(device.Parse(*descriptor) == Translate(expected, &d, descriptor.get()), "slot 4 is not the family's translator");
     FUZZ_CHECK(device.OnlyDriverFieldsChanged(), "device object changed outside the driver's fields");
     return 0;

@@ -145,24 +145,18 @@ run diag
 
 # A serial device server: RTU frames over TCP, here a second simulator on loopback.
 say "Over TCP to a serial device server (here mbrtu-sim --tcp on loopback)"
-# It stops by itself after 30 s, should the demo be interrupted here.
-"$sim" --tcp 127.0.0.1:0 --stations 1 --seconds 30 >"$work/tcp.out" 2>"$work/tcp.err" &
-tcp_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/tcp.out" ] && break
-  sleep 0.05
-done
-tcp_port=$(head -n 1 "$work/tcp.out")
-if [ -n "$tcp_port" ]; then
+# It takes the place of the pseudo-terminal's simulator, whose part is done,
+# and stops by itself after 30 s, should the demo be interrupted here.
+if sim_start "$sim" "$work/tcp" --tcp 127.0.0.1:0 --stations 1 --seconds 30 2>/dev/null; then
+  tcp_port=$sim_port
   echo "\$ mbrtu-host read W:4:100 3 --port $tcp_port"
   "$host" read W:4:100 3 --port "$tcp_port" --timeout 200 --trace 2>&1
   tcp_status=$?
   [ "$tcp_status" -eq 0 ] || echo "(exit status $tcp_status)"
 else
-  echo "(the TCP simulator did not start: $(cat "$work/tcp.err"))"
+  echo "(the TCP simulator did not start: $(cat "$work/tcp/sim.err"))"
 fi
-kill "$tcp_pid" 2>/dev/null
-wait "$tcp_pid" 2>/dev/null
+sim_stop
 
 echo
 echo "Done: stations 1 and 2 answered; station 3 did not, and its status bit said so."

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/binding/families.h"
-#include "host/binding/reference.h"
+#include "host/base/families.h"
+#include "host/base/reference.h"
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {

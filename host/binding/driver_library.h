@@ -27,7 +27,4 @@ private:
     std::string path_;
 };
 
-// The folder the running program lives in, with a trailing separator.
-std::string ProgramFolder();
-
 }  // namespace mbrtu::host

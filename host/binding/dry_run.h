@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/binding/device.h"
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {

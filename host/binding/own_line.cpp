@@ -35,7 +35,7 @@ FrameWatch TraceWatch(Trace& trace)
     return watch;
 }
 
-OwnLine::OwnLine(const Options& options) : trace_(options.trace, stderr, options.traceFile)
+OwnLine::OwnLine(const SessionSettings& options) : trace_(options.trace, stderr, options.traceFile)
 {
     path_ = options.port;
     if (path_.empty()) {

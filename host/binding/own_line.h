@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/options.h"
+#include "host/binding/session_settings.h"
 #include "host/line/frame_exchange.h"
 #include "host/line/line.h"
 #include "host/line/simulator.h"
@@ -23,7 +23,7 @@ class OwnLine {
 public:
     // Opens --port, or starts the embedded simulator (which then also
     // identifies itself); throws HostError (Setup) when neither can be had.
-    explicit OwnLine(const Options& options);
+    explicit OwnLine(const SessionSettings& settings);
     ~OwnLine();
     OwnLine(const OwnLine&) = delete;
     OwnLine& operator=(const OwnLine&) = delete;

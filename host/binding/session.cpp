@@ -8,7 +8,8 @@
 #include <system_error>
 
 #include "access/chunk_limits.h"
-#include "host/commands/errors.h"
+#include "host/binding/failure.h"
+#include "host/base/errors.h"
 #include "host/line/stop_request.h"
 #include "host/report/output.h"
 
@@ -39,60 +40,21 @@ std::string Attempts(const Trace& trace, std::size_t mark)
     return text;
 }
 
-// What each way of failing usually means on a real line, in one line.
-struct CauseRow {
-    ReplyClass seen;
-    const char* kind;
-    const char* cause;
-};
-
-constexpr CauseRow CauseRows[] = {
-    {ReplyClass::TimedOut, "silent",
-     "no byte came back: check the station number, the baud rate, the wiring or A/B polarity, and the termination"},
-    {ReplyClass::Short, "short",
-     "the reply stopped short: a wrong baud rate, a noisy line, or a --timeout too short for this line"},
-    {ReplyClass::BadCrc, "bad-crc",
-     "bytes came back with bad CRCs: a wrong baud rate or parity, noise on the line, or a second master"},
-    {ReplyClass::WrongStation, "wrong-station",
-     "a reply came from another station: check the station number, or two devices share one address"},
-    {ReplyClass::WrongFunction, "wrong-function",
-     "the reply names another function: a second master on the line, or a device that is not a Modbus slave"},
-    {ReplyClass::EchoDiffers, "echo-differs",
-     "the station answered the write with other values than were sent: it may not have written them as asked"},
-};
-
-FailureCause CauseOf(const Exchange* failed, int station)
+// The kind of failure the trace saw in a failed exchange.
+FailureKind KindOf(const Exchange& failed)
 {
-    FailureCause c;
-    if (failed == nullptr) {
-        c.kind = "echo-differs";
-        c.cause = "station " + std::to_string(station) +
-                  " answered, but the reply did not match the request (echoed address, quantity or value)";
-        return c;
+    if (!failed.answered) return FailureKind::ShortSend;
+    switch (failed.outcome) {
+    case ReplyClass::TimedOut: return FailureKind::Silent;
+    case ReplyClass::Short: return FailureKind::Short;
+    case ReplyClass::BadCrc: return FailureKind::BadCrc;
+    case ReplyClass::WrongStation: return FailureKind::WrongStation;
+    case ReplyClass::WrongFunction: return FailureKind::WrongFunction;
+    case ReplyClass::Exception: return FailureKind::Exception;
+    case ReplyClass::EchoDiffers: return FailureKind::EchoDiffers;
+    case ReplyClass::Good: break;
     }
-    const ReplyClass seen = failed->answered ? failed->outcome : ReplyClass::TimedOut;
-    if (seen == ReplyClass::Exception) {
-        c.kind = "exception";
-        c.exceptionCode = failed->exceptionCode;
-        c.cause = "station " + std::to_string(station) + " refused the request with exception " +
-                  std::to_string(failed->exceptionCode) + " (" + ExceptionName(failed->exceptionCode) + ")";
-        if (failed->exceptionCode == 2) c.cause += ": that register does not exist on this device";
-        if (failed->exceptionCode == 1) c.cause += ": this device does not serve that function";
-        if (failed->exceptionCode == 3) c.cause += ": the device takes no such quantity or value there";
-        return c;
-    }
-    if (!failed->answered) {
-        c.kind = "short-send";
-        c.cause = "the frame could not be sent in full: the port took no more bytes";
-        return c;
-    }
-    for (const CauseRow& row : CauseRows) {
-        if (row.seen == seen) {
-            c.kind = row.kind;
-            c.cause = row.cause;
-        }
-    }
-    return c;
+    return FailureKind::ReplyMismatch;
 }
 
 // The last wire element an access of `count` elements reaches, where that
@@ -111,7 +73,8 @@ long long LastWireElement(const RegAddress& a, std::size_t count)
 }
 
 constexpr long long LastElement = 65535;
-constexpr long long LastStatusStation = 255;
+// The last station the failure record keeps a bit for.
+constexpr long long LastStatusStation = StationFaultBytes * 8 - 1;
 
 // Why the driver sent nothing, when the reason is a run past the end.
 std::string RunPastTheEnd(const RegAddress& a, std::size_t count)
@@ -130,21 +93,19 @@ std::string RunPastTheEnd(const RegAddress& a, std::size_t count)
     return {};
 }
 
-// Elements a write had carried out after its first `requests` requests, as
-// the driver cuts it; nothing for a write that reads first (bits inside
-// registers), whose good exchanges are not all writes. A TianHong register
-// chunk of up to 125 elements goes out as 123 registers and the rest.
-std::optional<long> ElementsWritten(Family family, const RegAddress& a, long requests)
+// Elements a write had carried out before its failing request, from what
+// its answered requests wrote; nothing for a write that reads first (bits
+// inside registers), whose good exchanges are not all writes.
+std::optional<long> ElementsWritten(const RegAddress& a, const Written& written)
 {
-    const bool registers = a.kind == KindHoldingRegister;
+    if (written.readsToo) return std::nullopt;
     if (a.area == AreaX) {
         if (a.kind != KindCoil) return std::nullopt;
-        return requests * MaxWriteCoils;
+        return written.bits;
     }
-    if (registers && a.bit != NoBit) return std::nullopt;
-    if (!registers) return requests * MaxWriteWords;
-    if (family == Family::TianHong) return requests / 2 * MaxReadRegisters + requests % 2 * MaxWriteRegisters;
-    return requests * (a.area == AreaD ? ValueElements : MaxWriteRegisters);
+    if (a.kind == KindHoldingRegister) return written.registers;
+    // Bits outside area X travel as 16-bit elements.
+    return written.bits / BitsPerRegister;
 }
 
 // The cause on a line of its own under a command's one message, or on the
@@ -164,7 +125,7 @@ std::vector<std::string> EmbeddedStations(int defaultStation)
     return {"--stations", stations};
 }
 
-DeviceSettings SettingsOf(const Options& options)
+DeviceSettings SettingsOf(const SessionSettings& options)
 {
     DeviceSettings settings;
     settings.model = options.model;
@@ -175,7 +136,7 @@ DeviceSettings SettingsOf(const Options& options)
 
 }  // namespace
 
-Session::Session(const Options& options, Line line, bool quietNotes)
+Session::Session(const SessionSettings& options, Line line, bool quietNotes)
     : options_(options), trace_(options.trace, stderr, options.traceFile)
 {
     if (line == Line::Open) {
@@ -235,140 +196,148 @@ bool Session::Reopen()
     return true;
 }
 
-bool Session::Access(bool write, const RegAddress& address, std::vector<uint16_t>& elements)
+bool Session::Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements)
 {
-    const bool ok = write ? device_->WriteInPlace(address, elements) : device_->Read(address, elements);
+    const bool ok = mode == AccessMode::Write ? device_->WriteInPlace(address, elements) : device_->Read(address, elements);
     SettleAccess(port_, ok);
     return ok;
 }
 
-bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements) { return Access(false, address, elements); }
-
-std::string Session::FailureMessage(const char* verb, const Reference& reference, const RegAddress& address,
-                                    std::size_t elements, std::size_t mark, const char* causeSeparator)
+bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
 {
-    const Tally tally = trace_.Since(mark);
-    lastFailure_ = FailureCause{};
+    return Access(AccessMode::Read, address, elements);
+}
+
+Failure Session::RecordFailure(AccessMode mode, const Reference& reference, const RegAddress& address, std::size_t elements,
+                               std::size_t mark)
+{
+    Failure f;
+    f.mode = mode;
+    f.station = address.station;
+    f.broadcast = address.station == BroadcastStation;
+    f.reference = reference.text;
+    f.elements = elements;
+    f.tally = trace_.Since(mark);
     // Taken before the status bit is read, which begins another access.
-    const std::string lineFault = line_ ? line_->Fault() : std::string();
-    std::string message = std::string(verb) + " of " + reference.text + " failed: ";
+    f.lineFault = line_ ? line_->Fault() : std::string();
     if (StopRequested()) {
-        lastFailure_.kind = "stopped";
-        lastFailure_.cause = "stopped by a signal before the station answered";
-        return message + lastFailure_.cause;
+        f.kind = FailureKind::Stopped;
+        return lastFailure_ = f;
     }
     // A port that is gone fails every request at once: name that, not the request.
     std::error_code error;
     if (!path_.empty() && path_.front() == '/' && !std::filesystem::exists(path_, error)) {
         portGone_ = true;
-        lastFailure_.kind = "port-gone";
-        lastFailure_.cause = "port " + path_ + " is gone (an adapter unplugged, a terminal closed)";
-        return message + lastFailure_.cause;
+        f.kind = FailureKind::PortGone;
+        f.port = path_;
+        return lastFailure_ = f;
     }
-    if (tally.exchanges == 0) {
-        lastFailure_.kind = "refused";
-        const std::string past = RunPastTheEnd(address, elements);
-        if (!past.empty()) {
-            lastFailure_.cause = "the driver sent nothing: " + past;
-        } else {
-            lastFailure_.cause = "the driver sent nothing, it serves no " + std::string(verb) + " there";
-            if (address.station == BroadcastStation) {
-                lastFailure_.cause += "; station 0 is the broadcast address, which takes only writes that need no read first";
-            }
-            lastFailure_.cause += " (mbrtu-host parse " + reference.text + " with the same --model shows what it sends)";
-        }
-        return message + lastFailure_.cause;
+    if (f.tally.exchanges == 0) {
+        f.kind = FailureKind::Refused;
+        f.pastTheEnd = RunPastTheEnd(address, elements);
+        return lastFailure_ = f;
     }
-    if (address.station == BroadcastStation) {
+    if (f.broadcast) {
         // No station answers a broadcast: a driver that waits for a reply to one fails it.
         bool awaited = false;
         for (const Exchange& e : trace_.ExchangesSince(mark)) awaited = awaited || e.answered;
-        lastFailure_.kind = awaited ? "broadcast-awaited" : "short-send";
-        lastFailure_.cause = awaited ? "the driver waited for an answer to the broadcast to station 0, which no "
-                                       "station gives (every station may still have carried it out)"
-                                     : "the broadcast frame did not go out in full";
-        return message + lastFailure_.cause;
+        f.kind = awaited ? FailureKind::BroadcastAwaited : FailureKind::ShortSend;
+        return lastFailure_ = f;
     }
-    const Exchange* lastFailed = nullptr;
+    // Every exchange looking good to the trace while the driver still failed
+    // the access: the driver found the reply did not match the request.
+    f.kind = FailureKind::ReplyMismatch;
     for (const Exchange& e : trace_.ExchangesSince(mark)) {
-        if (!e.answered || e.outcome != ReplyClass::Good) lastFailed = &e;
-    }
-    lastFailure_ = CauseOf(lastFailed, address.station);
-    if (tally.failed == 0) return message + lastFailure_.cause;
-
-    message += "station " + std::to_string(address.station) + " did not deliver after " + std::to_string(tally.good) +
-               " good and " + std::to_string(tally.failed) + " failed attempt" + (tally.failed == 1 ? "" : "s") +
-               "; the trace saw: " + Attempts(trace_, mark);
-    // Every good exchange of a failed write is a request carried out in full.
-    if (std::string(verb) == "write" && tally.good > 0 && elements > 0) {
-        if (const auto written = ElementsWritten(device_->family(), address, static_cast<long>(tally.good))) {
-            const long done = std::min<long>(*written, static_cast<long>(elements));
-            lastFailure_.elementsDone = done;
-            message += "; " + std::to_string(done) + " of " + std::to_string(elements) +
-                       " elements were written before the failing request";
+        if (!e.answered || e.outcome != ReplyClass::Good) {
+            f.kind = KindOf(e);
+            f.exceptionCode = e.answered && e.outcome == ReplyClass::Exception ? e.exceptionCode : -1;
         }
     }
-    const auto bit = device_->StationFailed(address.station);
-    if (bit) message += "; station status bit (W:Lamp:0@" + std::to_string(address.station) + ") = " + (*bit ? "1" : "0");
-    if (!lineFault.empty()) message += "; " + lineFault;
-    message += causeSeparator + std::string("cause: ") + lastFailure_.cause;
-    if (!options_.trace) message += " (--trace shows every frame)";
-    return message;
+    if (f.tally.failed == 0) return lastFailure_ = f;
+    f.attempts = Attempts(trace_, mark);
+    // Every good exchange of a failed write is a request carried out in full.
+    if (mode == AccessMode::Write && f.tally.good > 0 && elements > 0) {
+        if (const auto written = ElementsWritten(address, f.tally.written)) {
+            f.elementsDone = std::min<long>(*written, static_cast<long>(elements));
+        }
+    }
+    f.statusBit = device_->StationFailed(address.station);
+    return lastFailure_ = f;
 }
 
-void Session::Fail(const std::string& message, std::size_t mark)
+std::string Session::FailureMessage(const Failure& f, const char* causeSeparator) const
 {
+    const std::string message = std::string(AccessModeName(f.mode)) + " of " + f.reference + " failed: ";
+    // What the line showed first, for a failure with failed attempts to count.
+    if (f.attempts.empty()) return message + CauseLine(f);
+    std::string text = message + "station " + std::to_string(f.station) + " did not deliver after " +
+                       std::to_string(f.tally.good) + " good and " + std::to_string(f.tally.failed) + " failed attempt" +
+                       (f.tally.failed == 1 ? "" : "s") + "; the trace saw: " + f.attempts;
+    if (f.elementsDone >= 0) {
+        text += "; " + std::to_string(f.elementsDone) + " of " + std::to_string(f.elements) +
+                " elements were written before the failing request";
+    }
+    if (f.statusBit) {
+        text += "; station status bit (W:Lamp:0@" + std::to_string(f.station) + ") = " + (*f.statusBit ? "1" : "0");
+    }
+    if (!f.lineFault.empty()) text += "; " + f.lineFault;
+    text += causeSeparator + std::string("cause: ") + CauseLine(f);
+    if (!options_.trace) text += " (--trace shows every frame)";
+    return text;
+}
+
+void Session::Fail(const std::string& message)
+{
+    const Failure& f = lastFailure_;
     if (options_.format == OutputFormat::Json) {
         std::vector<std::pair<std::string, Cell>> fields{
-            {"error", Cell{message}}, {"kind", Cell{lastFailure_.kind}}, {"cause", Cell{lastFailure_.cause}}};
-        if (lastFailure_.exceptionCode >= 0) {
-            fields.push_back({"exception_code", Cell{std::to_string(lastFailure_.exceptionCode), true}});
-        }
-        if (lastFailure_.elementsDone >= 0) {
-            fields.push_back({"elements_written", Cell{std::to_string(lastFailure_.elementsDone), true}});
-        }
+            {"error", Cell{message}}, {"kind", Cell{FailureKindName(f.kind)}}, {"cause", Cell{CauseLine(f)}}};
+        if (f.exceptionCode >= 0) fields.push_back({"exception_code", Cell{std::to_string(f.exceptionCode), true}});
+        if (f.elementsDone >= 0) fields.push_back({"elements_written", Cell{std::to_string(f.elementsDone), true}});
         PrintRecord(stdout, OutputFormat::Json, fields);
     }
-    if (StopRequested()) throw HostError(static_cast<ExitStatus>(StoppedExitStatus), message);
-    if (trace_.Since(mark).exchanges == 0 && lastFailure_.kind == "refused") FailBadInput(message);
-    FailExchange(message);
+    throw HostError(FailureExitStatus(f.kind), message);
+}
+
+std::optional<std::string> Session::TryAccess(AccessMode mode, const Reference& reference, const RegAddress& address,
+                                              std::vector<uint16_t>& elements, std::size_t asked)
+{
+    if (portGone_ && !Reopen()) {
+        return std::string(AccessModeName(mode)) + " of " + reference.text + " failed: port " + path_ +
+               " is still gone (tried to open it again)";
+    }
+    const std::size_t mark = trace_.Mark();
+    if (Access(mode, address, elements)) return std::nullopt;
+    return FailureMessage(RecordFailure(mode, reference, address, asked, mark), OneLine);
 }
 
 std::optional<std::string> Session::TryRead(const Reference& reference, const RegAddress& address,
                                             std::vector<uint16_t>& elements)
 {
-    if (portGone_ && !Reopen())
-        return "read of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
-    const std::size_t mark = trace_.Mark();
-    if (Access(false, address, elements)) return std::nullopt;
-    return FailureMessage("read", reference, address, elements.size(), mark, OneLine);
+    return TryAccess(AccessMode::Read, reference, address, elements, elements.size());
 }
 
 std::optional<std::string> Session::TryWrite(const Reference& reference, const RegAddress& address,
                                              const std::vector<uint16_t>& elements)
 {
-    if (portGone_ && !Reopen())
-        return "write of " + reference.text + " failed: port " + path_ + " is still gone (tried to open it again)";
-    const std::size_t mark = trace_.Mark();
     // The driver may write into what it is given: it gets a copy, kept for all rounds.
     writeCopy_.assign(elements.begin(), elements.end());
-    if (Access(true, address, writeCopy_)) return std::nullopt;
-    return FailureMessage("write", reference, address, elements.size(), mark, OneLine);
+    return TryAccess(AccessMode::Write, reference, address, writeCopy_, elements.size());
 }
 
 void Session::Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements)
 {
     const std::size_t mark = trace_.Mark();
-    if (Access(false, address, elements)) return;
-    Fail(FailureMessage("read", reference, address, elements.size(), mark, OwnLine), mark);
+    if (Access(AccessMode::Read, address, elements)) return;
+    Fail(FailureMessage(RecordFailure(AccessMode::Read, reference, address, elements.size(), mark), OwnLine));
 }
 
 void Session::Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements)
 {
     const std::size_t mark = trace_.Mark();
     writeCopy_.assign(elements.begin(), elements.end());
-    if (Access(true, address, writeCopy_)) return;
-    Fail(FailureMessage("write", reference, address, elements.size(), mark, OwnLine), mark);
+    if (Access(AccessMode::Write, address, writeCopy_)) return;
+    Fail(FailureMessage(RecordFailure(AccessMode::Write, reference, address, elements.size(), mark), OwnLine));
 }
 
 }  // namespace mbrtu::host

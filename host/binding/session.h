@@ -10,23 +10,15 @@
 #include "host/binding/device.h"
 #include "host/binding/dry_run.h"
 #include "host/binding/driver_library.h"
-#include "host/line/host_port.h"
-#include "host/commands/options.h"
-#include "host/binding/reference.h"
+#include "host/binding/failure.h"
+#include "host/binding/host_port.h"
+#include "host/binding/session_settings.h"
+#include "host/base/reference.h"
 #include "host/line/line.h"
 #include "host/line/simulator.h"
 #include "host/report/trace.h"
 
 namespace mbrtu::host {
-
-// Why an access failed, in the terms of what the line showed.
-struct FailureCause {
-    std::string kind;   // silent, short, bad-crc, wrong-station, wrong-function, exception, echo-differs,
-                        // short-send, stopped, port-gone, refused
-    std::string cause;  // one line: what that usually means
-    int exceptionCode = -1;
-    long elementsDone = -1;  // a write that failed in a later request: elements written before it
-};
 
 class Session {
 public:
@@ -34,12 +26,12 @@ public:
     // With Line::None the device is bound to a port that sends nothing:
     // enough for translating references.
     // quietNotes: the notes on line settings are kept, not printed.
-    Session(const Options& options, Line line, bool quietNotes = false);
+    Session(const SessionSettings& options, Line line, bool quietNotes = false);
     ~Session();
 
     Device& device() { return *device_; }
     Trace& trace() { return trace_; }
-    const Options& options() const { return options_; }
+    const SessionSettings& options() const { return options_; }
 
     // Every frame goes to the trace as it passes, not only the failed ones.
     void RecordEveryFrame() { port_.traceEveryFrame = true; }
@@ -66,12 +58,8 @@ public:
     // Slot 3 with nothing but the result, for probes (scan, status).
     bool Probe(const RegAddress& address, std::vector<uint16_t>& elements);
 
-    // The cause of the last failed access, as FailureMessage found it.
-    const FailureCause& LastFailure() const { return lastFailure_; }
-
-    // The failed access in words, with its cause after causeSeparator; sets LastFailure.
-    std::string FailureMessage(const char* verb, const Reference& reference, const RegAddress& address, std::size_t elements,
-                               std::size_t mark, const char* causeSeparator);
+    // What became of the last failed access.
+    const Failure& LastFailure() const { return lastFailure_; }
 
     // True when the port is gone (a pulled USB adapter, a closed terminal);
     // Reopen tries to open it again and says whether that worked.
@@ -84,11 +72,21 @@ public:
     host::Line* line() { return line_.get(); }
 
 private:
-    bool Access(bool write, const RegAddress& address, std::vector<uint16_t>& elements);
-    void Fail(const std::string& message, std::size_t mark);
+    bool Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements);
+    std::optional<std::string> TryAccess(AccessMode mode, const Reference& reference, const RegAddress& address,
+                                         std::vector<uint16_t>& elements, std::size_t asked);
+    // What became of a failed access since the mark: kept as LastFailure
+    // (and a port found gone noted), not yet worded.
+    Failure RecordFailure(AccessMode mode, const Reference& reference, const RegAddress& address, std::size_t elements,
+                          std::size_t mark);
+    // The failure in words, with its cause after causeSeparator.
+    std::string FailureMessage(const Failure& failure, const char* causeSeparator) const;
+    // Throws the failure as HostError with its kind's exit status; with
+    // --format json it is printed to stdout as a record first.
+    [[noreturn]] void Fail(const std::string& message);
     void OpenLine(bool quietNotes);
 
-    Options options_;
+    SessionSettings options_;
     Trace trace_;
     std::unique_ptr<Simulator> simulator_;
     std::unique_ptr<host::Line> line_;
@@ -97,7 +95,7 @@ private:
     HostPort port_;
     std::unique_ptr<DriverLibrary> library_;
     std::unique_ptr<Device> device_;
-    FailureCause lastFailure_;
+    Failure lastFailure_;
     bool portGone_ = false;
     std::vector<uint16_t> writeCopy_;
 };

@@ -5,7 +5,7 @@
 #include "host/binding/own_line.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/line_diagnostics.h"
 #include "host/line/stop_request.h"
 #include "host/report/frame_verdicts.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "host/binding/device.h"
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/commands/options.h"
 #include "host/values/byte_order.h"
 

@@ -9,7 +9,7 @@
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/report/poll_statistics.h"
 #include "host/report/terminal.h"
 #include "host/report/timestamp.h"

@@ -4,7 +4,7 @@
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/binding/session.h"
-#include "host/values/all_orders.h"
+#include "host/report/all_orders.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
 #include "host/line/stop_request.h"
@@ -36,15 +36,8 @@ int RunRead(const Invocation& invocation)
                    AllOrdersTable(layout, reference, elements, invocation.options.type != ValueType::Default));
         return 0;
     }
-    const OutputFormat format = invocation.options.format;
-    if (format == OutputFormat::Table) {
-        PrintTable(stdout, format, ValueTable(layout, reference, elements));
-        return 0;
-    }
-    Table table;
-    table.columns = ValueRowColumns(layout.bitColumn);
-    table.rows = ReadRows(layout, reference, address.station, values, elements, moment);
-    PrintTable(stdout, format, table);
+    WriteValueRows(stdout, invocation.options.format, ReadRows(layout, reference, address.station, values, elements, moment),
+                   reference, layout.bitColumn);
     return 0;
 }
 

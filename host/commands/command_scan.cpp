@@ -84,7 +84,7 @@ bool ScanSetting(const Options& o, Sweep& sweep)
         std::string answer;
         if (!failure) {
             answer = "value " + std::to_string(one[0]);
-        } else if (session.LastFailure().kind == "exception") {
+        } else if (session.LastFailure().kind == FailureKind::Exception) {
             // A refusal is an answer: the station is there.
             const int code = session.LastFailure().exceptionCode;
             answer = "exception " + std::to_string(code) + " " + ExceptionName(static_cast<uint8_t>(code));

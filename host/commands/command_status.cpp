@@ -4,7 +4,7 @@
 
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/binding/session.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"

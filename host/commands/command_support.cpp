@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 
@@ -63,21 +63,6 @@ std::size_t ElementCount(const Layout& layout, const RegAddress& address, std::s
                          : "area D moves elements in pairs: give an even count");
     }
     return elements;
-}
-
-Table ValueTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements)
-{
-    Table table;
-    table.columns = {"reference", "value"};
-    if (layout.bitColumn) table.columns.push_back("bit " + std::to_string(*reference.bit));
-    const std::vector<TypedValue> values = DecodeValues(layout, elements);
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        std::vector<Cell> row{Cell{ValueReference(layout, reference, k)},
-                              Cell{ValueText(layout, values[k]), NumericValue(layout, values[k])}};
-        if (layout.bitColumn) row.push_back(Cell{std::to_string((elements[k] >> *reference.bit) & 1), true});
-        table.rows.push_back(std::move(row));
-    }
-    return table;
 }
 
 }  // namespace mbrtu::host

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/options.h"
 #include "host/report/output.h"
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/values/values.h"
 
 namespace mbrtu::host {
@@ -31,8 +32,5 @@ void ExpectOperands(const Invocation& invocation, std::size_t low, std::size_t h
 
 // The number of 16-bit elements that COUNT values take; checks what area D needs.
 std::size_t ElementCount(const Layout& layout, const RegAddress& address, std::size_t values);
-
-// One row per value: its reference and value, and the named bit where asked.
-Table ValueTable(const Layout& layout, const Reference& reference, const std::vector<uint16_t>& elements);
 
 }  // namespace mbrtu::host

@@ -6,8 +6,10 @@
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/stop_request.h"
+#include "host/report/timestamp.h"
+#include "host/report/value_rows.h"
 
 namespace mbrtu::host {
 namespace {
@@ -40,6 +42,15 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
     return failed > 0 ? static_cast<int>(ExitStatus::ExchangeFailed) : 0;
 }
 
+// What went out, as a read's rows show it to a person, in every format.
+Table WrittenView(const Layout& layout, const Reference& reference, const RegAddress& address,
+                  const std::vector<uint16_t>& elements)
+{
+    const ReadMoment moment{WallNow(), 1, std::nullopt};
+    const std::size_t values = elements.size() / static_cast<std::size_t>(layout.elementsPerValue);
+    return ValueView(ReadRows(layout, reference, address.station, values, elements, moment), reference, layout.bitColumn);
+}
+
 }  // namespace
 
 int RunWrite(const Invocation& invocation)
@@ -60,7 +71,7 @@ int RunWrite(const Invocation& invocation)
     if (o.times > 0) {
         const int status = WriteLoop(session, o, reference, address, elements);
         ReleaseStopSignals();
-        if (!o.quiet && status == 0) PrintTable(stdout, o.format, ValueTable(layout, reference, elements));
+        if (!o.quiet && status == 0) PrintTable(stdout, o.format, WrittenView(layout, reference, address, elements));
         return status;
     }
     session.Write(reference, address, elements);
@@ -71,7 +82,7 @@ int RunWrite(const Invocation& invocation)
     }
 
     // What went out, in the same form a read shows it.
-    PrintTable(stdout, options.format, ValueTable(layout, reference, elements));
+    PrintTable(stdout, options.format, WrittenView(layout, reference, address, elements));
     return 0;
 }
 

@@ -3,7 +3,7 @@
 
 #include "host/binding/driver_library.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "host/binding/device.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 

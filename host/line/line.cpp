@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <thread>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/serial_line.h"
 #include "host/line/tcp_line.h"
 
@@ -41,6 +42,18 @@ std::string Hex(const uint8_t* bytes, int length)
 }
 
 }  // namespace
+
+void Line::BeginAccess()
+{
+    fault_.clear();
+    try {
+        PrepareAccess();
+    } catch (const std::exception& e) {
+        SetFault(Path() + " could not be made ready for this access: " + e.what());
+    } catch (...) {
+        SetFault(Path() + " could not be made ready for this access, for a reason it did not give");
+    }
+}
 
 double AutoFrameGapMs(uint32_t baud)
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/options.h"
+#include "host/line/line_settings.h"
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {
@@ -60,9 +60,11 @@ public:
     // A real serial port (not a pseudo-terminal, not a TCP link).
     virtual bool RealSerialLine() const { return false; }
 
-    // Called as an access begins: clears the last fault; a TCP line whose
-    // connection was lost reopens it here (once, after a short pause).
-    virtual void BeginAccess() { fault_.clear(); }
+    // Called as an access begins: clears the last fault and lets the kind
+    // make ready (a TCP line whose connection was lost reopens it here, once,
+    // after a short pause). Throws nothing: what goes wrong there becomes this
+    // access's fault, which its failure then names.
+    void BeginAccess();
     // What went wrong on the line itself during this access, in words (empty: nothing).
     const std::string& Fault() const { return fault_; }
 
@@ -75,6 +77,8 @@ public:
 protected:
     Line(std::string path, int timeoutMs) : path_(std::move(path)), timeoutMs_(timeoutMs) {}
 
+    // The kind's part of BeginAccess; may throw.
+    virtual void PrepareAccess() {}
     // The kind's own transfer, without timing or echo.
     virtual int Write(const uint8_t* bytes, int length) = 0;
     virtual int Read(uint8_t* bytes, int length, Clock::time_point deadline) = 0;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 namespace {

@@ -13,7 +13,7 @@
 #include <linux/serial.h>
 #endif
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/port_list.h"
 #include "host/line/rs485_mode.h"
 #include "host/line/serial_line.h"

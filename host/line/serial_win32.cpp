@@ -1,7 +1,7 @@
 // Win32 serial port: CreateFile on \\.\COMn, SetCommState, SetCommTimeouts.
 #include <windows.h>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/serial_line.h"
 #include "host/line/stop_request.h"
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <thread>
 
-#include "host/binding/driver_library.h"
-#include "host/commands/errors.h"
+#include "host/base/program_folder.h"
+#include "host/base/errors.h"
 #include "host/line/simulator.h"
 
 namespace mbrtu::host {

@@ -1,5 +1,5 @@
 // The simulator is a Linux program: on Windows the host needs a real port.
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/simulator.h"
 
 namespace mbrtu::host {

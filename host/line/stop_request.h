@@ -3,10 +3,12 @@
 // what it has and exits. A second SIGINT ends the program outright.
 #pragma once
 
+#include "host/base/errors.h"
+
 namespace mbrtu::host {
 
 // The exit status of a command that was stopped.
-inline constexpr int StoppedExitStatus = 130;
+inline constexpr int StoppedExitStatus = static_cast<int>(ExitStatus::Stopped);
 
 // Installs the handlers; until then signals keep their default action.
 void CatchStopSignals();

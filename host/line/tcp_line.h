@@ -30,10 +30,10 @@ public:
     int DiscardUntilQuiet(int quietMs) override;
     std::string SpeedText() const override;
     PlcCommHandle Handle() const override;
-    // A connection lost in an earlier access is opened again here.
-    void BeginAccess() override;
 
 protected:
+    // A connection lost in an earlier access is opened again here.
+    void PrepareAccess() override;
     int Write(const uint8_t* bytes, int length) override;
     int Read(uint8_t* bytes, int length, Clock::time_point deadline) override;
 

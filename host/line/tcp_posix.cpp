@@ -10,13 +10,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/tcp_line.h"
+#include "host/line/tcp_socket.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr intptr_t NoSocket = -1;
 constexpr std::size_t ScratchBytes = 256;
 
 int MillisecondsLeft(Clock::time_point deadline)
@@ -25,8 +25,13 @@ int MillisecondsLeft(Clock::time_point deadline)
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// One non-blocking connect to one address, waited for until the deadline.
-int ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
+}  // namespace
+
+namespace tcp {
+
+void StartSockets() {}
+
+intptr_t ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
 {
     const int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
     if (fd < 0) {
@@ -58,58 +63,19 @@ int ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
     return fd;
 }
 
+bool TimedOut(int error) { return error == ETIMEDOUT; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+std::string ResolveErrorText(int code) { return ::gai_strerror(code); }
+
+void CloseSocket(intptr_t socket) { ::close(static_cast<int>(socket)); }
+
+}  // namespace tcp
+
+namespace {
+
 }  // namespace
-
-TcpLine::TcpLine(const TcpTarget& target, int timeoutMs)
-    : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" + target.service,
-           timeoutMs),
-      target_(target), socket_(NoSocket)
-{
-}
-
-std::unique_ptr<TcpLine> TcpLine::Open(const TcpTarget& target, const LineSettings& settings)
-{
-    if (settings.rs485) FailBadInput("--rs485 sets a serial port of this machine; the server's port is set on the server");
-    std::unique_ptr<TcpLine> line(new TcpLine(target, settings.timeoutMs));
-    const std::string why = line->Connect();
-    if (!why.empty()) FailSetup("cannot connect to " + line->Path() + ": " + why);
-    return line;
-}
-
-TcpLine::~TcpLine() { Close(); }
-
-std::string TcpLine::Connect()
-{
-    Close();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int resolved = ::getaddrinfo(target_.host.c_str(), target_.service.c_str(), &hints, &found);
-    if (resolved != 0) return std::string("cannot resolve ") + target_.host + ": " + ::gai_strerror(resolved);
-    const auto deadline = Deadline();
-    int error = 0;
-    for (const addrinfo* a = found; a != nullptr && !connected_; a = a->ai_next) {
-        const int fd = ConnectOne(*a, deadline, error);
-        if (fd >= 0) {
-            socket_ = fd;
-            connected_ = true;
-        }
-    }
-    ::freeaddrinfo(found);
-    if (connected_) {
-        fresh_ = true;
-        return {};
-    }
-    return error == ETIMEDOUT ? "no answer within " + std::to_string(TimeoutMs()) + " ms" : std::strerror(error);
-}
-
-void TcpLine::Close()
-{
-    if (socket_ != NoSocket) ::close(static_cast<int>(socket_));
-    socket_ = NoSocket;
-    connected_ = false;
-}
 
 void TcpLine::Lost(const std::string& why)
 {

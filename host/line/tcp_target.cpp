@@ -1,7 +1,7 @@
 // The name of a TCP line: tcp:HOST:PORT.
 #include <charconv>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/tcp_line.h"
 
 namespace mbrtu::host {

@@ -2,13 +2,14 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/tcp_line.h"
+#include "host/line/tcp_socket.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr intptr_t NoSocket = static_cast<intptr_t>(INVALID_SOCKET);
+static_assert(static_cast<intptr_t>(INVALID_SOCKET) == tcp::NoSocket);
 constexpr int ScratchBytes = 256;
 
 std::string SocketError(int code)
@@ -21,16 +22,6 @@ std::string SocketError(int code)
         message.pop_back();
     }
     return message.empty() ? "error " + std::to_string(code) : message;
-}
-
-// Winsock is started once, for the life of the program.
-void StartWinsock()
-{
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    if (!started) FailSetup("Winsock did not start");
 }
 
 timeval TimeLeft(Clock::time_point deadline)
@@ -53,19 +44,37 @@ bool Ready(SOCKET s, bool forWriting, timeval wait)
     return ready > 0;
 }
 
-SOCKET ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
+SOCKET Native(intptr_t s) { return static_cast<SOCKET>(s); }
+
+bool WouldBlock(int code) { return code == WSAEWOULDBLOCK || code == WSAEINTR; }
+
+}  // namespace
+
+namespace tcp {
+
+// Winsock is started once, for the life of the program.
+void StartSockets()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) FailSetup("Winsock did not start");
+}
+
+intptr_t ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
 {
     SOCKET s = socket(a.ai_family, a.ai_socktype, a.ai_protocol);
     if (s == INVALID_SOCKET) {
         error = WSAGetLastError();
-        return INVALID_SOCKET;
+        return NoSocket;
     }
     u_long nonBlocking = 1;
     (void)ioctlsocket(s, FIONBIO, &nonBlocking);
     if (connect(s, a.ai_addr, static_cast<int>(a.ai_addrlen)) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
         error = WSAGetLastError();
         closesocket(s);
-        return INVALID_SOCKET;
+        return NoSocket;
     }
     if (!Ready(s, true, TimeLeft(deadline))) {
         int code = 0;
@@ -73,79 +82,30 @@ SOCKET ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
         error = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) == 0 && code != 0 ? code
                                                                                                              : WSAETIMEDOUT;
         closesocket(s);
-        return INVALID_SOCKET;
+        return NoSocket;
     }
     int code = 0;
     int size = sizeof code;
     if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) != 0 || code != 0) {
         error = code != 0 ? code : WSAGetLastError();
         closesocket(s);
-        return INVALID_SOCKET;
+        return NoSocket;
     }
     // Frames are short and each waits for its answer: send them at once.
     const BOOL on = TRUE;
     (void)setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
-    return s;
+    return static_cast<intptr_t>(s);
 }
 
-SOCKET Native(intptr_t s) { return static_cast<SOCKET>(s); }
+bool TimedOut(int error) { return error == WSAETIMEDOUT; }
 
-bool WouldBlock(int code) { return code == WSAEWOULDBLOCK || code == WSAEINTR; }
+std::string ErrorText(int error) { return SocketError(error); }
 
-}  // namespace
+std::string ResolveErrorText(int code) { return SocketError(code); }
 
-TcpLine::TcpLine(const TcpTarget& target, int timeoutMs)
-    : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" + target.service,
-           timeoutMs),
-      target_(target), socket_(NoSocket)
-{
-}
+void CloseSocket(intptr_t socket) { closesocket(Native(socket)); }
 
-std::unique_ptr<TcpLine> TcpLine::Open(const TcpTarget& target, const LineSettings& settings)
-{
-    if (settings.rs485) FailBadInput("--rs485 sets a serial port of this machine; the server's port is set on the server");
-    StartWinsock();
-    std::unique_ptr<TcpLine> line(new TcpLine(target, settings.timeoutMs));
-    const std::string why = line->Connect();
-    if (!why.empty()) FailSetup("cannot connect to " + line->Path() + ": " + why);
-    return line;
-}
-
-TcpLine::~TcpLine() { Close(); }
-
-std::string TcpLine::Connect()
-{
-    Close();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    const int resolved = getaddrinfo(target_.host.c_str(), target_.service.c_str(), &hints, &found);
-    if (resolved != 0) return "cannot resolve " + target_.host + ": " + SocketError(resolved);
-    const auto deadline = Deadline();
-    int error = 0;
-    for (const addrinfo* a = found; a != nullptr && !connected_; a = a->ai_next) {
-        const SOCKET s = ConnectOne(*a, deadline, error);
-        if (s != INVALID_SOCKET) {
-            socket_ = static_cast<intptr_t>(s);
-            connected_ = true;
-        }
-    }
-    freeaddrinfo(found);
-    if (connected_) {
-        fresh_ = true;
-        return {};
-    }
-    return error == WSAETIMEDOUT ? "no answer within " + std::to_string(TimeoutMs()) + " ms" : SocketError(error);
-}
-
-void TcpLine::Close()
-{
-    if (socket_ != NoSocket) closesocket(Native(socket_));
-    socket_ = NoSocket;
-    connected_ = false;
-}
+}  // namespace tcp
 
 void TcpLine::Lost(const std::string& why)
 {

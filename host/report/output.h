@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/options.h"
+#include "host/report/output_format.h"
 
 namespace mbrtu::host {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/report/output.h"
 #include "host/report/timestamp.h"
 #include "modbus/crc.h"
@@ -12,8 +12,8 @@
 namespace mbrtu::host {
 namespace {
 
-constexpr int ExceptionReplyBytes = 5;  // station, function | 0x80, code, CRC
 constexpr uint8_t ExceptionFlag = 0x80;
+constexpr std::size_t ExceptionPayload = 3;  // station, function | 0x80, code
 constexpr std::size_t BytesPerLine = 32;
 // A write's reply repeats the request's station, function, address and
 // quantity (or value): the first six bytes.
@@ -27,6 +27,28 @@ bool CrcGood(const std::vector<uint8_t>& bytes, std::size_t payload)
 }
 
 }  // namespace
+
+bool IsExceptionReply(std::span<const uint8_t> reply, uint8_t requestFunction)
+{
+    return reply.size() >= static_cast<std::size_t>(ExceptionReplyBytes) && reply[1] == (requestFunction | ExceptionFlag) &&
+           CrcMatches(reply.first(ExceptionReplyBytes), ExceptionPayload);
+}
+
+void CountWritten(Written& written, const uint8_t* request, int length)
+{
+    // Station, function, address, then the quantity of functions 15 and 16.
+    constexpr int QuantityEnd = 6;
+    if (length < 2) return;
+    const uint8_t function = request[1];
+    const long quantity = length >= QuantityEnd ? (request[4] << 8) | request[5] : 0;
+    switch (function) {
+    case 0x05: ++written.bits; break;
+    case 0x06: ++written.registers; break;
+    case 0x0F: written.bits += quantity; break;
+    case 0x10: written.registers += quantity; break;
+    default: written.readsToo = true; break;
+    }
+}
 
 const char* ExceptionName(uint8_t code)
 {
@@ -62,8 +84,7 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     if (reply.empty()) return ReplyClass::TimedOut;
     // A station that refuses the request answers with five bytes; the driver,
     // waiting for the full reply, sees them as a short one.
-    if (reply.size() >= ExceptionReplyBytes && request.size() >= 2 && reply[1] == (request[1] | ExceptionFlag) &&
-        CrcGood(reply, 3)) {
+    if (request.size() >= 2 && IsExceptionReply(reply, request[1])) {
         exceptionCode = reply[2];
         return ReplyClass::Exception;
     }
@@ -234,6 +255,7 @@ void Trace::Note(const std::string& text)
 std::size_t Trace::Mark()
 {
     goodSinceMark_ = 0;
+    writtenSinceMark_ = {};
     forgotten_ += exchanges_.size();
     exchanges_.clear();
     return forgotten_;
@@ -249,10 +271,12 @@ Tally Trace::Since(std::size_t mark) const
 {
     Tally t;
     t.exchanges = t.good = goodSinceMark_;
+    t.written = writtenSinceMark_;
     for (const Exchange& e : ExchangesSince(mark)) {
         ++t.exchanges;
         if (e.answered && e.outcome == ReplyClass::Good) {
             ++t.good;
+            CountWritten(t.written, e.request.data(), static_cast<int>(e.request.size()));
         } else {
             ++t.failed;
             t.lastFailure = e.answered ? Describe(e) : "the frame could not be sent in full";

@@ -28,12 +28,25 @@ struct Exchange {
     int attempt = 0;
 };
 
+// What the good exchanges' requests wrote, as their frames say: registers
+// (functions 6 and 16) and bits (5 and 15). A good exchange of any other
+// function is a read the access made first (a bit written inside a register).
+struct Written {
+    long registers = 0;
+    long bits = 0;
+    bool readsToo = false;
+};
+
 struct Tally {
     int exchanges = 0;
     int good = 0;
     int failed = 0;
     std::string lastFailure;  // what the last failed attempt saw, in words
+    Written written;          // by the good exchanges
 };
+
+// Adds what a request that was answered in full wrote.
+void CountWritten(Written& written, const uint8_t* request, int length);
 
 class Trace {
 public:
@@ -53,11 +66,13 @@ public:
     void Received(const uint8_t* bytes, int received, int expected);
     void Discarded(int bytes);
     // A good exchange the port did not hand over frame by frame (no live
-    // trace): only counted, so a good exchange costs the trace nothing more.
-    void CountGood()
+    // trace): only counted, with what its request wrote, so a good exchange
+    // costs the trace nothing more.
+    void CountGood(const uint8_t* request, int length)
     {
         ++goodUnrecorded_;
         ++goodSinceMark_;
+        CountWritten(writtenSinceMark_, request, length);
     }
     void Note(const std::string& text);
 
@@ -97,7 +112,16 @@ private:
     std::size_t forgotten_ = 0;         // exchanges before it
     std::size_t goodUnrecorded_ = 0;    // counted, not recorded
     int goodSinceMark_ = 0;
+    Written writtenSinceMark_;  // by the counted good exchanges
 };
+
+// Station, function | 0x80, code and CRC: a station's refusal of a request,
+// shorter than any reply asked for.
+inline constexpr int ExceptionReplyBytes = 5;
+// True when the reply begins with a complete refusal of a request of this
+// function: the function with its top bit set and a good CRC over the three
+// bytes before it.
+bool IsExceptionReply(std::span<const uint8_t> reply, uint8_t requestFunction);
 
 // Classifies a reply against the request it answers.
 ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8_t>& reply, int expected,

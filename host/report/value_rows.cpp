@@ -2,10 +2,25 @@
 
 #include "host/report/timestamp.h"
 
+#include <iterator>
+#include <string_view>
+
 namespace mbrtu::host {
 namespace {
 
 constexpr int TimestampDigits = 3;  // milliseconds
+
+// The columns of every row, in order; a read at a reference with .BIT adds "bit".
+constexpr std::string_view RowColumns[] = {"time",  "round",  "station", "reference", "type",
+                                           "value", "failed", "failure", "bit"};
+constexpr std::size_t BitColumns = 1;
+
+constexpr std::size_t ColumnOf(std::string_view name)
+{
+    std::size_t at = 0;
+    while (RowColumns[at] != name) ++at;
+    return at;
+}
 
 const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
 
@@ -13,9 +28,8 @@ const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ?
 
 std::vector<std::string> ValueRowColumns(bool bitColumn)
 {
-    std::vector<std::string> columns{"time", "round", "station", "reference", "type", "value", "failed", "failure"};
-    if (bitColumn) columns.emplace_back("bit");
-    return columns;
+    const std::size_t count = std::size(RowColumns) - (bitColumn ? 0 : BitColumns);
+    return std::vector<std::string>(std::begin(RowColumns), std::begin(RowColumns) + static_cast<std::ptrdiff_t>(count));
 }
 
 Cell ValueCell(const Layout& layout, const std::string& text)
@@ -51,6 +65,29 @@ std::vector<std::vector<Cell>> ReadRows(const Layout& layout, const Reference& r
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+Table ValueView(const std::vector<std::vector<Cell>>& rows, const Reference& reference, bool bitColumn)
+{
+    Table table;
+    table.columns = {"reference", "value"};
+    if (bitColumn) table.columns.push_back("bit " + std::to_string(*reference.bit));
+    for (const std::vector<Cell>& row : rows) {
+        std::vector<Cell> shown{row[ColumnOf("reference")], row[ColumnOf("value")]};
+        if (bitColumn) shown.push_back(row[ColumnOf("bit")]);
+        table.rows.push_back(std::move(shown));
+    }
+    return table;
+}
+
+void WriteValueRows(std::FILE* out, OutputFormat format, const std::vector<std::vector<Cell>>& rows, const Reference& reference,
+                    bool bitColumn)
+{
+    if (format == OutputFormat::Table) {
+        PrintTable(out, format, ValueView(rows, reference, bitColumn));
+        return;
+    }
+    PrintTable(out, format, Table{ValueRowColumns(bitColumn), rows});
 }
 
 }  // namespace mbrtu::host

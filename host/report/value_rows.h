@@ -3,12 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/report/output.h"
 #include "host/values/values.h"
 
@@ -39,5 +40,14 @@ std::vector<std::vector<Cell>> ReadRows(const Layout& layout, const Reference& r
 // something other than a register read.
 std::vector<Cell> ValueRow(const ReadMoment& moment, unsigned station, const std::string& reference, const std::string& type,
                            const Cell& value);
+
+// The rows as a person reads them: each value's reference and value, and the
+// bit asked for.
+Table ValueView(const std::vector<std::vector<Cell>>& rows, const Reference& reference, bool bitColumn);
+
+// The rows in the format chosen: the person's view for the table, every
+// column for csv, json and jsonl.
+void WriteValueRows(std::FILE* out, OutputFormat format, const std::vector<std::vector<Cell>>& rows, const Reference& reference,
+                    bool bitColumn);
 
 }  // namespace mbrtu::host

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/commands/options.h"
+#include "host/values/layout_choices.h"
 
 namespace mbrtu::host {
 

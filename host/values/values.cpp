@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/values/byte_order.h"
 
 namespace mbrtu::host {
@@ -238,7 +238,8 @@ std::string TypeName(const Layout& layout)
     return TypeName(layout.type);
 }
 
-Layout ChooseLayout(const Options& options, const Reference& reference, const RegAddress& address, Family family, bool writing)
+Layout ChooseLayout(const LayoutChoices& options, const Reference& reference, const RegAddress& address, Family family,
+                    bool writing)
 {
     Layout layout;
     const bool lamp = address.kind == KindStationStatus;

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "host/binding/families.h"
-#include "host/binding/reference.h"
-#include "host/commands/options.h"
+#include "host/base/families.h"
+#include "host/base/reference.h"
+#include "host/values/layout_choices.h"
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {
@@ -37,7 +37,8 @@ struct Layout {
 
 // Chooses the layout for a reference the driver translated; throws HostError
 // (BadInput) for a --type, --order or --all-orders that does not fit it.
-Layout ChooseLayout(const Options& options, const Reference& reference, const RegAddress& address, Family family, bool writing);
+Layout ChooseLayout(const LayoutChoices& options, const Reference& reference, const RegAddress& address, Family family,
+                    bool writing);
 
 // One value as read: a number of its type, or text (str, and a register
 // that holds no BCD number). What the output rows carry.

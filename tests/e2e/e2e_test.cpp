@@ -11,6 +11,7 @@
 
 #include "sim/initial_contents.h"
 #include "tests/e2e/csv_rows.h"
+#include "tests/e2e/host_launch.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -68,13 +69,7 @@ public:
 
     Outcome Host(std::vector<std::string> arguments) const
     {
-        std::vector<std::string> argv{MBRTU_HOST_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        argv.insert(argv.end(), {"--port", port_, "--timeout", ReplyTimeoutMs});
-        bool format = false;
-        for (const std::string& a : arguments) format = format || a == "--format";
-        if (!format) argv.insert(argv.end(), {"--format", "csv"});
-        return Run(argv, HostTimeLimitMs);
+        return RunHost({{"--timeout", ReplyTimeoutMs}, true, HostTimeLimitMs}, port_, arguments);
     }
 
 private:

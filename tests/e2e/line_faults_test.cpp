@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/host_launch.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -60,20 +61,11 @@ public:
     bool Ready() const { return !port_.empty(); }
     const std::string& Port() const { return port_; }
 
-    std::vector<std::string> Argv(const std::vector<std::string>& arguments) const
-    {
-        std::vector<std::string> argv{MBRTU_HOST_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        argv.insert(argv.end(), {"--port", port_});
-        return argv;
-    }
+    std::vector<std::string> Argv(const std::vector<std::string>& arguments) const { return HostArgv({}, port_, arguments); }
     // The outcome and the wall time it took, in milliseconds.
     Outcome Host(const std::vector<std::string>& arguments, double* ms = nullptr) const
     {
-        const auto start = Clock::now();
-        Outcome o = test::Run(Argv(arguments), 60000);
-        if (ms != nullptr) *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return o;
+        return RunHost({}, port_, arguments, ms);
     }
 
 private:
@@ -115,6 +107,14 @@ TEST_F(LineFaults, FailuresCostTheirTimeOutsAndNoMore)
     const Outcome scan = line.Host({"scan", "1", "10", "--timeout", "30", "--format", "csv"});
     EXPECT_TRUE(HasRow(scan.out, {"4", "W:4:0@4"})) << scan.out;
     EXPECT_TRUE(HasRow(scan.out, {"9", "W:4:0@9"})) << scan.out;
+
+    // A refusal is complete at five bytes: it is not waited out to the time-out.
+    FaultLine refusing({"--stations", "1", "--fault", "exception:1", "--exception-code", "2"});
+    ASSERT_READY(refusing);
+    double refusedMs = 0;
+    const Outcome refused = refusing.Host({"read", "W:4:0", "10", "--timeout", "2000", "--retries", "1"}, &refusedMs);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_LT(refusedMs, 2000.0) << refused.err;
 
     // Every second request goes unanswered: after a first read, the next
     // one's first attempt is lost and its retry answered.
@@ -207,19 +207,30 @@ TEST_F(LineFaults, WriteFailingInALaterRequestSaysHowMuchWasWritten)
          "W:4:100",
          250,
          "125 of 250 elements were written before the failing request"},
+        // Coils: 1968 a request, one element each in area X, sixteen in area W.
+        {"coils", {}, "silent:2", "X:0:0", 2000, "1968 of 2000 elements were written before the failing request"},
+        {"coils in words", {}, "silent:2", "W:0:0", 200, "123 of 200 elements were written before the failing request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FaultLine line({"--stations", "1", "--fault", c.silent});
         ASSERT_READY(line);
         std::vector<std::string> arguments{"write", c.reference};
-        for (int i = 0; i < c.elements; ++i) arguments.push_back(std::to_string(i));
+        for (int i = 0; i < c.elements; ++i) arguments.push_back(std::to_string(i % 2));  // fits bits too
         arguments.insert(arguments.end(), {"--timeout", "100", "--retries", "1"});
         arguments.insert(arguments.end(), c.model.begin(), c.model.end());
         const Outcome o = line.Host(arguments);
         EXPECT_EQ(o.status, 1) << o.err;
         EXPECT_NE(o.err.find(c.written), std::string::npos) << o.err;
     }
+    // A bit written inside a register reads the register first: its good
+    // exchange wrote nothing, and no count is claimed.
+    FaultLine line({"--stations", "1", "--fault", "silent:2"});
+    ASSERT_READY(line);
+    const Outcome bit = line.Host({"write", "W:4:0.3", "1", "--timeout", "100", "--retries", "1"});
+    EXPECT_EQ(bit.status, 1) << bit.err;
+    EXPECT_NE(bit.err.find("1 good and 1 failed attempt"), std::string::npos) << bit.err;
+    EXPECT_EQ(bit.err.find("elements were written"), std::string::npos) << bit.err;
 }
 
 TEST_F(LineFaults, ScanFindsWhatAnswersAndNamesRefusals)

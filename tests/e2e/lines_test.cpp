@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/csv_rows.h"
+#include "tests/e2e/host_launch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_crc.h"
 
@@ -33,10 +34,7 @@ const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_S
 
 Outcome Host(const std::string& port, std::vector<std::string> arguments)
 {
-    std::vector<std::string> argv{MBRTU_HOST_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    argv.insert(argv.end(), {"--port", port, "--timeout", ReplyTimeoutMs, "--format", "csv"});
-    return Run(argv, HostTimeLimitMs);
+    return RunHost({{"--timeout", ReplyTimeoutMs, "--format", "csv"}, false, HostTimeLimitMs}, port, arguments);
 }
 
 // mbrtu-sim with the given options; its first line is the port to open.

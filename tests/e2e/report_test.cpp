@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/initial_contents.h"
+#include "tests/e2e/host_launch.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -103,10 +104,7 @@ public:
 
     Outcome Host(std::vector<std::string> arguments) const
     {
-        std::vector<std::string> argv{MBRTU_HOST_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        argv.insert(argv.end(), {"--port", port_, "--timeout", ReplyTimeoutMs});
-        return test::Run(argv, TimeLimitMs);
+        return RunHost({{"--timeout", ReplyTimeoutMs}, false, TimeLimitMs}, port_, arguments);
     }
 
 private:

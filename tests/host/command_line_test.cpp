@@ -6,7 +6,7 @@
 
 #include "host/binding/device.h"
 #include "host/commands/commands.h"
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/commands/options.h"
 #include "tests/host/driver_path.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/report/requests.h"

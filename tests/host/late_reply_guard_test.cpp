@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/line/host_port.h"
+#include "host/binding/host_port.h"
 #include "host/line/serial_line.h"
 #include "host/report/trace.h"
 #include "modbus/crc.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/commands/options.h"
 #include "host/line/line.h"
 #include "host/line/tcp_line.h"
@@ -153,8 +153,13 @@ public:
     int DiscardUntilQuiet(int) override { return DiscardPending(); }
     std::string SpeedText() const override { return "scripted"; }
     PlcCommHandle Handle() const override { return nullptr; }
+    std::string prepareFails;  // non-empty: making ready for an access throws this
 
 protected:
+    void PrepareAccess() override
+    {
+        if (!prepareFails.empty()) throw HostError(ExitStatus::Setup, prepareFails);
+    }
     int Write(const uint8_t* bytes, int length) override
     {
         written.insert(written.end(), bytes, bytes + length);
@@ -219,6 +224,21 @@ TEST(Echo, IsReadAndCheckedBeforeTheReplyAndADifferenceFailsTheAttempt)
         line.BeginAccess();
         EXPECT_EQ(line.Fault(), "");
     }
+}
+
+// A line that cannot be made ready (a reconnect that fails) lets the access
+// go on and keeps why as its fault, for the access's failure to name.
+TEST(Line, WhatFailsAsAnAccessBeginsIsItsFault)
+{
+    ScriptedLine line;
+    line.prepareFails = "cannot connect to tcp:127.0.0.1:1: connection refused";
+    EXPECT_NO_THROW(line.BeginAccess());
+    EXPECT_NE(line.Fault().find("could not be made ready for this access: cannot connect to tcp:127.0.0.1:1"),
+              std::string::npos)
+        << line.Fault();
+    line.prepareFails.clear();
+    line.BeginAccess();
+    EXPECT_EQ(line.Fault(), "");
 }
 
 }  // namespace

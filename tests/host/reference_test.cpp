@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/commands/errors.h"
-#include "host/binding/reference.h"
+#include "host/base/errors.h"
+#include "host/base/reference.h"
 
 namespace mbrtu::host {
 namespace {

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
+#include "host/base/reference.h"
 #include "host/report/poll_statistics.h"
 #include "host/report/timestamp.h"
 #include "host/report/trace.h"
+#include "host/report/value_rows.h"
 #include "modbus/crc.h"
 
 namespace mbrtu::host {
@@ -212,6 +214,34 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
     EXPECT_EQ(ReadFailureClass(std::vector{silent, refused}), "exception 02");
     EXPECT_EQ(ReadFailureClass(std::vector{crc, silent}), "silent");
     EXPECT_EQ(ReadFailureClass({}), "refused");
+}
+
+std::string Written(OutputFormat format, const std::vector<std::vector<Cell>>& rows, const Reference& reference)
+{
+    std::FILE* out = std::tmpfile();
+    WriteValueRows(out, format, rows, reference, true);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += static_cast<char>(c);
+    std::fclose(out);
+    return text;
+}
+
+// A read's rows are the one model: the person's table shows their reference,
+// value and bit; csv carries every column.
+TEST(ValueRows, TheTableIsAViewOfTheRows)
+{
+    const Reference reference = ParseReference("W:4:0.3");
+    Layout layout;
+    layout.bitColumn = true;
+    const ReadMoment moment{std::chrono::system_clock::time_point{}, 1, std::nullopt};
+    const auto rows = ReadRows(layout, reference, 7, 2, {0x0008, 0x0001}, moment);
+    EXPECT_EQ(Written(OutputFormat::Table, rows, reference), "reference  value  bit 3\n"
+                                                             "W:4:0.3    8      1\n"
+                                                             "W:4:1.3    1      0\n");
+    EXPECT_EQ(Written(OutputFormat::Csv, rows, reference), "time,round,station,reference,type,value,failed,failure,bit\n"
+                                                           "1970-01-01T00:00:00.000Z,1,7,W:4:0.3,u16,8,false,,1\n"
+                                                           "1970-01-01T00:00:00.000Z,1,7,W:4:1.3,u16,1,false,,0\n");
 }
 
 }  // namespace

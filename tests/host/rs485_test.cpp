@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/line/rs485_mode.h"
 
 namespace mbrtu::host {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 #include "host/commands/options.h"
 
 namespace mbrtu::host {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/errors.h"
-#include "host/values/all_orders.h"
+#include "host/base/errors.h"
+#include "host/report/all_orders.h"
 #include "host/values/byte_order.h"
 #include "host/values/values.h"
 
@@ -47,7 +47,7 @@ TEST(ValueLayout, ThirtyTwoBitValuesLandInTheOrderTheDriverUses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Options options;
+        LayoutChoices options;
         options.type = c.type;
         options.swapWords = c.swap;
         const Reference reference = ParseReference(std::string(1, c.area) + ":4:0");
@@ -65,7 +65,7 @@ TEST(ValueLayout, ThirtyTwoBitValuesLandInTheOrderTheDriverUses)
 
 TEST(ValueLayout, BitsAndTypesThatDoNotFitAreRefused)
 {
-    Options options;
+    LayoutChoices options;
     const Reference bitRef = ParseReference("W:4BIT:10.14");
     const Layout bits = ChooseLayout(options, bitRef, Address('W', KindHoldingRegister, 14), Family::Generic, true);
     EXPECT_EQ(bits.shape, Shape::Bits);
@@ -83,7 +83,7 @@ TEST(ValueLayout, BitsAndTypesThatDoNotFitAreRefused)
                                     false),
                  HostError);
 
-    Options plain;
+    LayoutChoices plain;
     const Layout words = ChooseLayout(plain, ParseReference("W:4:1"), Address('W', KindHoldingRegister), Family::Generic, true);
     EXPECT_THROW((void)ParseValues(words, {"65536"}), HostError);
     EXPECT_THROW((void)ParseValues(words, {"-1"}), HostError);
@@ -92,7 +92,7 @@ TEST(ValueLayout, BitsAndTypesThatDoNotFitAreRefused)
 
 Layout WordLayout(ValueType type, std::optional<ByteOrder> order = {}, int stringRegisters = 0, char area = 'W')
 {
-    Options options;
+    LayoutChoices options;
     options.type = type;
     options.order = order;
     options.stringRegisters = stringRegisters;
@@ -151,7 +151,7 @@ TEST(ValueTypes, KnownVectorsInEveryByteOrderWriteAndReadBack)
 TEST(ValueTypes, AreaDValuesComeLowHalfFirstInEveryOrder)
 {
     // The driver hands area D's registers over as 32-bit values, low half first.
-    Options options;
+    LayoutChoices options;
     options.type = ValueType::F32;
     const Reference reference = ParseReference("D:4:0");
     for (const ByteOrder order : AllByteOrders) {
@@ -269,7 +269,7 @@ TEST(ValueTypes, OrdersAndTypesThatDoNotFitTheReferenceAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Options options;
+        LayoutChoices options;
         options.type = c.type;
         options.stringRegisters = 2;
         options.order = c.order;
@@ -284,7 +284,7 @@ TEST(ValueTypes, OrdersAndTypesThatDoNotFitTheReferenceAreRefused)
         }
     }
     // --swap-words and --order CDAB say the same.
-    Options same;
+    LayoutChoices same;
     same.type = ValueType::U32;
     same.swapWords = true;
     same.order = CDAB;
@@ -294,7 +294,7 @@ TEST(ValueTypes, OrdersAndTypesThatDoNotFitTheReferenceAreRefused)
 
 TEST(ValueTypes, AllOrdersShowsOneValueInEachOrderSideBySide)
 {
-    Options options;
+    LayoutChoices options;
     options.allOrders = true;
     const Reference reference = ParseReference("W:4:10");
     const Layout layout = ChooseLayout(options, reference, Address('W', KindHoldingRegister), Family::Generic, false);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 
 namespace mbrtu::soak {
 
@@ -15,12 +15,11 @@ SimLine::SimLine(const LineSetup& setup)
         problem_ = "mbrtu-sim did not start";
         return;
     }
-    host::Options options;
+    host::SessionSettings options;
     options.port = sim_.Path();
     options.driver = MBRTU_DRIVER_LIBRARY;
     options.model = setup.model;
     options.retries = setup.retries;
-    options.retriesGiven = true;
     options.line.timeoutMs = setup.timeoutMs;
     try {
         session_ = std::make_unique<host::Session>(options, host::Session::Line::Open);

@@ -1,5 +1,5 @@
 // The families' prefixes and type names, as the host names them.
-#include "host/binding/families.h"
+#include "host/base/families.h"
 
 #include <cctype>
 #include <string>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 #include "host/report/output.h"
 #include "host/values/values.h"
 

@@ -1,11 +1,11 @@
 // Reference syntax: three colon-separated parts, then an optional bit and station;
 // or the classic numbering, a table digit and a count from 1.
-#include "host/binding/reference.h"
+#include "host/base/reference.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "host/commands/errors.h"
+#include "host/base/errors.h"
 
 namespace mbrtu::host {
 namespace {

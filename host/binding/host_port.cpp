@@ -1,5 +1,5 @@
 // The port operations, called by the driver with the host's PlcPort.
-#include "host/line/host_port.h"
+#include "host/binding/host_port.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "host/line/stop_request.h"
-#include "modbus/crc.h"
 
 namespace mbrtu::host {
 namespace {
@@ -85,12 +84,10 @@ int32_t MBRTU_CALL Bracket(PlcPort* port, int32_t open)
     HostPort& host = Host(port);
     host.openBatches += open ? 1 : -1;
     if (open && host.trace != nullptr) host.trace->BeginAccess();
-    // A TCP line reopens a lost connection here, with a new handle.
+    // A TCP line reopens a lost connection here, with a new handle; when
+    // that fails, the line keeps why, and the access's failure names it.
     if (open && host.line != nullptr) {
-        try {
-            host.line->BeginAccess();
-        } catch (...) {
-        }
+        host.line->BeginAccess();
         host.abi.commHandle = host.line->Handle();
     }
     return 1;
@@ -107,7 +104,7 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
                 RecordKept(host);
             } else {
                 host.replyUnsettled = false;
-                host.trace->CountGood();
+                host.trace->CountGood(host.request.data(), host.requestLength);
             }
         }
         const bool fits = length > 0 && static_cast<std::size_t>(length) <= host.request.size();
@@ -126,23 +123,21 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
     }
 }
 
-// Station, function | 0x80, code and CRC: a station's refusal, shorter than any reply asked for.
-constexpr int ExceptionReplyBytes = 5;
-
-bool IsException(const uint8_t* bytes, int length)
+// A complete refusal of the request in flight.
+bool IsException(const HostPort& host, const uint8_t* bytes, int length)
 {
-    return length == ExceptionReplyBytes && (bytes[1] & 0x80) != 0 &&
-           CrcMatches(std::span<const uint8_t>(bytes, ExceptionReplyBytes), 3);
+    return host.requestLength > 1 &&
+           IsExceptionReply(std::span<const uint8_t>(bytes, static_cast<std::size_t>(length)), host.request[1]);
 }
 
 // The expected number of bytes, or a complete exception reply: waiting out the
 // time-out for bytes that will never come only stalls the line.
-int ReceiveReply(Line& line, uint8_t* buffer, int expected)
+int ReceiveReply(const HostPort& host, Line& line, uint8_t* buffer, int expected)
 {
     if (expected <= ExceptionReplyBytes) return line.Receive(buffer, expected);
     const auto deadline = line.Deadline();
     const int head = line.Receive(buffer, ExceptionReplyBytes, deadline);
-    if (head < ExceptionReplyBytes || IsException(buffer, head)) return head;
+    if (head < ExceptionReplyBytes || IsException(host, buffer, head)) return head;
     return head + line.Receive(buffer + head, expected - head, deadline);
 }
 
@@ -150,10 +145,10 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
 {
     try {
         HostPort& host = Host(port);
-        const int received = host.line != nullptr && expected > 0 ? ReceiveReply(*host.line, buffer, expected) : 0;
+        const int received = host.line != nullptr && expected > 0 ? ReceiveReply(host, *host.line, buffer, expected) : 0;
         const bool full = received == expected;
         // A missing or cut-off reply may still come; a complete refusal will not.
-        if (!full && !IsException(buffer, received) && host.requestLength > 0) {
+        if (!full && !IsException(host, buffer, received) && host.requestLength > 0) {
             LateReply& late = host.late[host.request[0]];
             late.until = std::max(late.until, Clock::now() + host.lateWindow);
             late.request = Fingerprint(host.request.data(), host.requestLength);
@@ -181,7 +176,7 @@ void SettleAccess(HostPort& port, bool ok)
     if (!port.replyUnsettled) return;
     if (ok) {
         port.replyUnsettled = false;
-        port.trace->CountGood();
+        port.trace->CountGood(port.request.data(), port.requestLength);
     } else {
         RecordKept(port);
     }

@@ -1,5 +1,5 @@
 // The --all-orders table.
-#include "host/values/all_orders.h"
+#include "host/report/all_orders.h"
 
 #include "host/values/byte_order.h"
 
