@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/host_launch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_crc.h"
 
@@ -160,12 +161,11 @@ public:
     const std::string& Port() const { return port_; }
     std::string Log() const { return ReadFile(log_); }
 
+    // The reply time-out first, so that a test's own --timeout wins.
     Outcome Host(std::vector<std::string> arguments) const
     {
-        std::vector<std::string> argv{MBRTU_HOST_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        argv.insert(argv.end(), {"--port", port_, "--timeout", ReplyTimeoutMs});
-        return test::Run(argv, TimeLimitMs);
+        arguments.insert(arguments.begin(), {"--timeout", ReplyTimeoutMs});
+        return RunHost({{}, false, TimeLimitMs}, port_, arguments);
     }
 
 private:
