@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # One simulator for the whole session, so that what is written stays written.
-sim_start "$sim" "$work" --stations 1,2 --seconds 120 || { echo "demo: mbrtu-sim did not start" >&2; exit 3; }
+sim_start "$sim" "$work" --stations 1,2 --seconds 120 --identity "mbrtu,mbrtu-sim,demo,,Modbus RTU slave simulator" || { echo "demo: mbrtu-sim did not start" >&2; exit 3; }
 port=$sim_port
 
 bold= plain=
@@ -156,6 +156,11 @@ show check --tags panel.csv --retries 1 --report "$report"
 status=$?
 if [ "$status" -eq 1 ]; then echo "(exit status 1: station 3 does not answer)"; else echo "(exit status $status)"; fi
 echo "The report, one self-contained page with the values, the statistics and a chart per tag: $report"
+
+say "Who is on the line: device identification (43/14), a frame of our own, diagnostics (8)"
+run ident --station 2
+run raw 01 03 00 64 00 02
+run diag
 
 # A serial device server: RTU frames over TCP, here a second simulator on loopback.
 say "Over TCP to a serial device server (here mbrtu-sim --tcp on loopback)"

@@ -254,6 +254,12 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--report") {
             o.reportFile = value();
             if (o.reportFile.empty()) FailBadInput("--report needs a file");
+        } else if (name == "--ident") {
+            flag();
+            o.scanIdent = true;
+        } else if (name == "--crc-included") {
+            flag();
+            o.crcIncluded = true;
         } else {
             FailBadInput("unknown option " + name + " (mbrtu-host --help lists them)");
         }
@@ -303,7 +309,9 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
     if (!o.reportFile.empty() && command != "poll" && command != "check") {
         FailBadInput("--report writes the page of a poll or a check");
     }
-    if (!command.empty() && FindCommand(command) == nullptr) {
+    if (o.scanIdent && invocation.command != "scan") FailBadInput("--ident is for scan (ident reads one station)");
+    if (o.crcIncluded && invocation.command != "raw") FailBadInput("--crc-included is for raw");
+    if (!invocation.command.empty() && FindCommand(invocation.command) == nullptr) {
         FailBadInput("unknown command '" + invocation.command + "' (mbrtu-host --help lists them)");
     }
     return invocation;
