@@ -4,21 +4,6 @@
 #include <memory>
 
 namespace mbrtu::host {
-namespace {
-
-// The embedded simulator serves the stations the other commands' does, and
-// says who it is.
-std::vector<std::string> EmbeddedArguments(int station)
-{
-    constexpr int LastEmbeddedStation = 16;
-    constexpr int LastSimulatedStation = 247;
-    std::string stations = "1-" + std::to_string(LastEmbeddedStation);
-    if (station > LastEmbeddedStation && station <= LastSimulatedStation) stations += "," + std::to_string(station);
-    return {"--stations", stations, "--identity",
-            std::string("mbrtu,mbrtu-sim,") + MBRTU_VERSION + ",,Modbus RTU slave simulator"};
-}
-
-}  // namespace
 
 FrameWatch TraceWatch(Trace& trace)
 {
@@ -39,7 +24,7 @@ OwnLine::OwnLine(const SessionSettings& options) : trace_(options.trace, stderr,
 {
     path_ = options.port;
     if (path_.empty()) {
-        simulator_ = std::make_unique<Simulator>(options.simulator, EmbeddedArguments(options.station));
+        simulator_ = std::make_unique<Simulator>(options.simulator, EmbeddedSimulatorArguments(options.station));
         path_ = simulator_->PortPath();
         if (options.trace) trace_.Note("simulator started on " + path_);
     }
