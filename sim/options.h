@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/faults.h"
+#include "sim/identity.h"
 
 namespace mbrtu::sim {
 
@@ -25,6 +26,7 @@ struct Options {
     bool log = false;
     FaultPlan faults;
     std::vector<uint8_t> faultStations;  // empty: the faults of answers fall on every station
+    Identity identity;                   // none: function 43 is refused with exception 01
 
     // The line.
     unsigned baud = DefaultBaud;  // the speed the simulator assumes, in bit/s

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/binding/own_line.h"
 #include "host/binding/session.h"
 #include "host/binding/station_presence.h"
 #include "host/commands/command_support.h"
@@ -13,6 +14,7 @@
 #include "host/report/terminal.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
+#include "host/line/device_identity.h"
 #include "host/line/stop_request.h"
 
 namespace mbrtu::host {
@@ -72,6 +74,20 @@ struct Sweep {
     }
 };
 
+// What a station that answered says of itself, by function 43 on the
+// session's own line; null cells where it does not tell.
+std::pair<Cell, Cell> VendorAndProduct(Session& session, long station)
+{
+    if (session.line() == nullptr) return {Cell{"", true}, Cell{"", true}};
+    const Identification id =
+        ReadBasicIdentification(*session.line(), static_cast<uint8_t>(station), TraceWatch(session.trace()), 1);
+    const auto object = [&id](uint8_t number) {
+        const auto found = id.objects.find(number);
+        return found == id.objects.end() ? Cell{"", true} : Cell{found->second};
+    };
+    return {object(0), object(1)};
+}
+
 // One setting: every station once. False when a stop was asked for.
 bool ScanSetting(const Options& o, Sweep& sweep)
 {
@@ -125,7 +141,15 @@ bool ScanSetting(const Options& o, Sweep& sweep)
             Cell{std::to_string(s), true}, Cell{settings}, Cell{probe.text}, Cell{answer}, Cell{time, true}, Cell{cause}};
         f.row = ValueRow(moment, static_cast<unsigned>(s), probe.text, "u16",
                          failure ? Cell{"", true} : Cell{std::to_string(one[0]), true});
-        f.row.insert(f.row.end(), {Cell{settings}, Cell{answer}, Cell{time, true}, Cell{cause}});
+        f.row.insert(f.row.end(), {Cell{settings}, Cell{answer}, Cell{time, true}});
+        if (o.scanIdent) {
+            // A garbled station would garble its identification too: not asked.
+            const auto [vendor, product] = CleanAnswer(presence) ? VendorAndProduct(session, s)
+                                                                 : std::pair{Cell{"", true}, Cell{"", true}};
+            f.shown.insert(f.shown.end() - 1, {vendor, product});
+            f.row.insert(f.row.end(), {vendor, product});
+        }
+        f.row.push_back(Cell{cause});
         sweep.found.push_back(std::move(f));
     }
     return !StopRequested();
@@ -151,6 +175,9 @@ int RunScan(const Invocation& invocation)
     Table rows;  // for scripts: the columns of every command's rows, then how the station answered
     rows.columns = ValueRowColumns();
     rows.columns.insert(rows.columns.end(), {"settings", "answer", "response_ms", "cause"});
+    if (o.scanIdent) {
+        for (Table* t : {&table, &rows}) t->columns.insert(t->columns.end() - 1, {"vendor", "product"});
+    }
 
     const std::vector<uint32_t> bauds = o.scanBauds.empty() ? std::vector<uint32_t>{o.line.baud} : o.scanBauds;
     const std::vector<Parity> parities = o.scanParities.empty() ? std::vector<Parity>{o.line.parity} : o.scanParities;

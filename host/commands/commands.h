@@ -34,9 +34,14 @@ int PrintVersion(const Options& options);
 int RunRead(const Invocation& invocation);
 int RunWrite(const Invocation& invocation);
 int RunPoll(const Invocation& invocation);
+int RunCheck(const Invocation& invocation);
 int RunStatus(const Invocation& invocation);
 int RunParse(const Invocation& invocation);
 int RunScan(const Invocation& invocation);
 int RunPorts(const Invocation& invocation);
+// Frames of the host's own, outside the driver.
+int RunRaw(const Invocation& invocation);
+int RunIdent(const Invocation& invocation);
+int RunDiag(const Invocation& invocation);
 
 }  // namespace mbrtu::host

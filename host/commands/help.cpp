@@ -9,7 +9,7 @@ namespace mbrtu::host {
 namespace {
 
 const Command Commands[] = {
-    {"read", "REF [COUNT]", "read COUNT values (default 1) at a register reference",
+    {"read", "REF[/TYPE[/ORDER]] [COUNT]", "read COUNT values (default 1) at a register reference",
      "Reads through the driver and prints one row per value. COUNT counts values of the\n"
      "--type: bits in area X and for Lamp, 16-bit words in areas B and W, 32-bit values in\n"
      "area D (and in any area with --type u32, i32 or f32). Transfers longer than one Modbus\n"
@@ -22,9 +22,12 @@ const Command Commands[] = {
      "  mbrtu-host read W:4:300 --type f64 --order DCBA\n"
      "  mbrtu-host read W:4:400 --type str:8\n"
      "  mbrtu-host read W:4:200 --all-orders\n"
-     "  mbrtu-host read 40101 3          (classic numbering: W:4:100)\n",
+     "  mbrtu-host read 40101 3          (classic numbering: W:4:100)\n"
+     "A type and byte order after the reference hold for it alone: W:4:300/f32/CDAB.\n"
+     "--tags FILE reads every tag of a list (see check), and stops at the first that fails.\n"
+     "  mbrtu-host read W:4:300@7/f32/CDAB\n",
      RunRead},
-    {"write", "REF VALUE...", "write values at a register reference",
+    {"write", "REF[/TYPE[/ORDER]] VALUE...", "write values at a register reference",
      "Writes the values in the order given. Values are read as the --type says (0x..\n"
      "for hexadecimal); bits (area X, Lamp, or a word-area reference with .BIT) are 0 or 1.\n"
      "A word-area reference with .BIT writes single bits from that bit on: the driver reads\n"
@@ -34,6 +37,7 @@ const Command Commands[] = {
      "  mbrtu-host write W:4:100 1 2 3\n"
      "  mbrtu-host write W:4BIT:10.3 1\n"
      "  mbrtu-host write W:4:300 123456.0 --type f32 --order BADC\n"
+     "  mbrtu-host write W:4:300/f32/BADC 123456.0\n"
      "  mbrtu-host write W:4:400 \"PUMP 3\" --type str:8\n"
      "Station 0 (@0 or --station 0) is the broadcast address: every station carries the\n"
      "write out and none answers, so success means only that the frame went out. A write\n"
@@ -44,7 +48,7 @@ const Command Commands[] = {
      "and a closing count printed; --quiet prints only that count.\n"
      "  mbrtu-host write W:4:0 1 2 3 --times 1000 --interval 0 --quiet\n",
      RunWrite},
-    {"poll", "REF [COUNT]...", "read every reference each round, counting per reference and station",
+    {"poll", "REF[/TYPE[/ORDER]] [COUNT]...", "read every reference each round, counting per reference and station",
      "Reads every reference, in the order given, every --interval MS (default 1000) for\n"
      "--times N rounds, or until interrupted (Ctrl-C), as a panel's cycle does; the\n"
      "references may be on one or several stations (@STATION). A plain number after a\n"
@@ -61,8 +65,30 @@ const Command Commands[] = {
      "is a row with its failure class); --quiet only the closing statistics. Exit status\n"
      "1 when any read failed.\n"
      "  mbrtu-host poll W:4:0 4 --interval 200 --times 10\n"
-     "  mbrtu-host poll W:4:0@1 W:4:10@2 D:4:200@2 --format jsonl\n",
+     "  mbrtu-host poll W:4:0@1 W:4:10@2 D:4:200@2 --format jsonl\n"
+     "A reference may name its own type and byte order, REF/TYPE or REF/TYPE/ORDER, so a\n"
+     "meter's mixed map is one poll. --tags FILE polls the tags of a list instead.\n"
+     "--format csv --wide writes one row per round: time, round, a column per tag (or\n"
+     "reference) and failed, the names of the readings that failed, their cells empty.\n"
+     "--output FILE appends the rows to FILE (CSV, or jsonl), the header only when the\n"
+     "file is new, flushed each round. --report FILE.html writes a page with the last\n"
+     "values, the statistics and a trend chart per numeric tag, every 5 s and at the end.\n"
+     "  mbrtu-host poll W:4:0@7 2 W:4:300@7/f32/CDAB W:4:310@7/u32\n"
+     "  mbrtu-host poll --tags meter.csv --format csv --wide --output day.csv --report day.html\n",
      RunPoll},
+    {"check", "--tags FILE", "read every tag of a list once and say which answered",
+     "Reads every tag of the list once, in its order, as a panel's first cycle does, and\n"
+     "shows for each its name, reference and value (scaled, with its unit), or the failure\n"
+     "and its cause on the line below; then how many answered. A station that gave no byte\n"
+     "is not asked again for its later tags (skipped). The tag list is CSV with a header:\n"
+     "name,reference,type,order and optionally scale, unit, description, max_per_request;\n"
+     "'#' starts a comment line. A bad list is refused before anything is sent, naming the\n"
+     "line and column. --format csv, json or jsonl gives rows of name, reference, type,\n"
+     "value, unit, failed and cause; --report FILE.html a page of the same. Exit status 0\n"
+     "when every tag answered, 1 when any failed, 2 for a bad tag list.\n"
+     "  mbrtu-host check --tags panel.csv\n"
+     "  mbrtu-host check --tags panel.csv --report commissioning.html\n",
+     RunCheck},
     {"status", "[FIRST [COUNT]]", "show station-status bits through Lamp references",
      "Makes one exchange with each station from FIRST (default --station) for COUNT stations\n"
      "(default 1), a one-register read, then reads their status bits through the driver's\n"
@@ -90,12 +116,56 @@ const Command Commands[] = {
      "the clean answers as garbled, with the cause. Exit 1 when none answered cleanly. One\n"
      "attempt per station unless --retries is given; --timeout sets how long each may take.\n"
      "--probe REF reads another register (for a device whose map does not start at 0;\n"
-     "its @STATION is replaced; one whose read sends nothing, as Lamp, is refused). --baud and --parity take comma-separated lists: every\n"
+     "its @STATION is replaced; one whose read sends nothing, as Lamp, is refused). --baud and --parity take comma-separated "
+     "lists: every\n"
      "pair is scanned in turn, and the table shows which settings found which stations.\n"
      "  mbrtu-host scan 1 20 --timeout 100\n"
      "  mbrtu-host scan 1 10 --probe W:4:1000\n"
-     "  mbrtu-host scan --baud 9600,19200,38400,57600,115200 --parity N,E,O --timeout 50\n",
+     "  mbrtu-host scan --baud 9600,19200,38400,57600,115200 --parity N,E,O --timeout 50\n"
+     "--ident adds the vendor and product of each station that answers device\n"
+     "identification (function 43) to the closing table.\n"
+     "  mbrtu-host scan 1 20 --ident\n",
      RunScan},
+    // Frames of the host's own on the same line, outside the driver.
+    {"ident", "", "who a station is: its device identification, or its server ID",
+     "Reads the device identification of --station (function 43, MEI type 14): the basic\n"
+     "objects (vendor name, product code, revision), then the regular ones (vendor URL,\n"
+     "product name, model name, user application name) and any extended ones (by number)\n"
+     "where the station's conformity level says it has them, following \"more follows\"\n"
+     "until the station is done. A station that refuses function 43 with an exception is\n"
+     "asked for its server ID report (function 17), shown as text and hex with its run\n"
+     "indicator. --format csv, json or jsonl give one record: station, function,\n"
+     "conformity, vendor, product_code, revision, vendor_url, product_name, model_name,\n"
+     "user_application_name (null where absent), object_0xNN for the others, and\n"
+     "objects_hex. Each request is tried up to --retries times; a station that does not\n"
+     "answer exits 1 with its cause.\n"
+     "  mbrtu-host ident --station 3 --port /dev/ttyUSB0\n"
+     "  mbrtu-host ident --format json --port tcp:192.168.1.20:4001\n",
+     RunIdent},
+    {"raw", "HEX...", "send a frame of your own and show the reply with its verdict",
+     "Sends the bytes given in hex (\"01 03 00 00 00 01\" or 010300000001, in one argument or\n"
+     "several) with their CRC appended, or as they are with --crc-included, whose CRC is\n"
+     "checked first. The reply is awaited for --timeout or until its length as Modbus\n"
+     "implies it (fixed for functions 5, 6, 15, 16, from the byte count for 1 to 4 and 17,\n"
+     "object by object for 43, the request's own for 8, 5 bytes for an exception) and shown\n"
+     "in hex with its verdict: good, exception by name, bad CRC, from another station,\n"
+     "wrong function, echo differs (a write's reply that does not repeat it), short, or\n"
+     "silent. A frame to station 0 waits for nothing. Bytes that\n"
+     "are not hex, a CRC that does not match, or a frame longer than 256 bytes are\n"
+     "refused (exit 2) with nothing sent. Exit 0 for a reply that is sound (good or an\n"
+     "exception) and for a broadcast, 1 otherwise. Sent once, whatever --retries says.\n"
+     "  mbrtu-host raw 01 03 00 00 00 02\n"
+     "  mbrtu-host raw 01 03 00 00 00 01 84 0A --crc-included\n"
+     "  mbrtu-host raw 01 2B 0E 01 00 --format json\n",
+     RunRaw},
+    {"diag", "", "loop-back and line counters of a station (function 8)",
+     "Sends --station a loop-back (subfunction 00) with the pattern A5 3C and compares the\n"
+     "echo byte for byte, then reads its counters: bus messages (0B), communication\n"
+     "errors (0C), exception errors (0D), server messages (0E) and no response (0F). A\n"
+     "subfunction the station refuses is shown by its exception's name. Exit 1 when the\n"
+     "station does not answer, or the echo differs.\n"
+     "  mbrtu-host diag --station 2 --port /dev/ttyUSB0\n",
+     RunDiag},
     // Finding the port.
     {"ports", "", "list the serial ports of this machine and which can be opened",
      "On Linux: the /dev/serial/by-id names with the devices they lead to, then the\n"
@@ -158,7 +228,8 @@ const char* const OptionsText =
     "                     Emerson..., megmeet...)\n"
     "  --station N        default station, 1-254 (default 1); 0 broadcasts a write\n"
     "  --retries N        timed-out attempts before an exchange gives up (default 3)\n"
-    "  --driver PATH      the driver library (default: the one built beside the host)\n"
+    "  --driver PATH      the driver library (default: beside the host, the build tree's driver/, or the installed\n"
+    "                     plugin folder lib/<multiarch>/mbrtu/)\n"
     "  --sim PATH         the simulator to start when no --port is given\n"
     "  --format F         table, csv, json or jsonl (default table); csv, json and\n"
     "                     jsonl give a row per value: time, round, station,\n"
@@ -181,6 +252,15 @@ const char* const OptionsText =
     "  --quiet            poll: no line per round, only the closing count on stderr\n"
     "                     (good replies are then counted, not timed)\n"
     "  --probe REF        scan: the reference to read from each station\n"
+    "  --tags FILE        read, poll, check: the tags of a list (CSV: name,reference,type,order)\n"
+    "  --wide             poll --format csv: one row per round, a column per tag\n"
+    "  --output FILE      read, poll, check: rows appended to FILE, flushed each round\n"
+    "  --report FILE      poll, check: an HTML page of values, statistics and trends\n"
+    "  --max-per-request N\n"
+    "                     at most N elements a driver call, for devices that take fewer\n"
+    "                     registers a request (default: the driver's chunks of up to 125)\n"
+    "  --ident            scan: each answering station's vendor and product (function 43)\n"
+    "  --crc-included     raw: the bytes given end in their CRC, which is checked\n"
     "  -h, --help         this text; COMMAND --help for one command\n"
     "  --version          the version, and the driver found with its PLC_Init export\n";
 
