@@ -44,12 +44,10 @@ bool IsTerminal(std::FILE* stream)
 LiveView::LiveView()
 {
 #if defined(_WIN32)
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    // The console's own cursor calls, not control sequences: a console that
+    // takes the terminal mode may still print the sequences as text.
     DWORD mode = 0;
-    // A console that accepts the mode but does not keep it (some emulations)
-    // would print the control sequences as text: then the view is not used.
-    usable_ = GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
-              GetConsoleMode(out, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    usable_ = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 #else
     usable_ = true;
 #endif
@@ -77,6 +75,36 @@ void ProgressLine::Clear()
     shown_ = 0;
 }
 
+#if defined(_WIN32)
+void LiveView::Draw(const std::string& text)
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    std::fflush(stdout);
+    // Back to the first line of the last drawing, wherever scrolling has left it.
+    if (lines_ > 0 && GetConsoleScreenBufferInfo(out, &info)) {
+        const int top = std::max(0, static_cast<int>(info.dwCursorPosition.Y) - lines_);
+        SetConsoleCursorPosition(out, COORD{0, static_cast<SHORT>(top)});
+    }
+    const std::size_t width = Width() - 1;
+    std::string block;
+    int drawn = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = FitToWidth(text.substr(start, end == std::string::npos ? end : end - start), width);
+        // Spaces to the edge clear what the last drawing left on the line.
+        block += line + std::string(width - line.size(), ' ') + "\n";
+        ++drawn;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    for (; drawn < lines_; ++drawn) block += std::string(width, ' ') + "\n";
+    lines_ = drawn;
+    std::fputs(block.c_str(), stdout);
+    std::fflush(stdout);
+}
+#else
 void LiveView::Draw(const std::string& text)
 {
     std::string out;
@@ -94,5 +122,6 @@ void LiveView::Draw(const std::string& text)
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
 }
+#endif
 
 }  // namespace mbrtu::host
