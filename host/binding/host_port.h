@@ -19,6 +19,32 @@ struct LateReply {
     uint64_t request = 0;
 };
 
+// A full-length reply the trace has not been told of yet. The port cannot
+// see whether the driver took it; the driver's next step shows it: a send of
+// the same frame again is its retry (the reply was not taken), a send of
+// another frame or the access ending well means it was, the access failing
+// means it was not. Only then does the exchange reach the trace, so a good
+// exchange costs the trace a count and nothing more.
+class UnsettledReply {
+public:
+    // Keeps a full-length reply to the request; the one kept before must be settled.
+    void Keep(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength);
+    // Before the driver sends frame: settles what is kept by whether frame repeats its request.
+    void BeforeSend(Trace& trace, const uint8_t* frame, int length);
+    // As the access ends, with its result.
+    void AtEnd(Trace& trace, bool ok);
+    void Forget() { kept_ = false; }
+
+private:
+    void Settle(Trace& trace, bool taken);
+
+    std::array<uint8_t, SaveAreaBytes> request_{};
+    int requestLength_ = 0;
+    std::array<uint8_t, SaveAreaBytes> reply_{};
+    int replyLength_ = 0;
+    bool kept_ = false;
+};
+
 struct HostPort {
     PlcPort abi;           // first: the driver hands this address back to the operations
     Line* line = nullptr;  // null: no line, every send fails (translation only)
@@ -30,14 +56,10 @@ struct HostPort {
     std::chrono::milliseconds lateWindow{0};
     std::array<LateReply, 256> late{};  // by station
 
-    // The attempt in flight. A full-length reply is kept here until the next
-    // send or the end of the access shows whether the driver took it; only
-    // then does it reach the trace, so a good exchange costs the trace a count.
+    // The request in flight.
     std::array<uint8_t, SaveAreaBytes> request{};
     int requestLength = 0;
-    std::array<uint8_t, SaveAreaBytes> reply{};
-    int replyLength = 0;
-    bool replyUnsettled = false;
+    UnsettledReply unsettled;
 };
 
 // Fills the record's operations and handle for the given line and trace;

@@ -11,6 +11,7 @@
 #include "host/binding/failure.h"
 #include "host/base/errors.h"
 #include "host/line/stop_request.h"
+#include "host/line/tcp_line.h"
 #include "host/report/output.h"
 
 namespace mbrtu::host {
@@ -21,7 +22,7 @@ std::string Attempts(const Trace& trace, std::size_t mark)
     // Outcomes in the order first seen, each with its count.
     std::vector<std::pair<std::string, int>> seen;
     for (const Exchange& e : trace.ExchangesSince(mark)) {
-        const std::string what = e.answered ? Describe(e) : "not sent in full";
+        const std::string what = Describe(e);
         bool found = false;
         for (auto& [text, count] : seen) {
             if (text == what) {
@@ -43,7 +44,18 @@ std::string Attempts(const Trace& trace, std::size_t mark)
 // The kind of failure the trace saw in a failed exchange.
 FailureKind KindOf(const Exchange& failed)
 {
-    if (!failed.answered) return FailureKind::ShortSend;
+    if (!failed.answered) {
+        switch (failed.sendFault) {
+        case LineFault::EchoDiffers: return FailureKind::AdapterEcho;
+        case LineFault::NoEcho: return FailureKind::NoEcho;
+        case LineFault::ConnectionLost:
+        case LineFault::ConnectionDown:
+        case LineFault::NotReady: return FailureKind::NotSent;
+        case LineFault::None: break;
+        }
+        return FailureKind::ShortSend;
+    }
+    if (failed.replyFault == LineFault::ConnectionLost && failed.reply.empty()) return FailureKind::ConnectionClosed;
     switch (failed.outcome) {
     case ReplyClass::TimedOut: return FailureKind::Silent;
     case ReplyClass::Short: return FailureKind::Short;
@@ -55,6 +67,20 @@ FailureKind KindOf(const Exchange& failed)
     case ReplyClass::Good: break;
     }
     return FailureKind::ReplyMismatch;
+}
+
+// A reply that begins as a Modbus TCP server answers: the request's first
+// two bytes back as its transaction id, protocol 0, and a length that fits a
+// Modbus TCP frame. An RTU reply that failed its checks rarely looks so.
+bool LooksLikeModbusTcp(const Exchange& e)
+{
+    constexpr std::size_t HeaderBytes = 6;
+    constexpr int LeastLength = 2;    // unit and function
+    constexpr int LargestLength = 254;  // unit and the largest PDU
+    if (e.reply.size() < HeaderBytes || e.request.size() < 2) return false;
+    const int length = e.reply[4] << 8 | e.reply[5];
+    return e.reply[0] == e.request[0] && e.reply[1] == e.request[1] && e.reply[2] == 0 && e.reply[3] == 0 &&
+           length >= LeastLength && length <= LargestLength;
 }
 
 // The last wire element an access of `count` elements reaches, where that
@@ -218,6 +244,8 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     f.reference = reference.text;
     f.elements = elements;
     f.tally = trace_.Since(mark);
+    f.port = path_;
+    f.tcp = IsTcpPort(path_);
     // Taken before the status bit is read, which begins another access.
     f.lineFault = line_ ? line_->Fault() : std::string();
     if (StopRequested()) {
@@ -247,11 +275,16 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     // Every exchange looking good to the trace while the driver still failed
     // the access: the driver found the reply did not match the request.
     f.kind = FailureKind::ReplyMismatch;
+    f.everyReplyBad = f.tally.good == 0;
     for (const Exchange& e : trace_.ExchangesSince(mark)) {
-        if (!e.answered || e.outcome != ReplyClass::Good) {
-            f.kind = KindOf(e);
-            f.exceptionCode = e.answered && e.outcome == ReplyClass::Exception ? e.exceptionCode : -1;
-        }
+        if (e.answered && e.outcome == ReplyClass::Good) continue;
+        const FailureKind kind = KindOf(e);
+        // A retry the line could not send because the connection closed under
+        // the attempt before: that attempt says what happened.
+        if (kind == FailureKind::NotSent && f.kind == FailureKind::ConnectionClosed) continue;
+        f.kind = kind;
+        f.exceptionCode = e.answered && e.outcome == ReplyClass::Exception ? e.exceptionCode : -1;
+        f.modbusTcpReply = f.modbusTcpReply || (f.tcp && e.answered && LooksLikeModbusTcp(e));
     }
     if (f.tally.failed == 0) return lastFailure_ = f;
     f.attempts = Attempts(trace_, mark);

@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <thread>
-
 #include "host/base/errors.h"
 #include "host/line/serial_line.h"
+#include "host/line/stop_request.h"
 #include "host/line/tcp_line.h"
 
 namespace mbrtu::host {
@@ -45,13 +44,13 @@ std::string Hex(const uint8_t* bytes, int length)
 
 void Line::BeginAccess()
 {
-    fault_.clear();
+    ClearFault();
     try {
         PrepareAccess();
     } catch (const std::exception& e) {
-        SetFault(Path() + " could not be made ready for this access: " + e.what());
+        SetFault(LineFault::NotReady, Path() + " could not be made ready for this access: " + e.what());
     } catch (...) {
-        SetFault(Path() + " could not be made ready for this access, for a reason it did not give");
+        SetFault(LineFault::NotReady, Path() + " could not be made ready for this access, for a reason it did not give");
     }
 }
 
@@ -87,18 +86,15 @@ void Line::WaitForSilence() const
     const double ms = std::max(timing_.frameGapMs, lastWasReply_ ? timing_.turnaroundMs : 0.0);
     if (ms <= 0) return;
     const auto due = lastFrameEnd_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
-    // Sleep most of the way, then spin the last stretch: a sleep may overshoot
-    // by a scheduler tick, and the gap is a least, not a most.
-    constexpr auto Spin = std::chrono::microseconds(200);
-    const auto now = Clock::now();
-    if (due - now > Spin) std::this_thread::sleep_until(due - Spin);
-    while (Clock::now() < due) {
-    }
+    // The gap is a least, not a most: a sleep that ends late only lengthens it.
+    // A stop ends it at once; the send that follows then sends nothing.
+    (void)SleepUnlessStopped(due);
 }
 
 int Line::Send(const uint8_t* bytes, int length)
 {
     WaitForSilence();
+    if (StopRequested()) return 0;
     const int sent = Write(bytes, length);
     // On a serial port the write returns when the bytes are queued; the last
     // of them leaves about a character time each later.
@@ -113,15 +109,22 @@ int Line::Send(const uint8_t* bytes, int length)
 bool Line::EchoMatches(const uint8_t* bytes, int length)
 {
     std::vector<uint8_t> echo(static_cast<std::size_t>(length));
-    const std::string faultBefore = Fault();
+    const LineFault faultBefore = FaultKind();
     const int got = Read(echo.data(), length, Deadline());
     if (got == length && std::memcmp(echo.data(), bytes, static_cast<std::size_t>(length)) == 0) {
         lastFrameEnd_ = Clock::now();
         return true;
     }
-    // A line that went down while the echo came says so itself.
-    if (Fault() != faultBefore) return false;
-    SetFault("echo differs: sent " + Hex(bytes, length) + ", the line gave back " + Hex(echo.data(), got));
+    // A line that went down while the echo came says so itself; a stop is no fault of the line.
+    if (FaultKind() != faultBefore || StopRequested()) return false;
+    if (got == 0) {
+        SetFault(LineFault::NoEcho, "the adapter gave no echo: sent " + Hex(bytes, length) +
+                                        " and nothing came back before the reply time-out (is it an adapter that echoes? "
+                                        "leave out --echo if not)");
+    } else {
+        SetFault(LineFault::EchoDiffers,
+                 "echo differs: sent " + Hex(bytes, length) + ", the line gave back " + Hex(echo.data(), got));
+    }
     // The station may still answer what it heard: its reply must not pass
     // for the answer to the next request.
     const int dropped = DiscardUntilQuiet(TimeoutMs());

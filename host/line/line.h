@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/line/line_fault.h"
 #include "host/line/line_settings.h"
 #include "mbrtu/abi.h"
 
@@ -67,6 +68,7 @@ public:
     void BeginAccess();
     // What went wrong on the line itself during this access, in words (empty: nothing).
     const std::string& Fault() const { return fault_; }
+    LineFault FaultKind() const { return faultKind_; }
 
     // Where notes for the trace go; the line notes its timing at once.
     void SetNoteSink(std::function<void(const std::string&)> sink);
@@ -83,7 +85,16 @@ protected:
     virtual int Write(const uint8_t* bytes, int length) = 0;
     virtual int Read(uint8_t* bytes, int length, Clock::time_point deadline) = 0;
 
-    void SetFault(std::string text) { fault_ = std::move(text); }
+    void SetFault(LineFault kind, std::string text)
+    {
+        faultKind_ = kind;
+        fault_ = std::move(text);
+    }
+    void ClearFault()
+    {
+        faultKind_ = LineFault::None;
+        fault_.clear();
+    }
     void Note(const std::string& text) const
     {
         if (notes_) notes_(text);
@@ -99,6 +110,7 @@ private:
     LineTiming timing_;
     bool echo_ = false;
     std::string fault_;
+    LineFault faultKind_ = LineFault::None;
     std::function<void(const std::string&)> notes_;
     // The previous frame on the line: when its last byte passed, and whether it was a reply.
     Clock::time_point lastFrameEnd_{};

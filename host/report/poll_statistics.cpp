@@ -42,7 +42,8 @@ void Merge(ReadCounts& into, const ReadCounts& from)
 // The classes every table shows; the others only where one was seen.
 constexpr FailureClass AlwaysShown[] = {FailureClass::Silent,       FailureClass::Short,         FailureClass::BadCrc,
                                         FailureClass::WrongStation, FailureClass::WrongFunction, FailureClass::Exception};
-constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NotSent};
+constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NoEcho, FailureClass::ConnectionClosed,
+                                          FailureClass::NotSent};
 
 std::string ColumnName(FailureClass kind)
 {
@@ -58,7 +59,12 @@ bool Failed(const Exchange& e) { return !(e.answered && e.outcome == ReplyClass:
 
 FailureClass ClassOf(const Exchange& e)
 {
-    if (!e.answered) return FailureClass::NotSent;
+    if (!e.answered) {
+        if (e.sendFault == LineFault::EchoDiffers) return FailureClass::EchoDiffers;
+        if (e.sendFault == LineFault::NoEcho) return FailureClass::NoEcho;
+        return FailureClass::NotSent;
+    }
+    if (e.replyFault == LineFault::ConnectionLost && e.reply.empty()) return FailureClass::ConnectionClosed;
     switch (e.outcome) {
     case ReplyClass::Short: return FailureClass::Short;
     case ReplyClass::BadCrc: return FailureClass::BadCrc;
@@ -82,6 +88,8 @@ const char* FailureClassName(FailureClass kind)
     case FailureClass::WrongFunction: return "wrong function";
     case FailureClass::Exception: return "exception";
     case FailureClass::EchoDiffers: return "echo differs";
+    case FailureClass::NoEcho: return "no echo";
+    case FailureClass::ConnectionClosed: return "connection closed";
     case FailureClass::NotSent: return "not sent";
     }
     return "?";
@@ -93,6 +101,12 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges)
     for (auto e = exchanges.rbegin(); e != exchanges.rend(); ++e) {
         if (!Failed(*e)) continue;
         const FailureClass kind = ClassOf(*e);
+        // A retry not sent because the connection had closed under the attempt
+        // before it: that attempt says what happened.
+        if (kind == FailureClass::NotSent &&
+            std::any_of(e + 1, exchanges.rend(), [](const Exchange& x) { return ClassOf(x) == FailureClass::ConnectionClosed; })) {
+            return FailureClassName(FailureClass::ConnectionClosed);
+        }
         if (kind == FailureClass::Exception) return "exception " + Code(e->exceptionCode);
         return FailureClassName(kind);
     }

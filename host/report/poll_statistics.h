@@ -15,8 +15,19 @@
 namespace mbrtu::host {
 
 // What went wrong in one failed exchange.
-enum class FailureClass { Silent, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers, NotSent };
-inline constexpr std::size_t FailureClassCount = 8;
+enum class FailureClass {
+    Silent,
+    Short,
+    BadCrc,
+    WrongStation,
+    WrongFunction,
+    Exception,
+    EchoDiffers,       // the reply's echo of a write, or the adapter's echo of the request, differs
+    NoEcho,            // with --echo: the adapter gave back nothing
+    ConnectionClosed,  // sent in full; the connection closed before the reply
+    NotSent,
+};
+inline constexpr std::size_t FailureClassCount = 10;
 
 FailureClass ClassOf(const Exchange& exchange);
 const char* FailureClassName(FailureClass kind);

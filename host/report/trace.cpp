@@ -99,8 +99,25 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     return ReplyClass::Good;
 }
 
+std::string DescribeUnsent(const Exchange& e)
+{
+    switch (e.sendFault) {
+    case LineFault::EchoDiffers: return "echo differs";
+    case LineFault::NoEcho: return "no echo from the adapter";
+    case LineFault::ConnectionLost:
+    case LineFault::ConnectionDown:
+    case LineFault::NotReady: return "not sent: the connection was down";
+    case LineFault::None: break;
+    }
+    return "not sent in full";
+}
+
 std::string Describe(const Exchange& e)
 {
+    if (!e.answered) return DescribeUnsent(e);
+    if (e.replyFault == LineFault::ConnectionLost && e.reply.empty()) {
+        return "sent in full, then the connection closed before any reply";
+    }
     switch (e.outcome) {
     case ReplyClass::Good: return "good";
     case ReplyClass::TimedOut: return "timed out, no reply";
@@ -193,11 +210,12 @@ void Trace::Record(const char* direction, double atMs, const std::vector<uint8_t
     std::fflush(file_);
 }
 
-void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault)
+void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault, LineFault faultKind)
 {
     if (access_ == 0) BeginAccess();
     Exchange e;
     e.sentAtMs = Now();
+    e.sendFault = sent >= length ? LineFault::None : faultKind;
     e.request.assign(frame, frame + (length > 0 ? length : 0));
     // The driver repeats a request only as a retry after a failed attempt.
     const bool retry = !exchanges_.empty() && e.request == lastRequest_ &&
@@ -220,7 +238,7 @@ void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& 
     Record("tx", exchanges_.back().sentAtMs, exchanges_.back().request, verdict, &exchanges_.back());
 }
 
-void Trace::Received(const uint8_t* bytes, int received, int expected)
+void Trace::Received(const uint8_t* bytes, int received, int expected, LineFault lineFault)
 {
     if (exchanges_.empty() || exchanges_.back().answered) exchanges_.emplace_back();
     Exchange& e = exchanges_.back();
@@ -229,6 +247,7 @@ void Trace::Received(const uint8_t* bytes, int received, int expected)
     e.expected = expected;
     e.reply.assign(bytes, bytes + (received > 0 ? received : 0));
     e.outcome = Classify(e.request, e.reply, expected, e.exceptionCode);
+    e.replyFault = received < expected ? lineFault : LineFault::None;
     Record("rx", e.receivedAtMs, e.reply, Describe(e), &e);
 }
 
@@ -279,7 +298,7 @@ Tally Trace::Since(std::size_t mark) const
             CountWritten(t.written, e.request.data(), static_cast<int>(e.request.size()));
         } else {
             ++t.failed;
-            t.lastFailure = e.answered ? Describe(e) : "the frame could not be sent in full";
+            t.lastFailure = e.answered ? Describe(e) : e.sendFault == LineFault::None ? "the frame could not be sent in full" : DescribeUnsent(e);
         }
     }
     return t;

@@ -135,10 +135,17 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
         std::vector<std::string> fault;
         const char* kind;
         const char* cause;
+        std::vector<std::string> read = {"read", "W:4:0"};
     };
     const Case cases[] = {
         {{"--fault", "silent:1"}, "silent", "no byte came back: check the station number, the baud rate"},
-        {{"--fault", "bad-crc:1"}, "bad-crc", "bad CRCs: a wrong baud rate or parity, noise on the line, or a second master"},
+        // Bad CRCs on every reply: the line's settings or its wiring, not noise.
+        {{"--fault", "bad-crc:1"}, "bad-crc", "every reply came back with a bad CRC: a wrong baud rate or parity, or swapped A/B lines"},
+        // Two requests, the second's replies bad: noise or a second master as well.
+        {{"--fault", "bad-crc:2"},
+         "bad-crc",
+         "bad CRCs: a wrong baud rate or parity, noise on the line, or a second master",
+         {"read", "W:4:0", "200", "--retries", "1"}},
         {{"--fault", "wrong-station:1"}, "wrong-station", "check the station number, or two devices share one address"},
         {{"--fault", "wrong-function:1"}, "wrong-function", "another function"},
         {{"--fault", "short:1"}, "short", "the reply stopped short"},
@@ -153,11 +160,14 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
         sim.insert(sim.end(), c.fault.begin(), c.fault.end());
         FaultLine line(sim);
         ASSERT_READY(line);
-        const Outcome text = line.Host({"read", "W:4:0", "--timeout", "100"});
+        std::vector<std::string> read = c.read;
+        read.insert(read.end(), {"--timeout", "100"});
+        const Outcome text = line.Host(read);
         EXPECT_EQ(text.status, 1) << text.err;
         EXPECT_NE(text.err.find("\n  cause: "), std::string::npos) << text.err;
         EXPECT_NE(text.err.find(c.cause), std::string::npos) << text.err;
-        const Outcome json = line.Host({"read", "W:4:0", "--timeout", "100", "--format", "json"});
+        read.insert(read.end(), {"--format", "json"});
+        const Outcome json = line.Host(read);
         EXPECT_EQ(json.status, 1) << json.err;
         EXPECT_NE(json.out.find(std::string("\"kind\": \"") + c.kind + "\""), std::string::npos) << json.out;
         EXPECT_NE(json.out.find("\"cause\": "), std::string::npos) << json.out;
