@@ -153,17 +153,21 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
                 return static_cast<uint32_t>(ParseInteger(name, one, 50, 4000000));
             });
             o.line.baud = o.scanBauds.front();
+            o.line.framingGiven = true;
             if (o.scanBauds.size() == 1) o.scanBauds.clear();
         } else if (name == "--parity") {
             o.scanParities = ParseList<Parity>(value(), ParseParity);
             o.line.parity = o.scanParities.front();
+            o.line.framingGiven = true;
             if (o.scanParities.size() == 1) o.scanParities.clear();
         } else if (name == "--probe") {
             o.probe = value();
         } else if (name == "--data-bits") {
             o.line.dataBits = static_cast<int>(ParseInteger(name, value(), 5, 8));
+            o.line.framingGiven = true;
         } else if (name == "--stop-bits") {
             o.line.stopBits = static_cast<int>(ParseInteger(name, value(), 1, 2));
+            o.line.framingGiven = true;
         } else if (name == "--timeout") {
             o.line.timeoutMs = static_cast<int>(ParseInteger(name, value(), 1, 60000));
         } else if (name == "--rs485") {

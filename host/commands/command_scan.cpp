@@ -10,6 +10,7 @@
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
 #include "host/line/stop_request.h"
+#include "host/line/tcp_line.h"
 
 namespace mbrtu::host {
 namespace {
@@ -107,6 +108,12 @@ int RunScan(const Invocation& invocation)
     sweep.rows.columns = ValueRowColumns();
     sweep.rows.columns.insert(sweep.rows.columns.end(), {"settings", "answer", "response_ms"});
 
+    // A serial server's line settings are made on the server: a sweep over one
+    // would only repeat the same scan under names of settings never applied.
+    if (IsTcpPort(o.port) && (!o.scanBauds.empty() || !o.scanParities.empty())) {
+        FailBadInput("a sweep of --baud or --parity cannot be made through " + o.port +
+                     ": the serial server's own settings apply to its serial side; set them on the server and scan once");
+    }
     const std::vector<uint32_t> bauds = o.scanBauds.empty() ? std::vector<uint32_t>{o.line.baud} : o.scanBauds;
     const std::vector<Parity> parities = o.scanParities.empty() ? std::vector<Parity>{o.line.parity} : o.scanParities;
     CatchStopSignals();

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <span>
 #include "host/base/errors.h"
 #include "host/line/serial_line.h"
 #include "host/line/stop_request.h"
 #include "host/line/tcp_line.h"
+#include "modbus/crc.h"
 
 namespace mbrtu::host {
 namespace {
@@ -117,10 +119,18 @@ bool Line::EchoMatches(const uint8_t* bytes, int length)
     }
     // A line that went down while the echo came says so itself; a stop is no fault of the line.
     if (FaultKind() != faultBefore || StopRequested()) return false;
-    if (got == 0) {
+    // Nothing at all, or in its place a whole frame with a good CRC: the
+    // station's reply, on a line that does not echo.
+    constexpr int LeastFrame = 4;
+    const bool replyInstead =
+        got >= LeastFrame && CrcMatches(std::span<const uint8_t>(echo.data(), static_cast<std::size_t>(got)),
+                                        static_cast<std::size_t>(got - 2));
+    if (got == 0 || replyInstead) {
         SetFault(LineFault::NoEcho, "the adapter gave no echo: sent " + Hex(bytes, length) +
-                                        " and nothing came back before the reply time-out (is it an adapter that echoes? "
-                                        "leave out --echo if not)");
+                                        (got == 0 ? " and nothing came back before the reply time-out"
+                                                  : " and what came back, " + Hex(echo.data(), got) +
+                                                        ", is a whole frame of its own (the reply)") +
+                                        "; leave out --echo for an adapter that does not echo");
     } else {
         SetFault(LineFault::EchoDiffers,
                  "echo differs: sent " + Hex(bytes, length) + ", the line gave back " + Hex(echo.data(), got));
@@ -148,6 +158,13 @@ std::unique_ptr<Line> OpenLine(const std::string& port, const LineSettings& sett
     std::unique_ptr<Line> line;
     if (IsTcpPort(port)) {
         line = TcpLine::Open(ParseTcpTarget(port), settings);
+        // The device server's serial side is the server's own.
+        if (settings.framingGiven) {
+            notes.push_back("note: --baud, --parity, --data-bits and --stop-bits do not reach the device through " +
+                            line->Path() + ": its serial side is set on the server" +
+                            (settings.frameGap == FrameGap::Auto ? " (--frame-gap auto still takes its time from --baud)"
+                                                                 : ""));
+        }
     } else {
         line = SerialLine::Open(port, settings, notes);
     }
