@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -77,15 +78,19 @@ Stopped StopAfter(const std::string& port, const std::vector<std::string>& argum
     return s;
 }
 
-// CPU and wall time of one run of the host.
+// CPU and wall time of one run of the host, and what it printed.
 struct Usage {
     int status = -1;
     double cpuMs = 0;
     double wallMs = 0;
+    std::string out;
 };
 
 Usage Measure(const std::string& port, const std::vector<std::string>& arguments)
 {
+    char outPath[] = "/tmp/mbrtu-usage-XXXXXX";
+    const int outFd = mkstemp(outPath);
+    if (outFd < 0) return {};
     const std::vector<std::string> argv = HostArgv({{}, true, HostTimeLimitMs}, port, arguments);
     const auto start = Clock::now();
     const pid_t pid = fork();
@@ -93,7 +98,7 @@ Usage Measure(const std::string& port, const std::vector<std::string>& arguments
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        (void)!freopen("/dev/null", "w", stdout);
+        dup2(outFd, 1);
         (void)!freopen("/dev/null", "w", stderr);
         execv(args[0], args.data());
         _exit(127);
@@ -101,7 +106,13 @@ Usage Measure(const std::string& port, const std::vector<std::string>& arguments
     Usage u;
     int status = 0;
     rusage used{};
-    if (wait4(pid, &status, 0, &used) != pid) return u;
+    const bool waited = wait4(pid, &status, 0, &used) == pid;
+    char buffer[4096];
+    (void)lseek(outFd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(outFd, buffer, sizeof buffer)) > 0;) u.out.append(buffer, static_cast<std::size_t>(n));
+    close(outFd);
+    unlink(outPath);
+    if (!waited) return u;
     u.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
     u.cpuMs = ms(used.ru_utime) + ms(used.ru_stime);
@@ -155,7 +166,8 @@ TEST_F(TcpLine, AStopEndsEveryWaitAtOnce)
 }
 
 // Replies that come late make the host wait out the line before another
-// request to the station: that wait blocks, it does not spin.
+// request to the station: that wait blocks, it does not spin, and no late
+// reply passes for the answer to the other request.
 TEST_F(TcpLine, WaitingForLateRepliesCostsNoCpu)
 {
     const Server sim = Server::Simulator({"--fault", "late:2", "--late-ms", "250"});
@@ -166,6 +178,14 @@ TEST_F(TcpLine, WaitingForLateRepliesCostsNoCpu)
     EXPECT_GT(u.wallMs, 1000.0);
     EXPECT_LT(u.cpuMs, 0.25 * u.wallMs) << u.cpuMs << " ms of CPU in " << u.wallMs << " ms";
     std::printf("%.0f ms of CPU in %.0f ms\n", u.cpuMs, u.wallMs);
+    // Register r of station 1 holds r * 7 + 1.
+    const CsvRows rows(u.out);
+    EXPECT_GT(rows.Count({{"reference", "W:4:0"}, {"failed", "false"}}), 0u) << u.out;
+    EXPECT_EQ(rows.Count({{"reference", "W:4:0"}, {"failed", "false"}}), rows.Count({{"reference", "W:4:0"}, {"value", "1"}}))
+        << u.out;
+    EXPECT_EQ(rows.Count({{"reference", "W:4:10"}, {"failed", "false"}}),
+              rows.Count({{"reference", "W:4:10"}, {"value", "71"}}))
+        << u.out;
 }
 
 // A server that closes the connection after each reply: the host finds the
