@@ -91,8 +91,51 @@ const Command Commands[] = {
      "pair is scanned in turn, and the table shows which settings found which stations.\n"
      "  mbrtu-host scan 1 20 --timeout 100\n"
      "  mbrtu-host scan 1 10 --probe W:4:1000\n"
-     "  mbrtu-host scan --baud 9600,19200,38400,57600,115200 --parity N,E,O --timeout 50\n",
+     "  mbrtu-host scan --baud 9600,19200,38400,57600,115200 --parity N,E,O --timeout 50\n"
+     "--ident adds the vendor and product of each station that answers device\n"
+     "identification (function 43) to the closing table.\n"
+     "  mbrtu-host scan 1 20 --ident\n",
      RunScan},
+    // Frames of the host's own on the same line, outside the driver.
+    {"ident", "", "who a station is: its device identification, or its server ID",
+     "Reads the device identification of --station (function 43, MEI type 14): the basic\n"
+     "objects (vendor name, product code, revision), then the regular ones (vendor URL,\n"
+     "product name, model name, user application name) and any extended ones (by number)\n"
+     "where the station's conformity level says it has them, following \"more follows\"\n"
+     "until the station is done. A station that refuses function 43 with an exception is\n"
+     "asked for its server ID report (function 17), shown as text and hex with its run\n"
+     "indicator. --format csv, json or jsonl give one record: station, function,\n"
+     "conformity, vendor, product_code, revision, vendor_url, product_name, model_name,\n"
+     "user_application_name (null where absent), object_0xNN for the others, and\n"
+     "objects_hex. Each request is tried up to --retries times; a station that does not\n"
+     "answer exits 1 with its cause.\n"
+     "  mbrtu-host ident --station 3 --port /dev/ttyUSB0\n"
+     "  mbrtu-host ident --format json --port tcp:192.168.1.20:4001\n",
+     RunIdent},
+    {"raw", "HEX...", "send a frame of your own and show the reply with its verdict",
+     "Sends the bytes given in hex (\"01 03 00 00 00 01\" or 010300000001, in one argument or\n"
+     "several) with their CRC appended, or as they are with --crc-included, whose CRC is\n"
+     "checked first. The reply is awaited for --timeout or until its length as Modbus\n"
+     "implies it (fixed for functions 5, 6, 15, 16, from the byte count for 1 to 4 and 17,\n"
+     "object by object for 43, the request's own for 8, 5 bytes for an exception) and shown\n"
+     "in hex with its verdict: good, exception by name, bad CRC, from another station,\n"
+     "wrong function, echo differs (a write's reply that does not repeat it), short, or\n"
+     "silent. A frame to station 0 waits for nothing. Bytes that\n"
+     "are not hex, a CRC that does not match, or a frame longer than 256 bytes are\n"
+     "refused (exit 2) with nothing sent. Exit 0 for a reply that is sound (good or an\n"
+     "exception) and for a broadcast, 1 otherwise. Sent once, whatever --retries says.\n"
+     "  mbrtu-host raw 01 03 00 00 00 02\n"
+     "  mbrtu-host raw 01 03 00 00 00 01 84 0A --crc-included\n"
+     "  mbrtu-host raw 01 2B 0E 01 00 --format json\n",
+     RunRaw},
+    {"diag", "", "loop-back and line counters of a station (function 8)",
+     "Sends --station a loop-back (subfunction 00) with the pattern A5 3C and compares the\n"
+     "echo byte for byte, then reads its counters: bus messages (0B), communication\n"
+     "errors (0C), exception errors (0D), server messages (0E) and no response (0F). A\n"
+     "subfunction the station refuses is shown by its exception's name. Exit 1 when the\n"
+     "station does not answer, or the echo differs.\n"
+     "  mbrtu-host diag --station 2 --port /dev/ttyUSB0\n",
+     RunDiag},
     // Finding the port.
     {"ports", "", "list the serial ports of this machine and which can be opened",
      "On Linux: the /dev/serial/by-id names with the devices they lead to, then the\n"
@@ -178,6 +221,8 @@ const char* const OptionsText =
     "  --quiet            poll: no line per round, only the closing count on stderr\n"
     "                     (good replies are then counted, not timed)\n"
     "  --probe REF        scan: the reference to read from each station\n"
+    "  --ident            scan: each answering station's vendor and product (function 43)\n"
+    "  --crc-included     raw: the bytes given end in their CRC, which is checked\n"
     "  -h, --help         this text; COMMAND --help for one command\n"
     "  --version          the version, and the driver found with its PLC_Init export\n";
 
