@@ -38,8 +38,7 @@ constexpr KindRow KindRows[] = {
     {FailureKind::NotSent, "not-sent", "nothing went out: the connection to the server was down (the message says why)",
      Failed},
     {FailureKind::ConnectionClosed, "connection-closed",
-     "the request went out in full and the connection closed before the reply: the device may have carried it out",
-     Failed},
+     "the request went out in full and the connection closed before the reply: the device may have carried it out", Failed},
     {FailureKind::AdapterEcho, "echo-differs",
      "the adapter's echo of the request differs from it: a second talker on the line, noise, or an adapter that does "
      "not echo every byte",
@@ -88,8 +87,9 @@ std::string CauseLine(const Failure& f)
 {
     if (f.modbusTcpReply) {
         return "the reply begins like Modbus TCP (a transaction id, protocol 0 and a length that fits): the server at " +
-               f.port + " speaks Modbus TCP, not RTU over TCP; use a Modbus TCP master, or set the server to pass RTU "
-                        "frames through";
+               f.port +
+               " speaks Modbus TCP, not RTU over TCP; use a Modbus TCP master, or set the server to pass RTU "
+               "frames through";
     }
     if (f.kind == FailureKind::BadCrc && f.everyReplyBad) {
         return "every reply came back with a bad CRC: a wrong baud rate or parity, or swapped A/B lines (inverted "

@@ -169,8 +169,7 @@ void UnsettledReply::BeforeSend(Trace& trace, const uint8_t* frame, int length)
 {
     if (!kept_) return;
     // The driver sends the same frame again only after a failed attempt.
-    const bool retry =
-        length == requestLength_ && std::memcmp(frame, request_.data(), static_cast<std::size_t>(length)) == 0;
+    const bool retry = length == requestLength_ && std::memcmp(frame, request_.data(), static_cast<std::size_t>(length)) == 0;
     Settle(trace, !retry);
 }
 

@@ -75,7 +75,7 @@ FailureKind KindOf(const Exchange& failed)
 bool LooksLikeModbusTcp(const Exchange& e)
 {
     constexpr std::size_t HeaderBytes = 6;
-    constexpr int LeastLength = 2;    // unit and function
+    constexpr int LeastLength = 2;      // unit and function
     constexpr int LargestLength = 254;  // unit and the largest PDU
     if (e.reply.size() < HeaderBytes || e.request.size() < 2) return false;
     const int length = e.reply[4] << 8 | e.reply[5];

@@ -123,8 +123,8 @@ bool Line::EchoMatches(const uint8_t* bytes, int length)
     // station's reply, on a line that does not echo.
     constexpr int LeastFrame = 4;
     const bool replyInstead =
-        got >= LeastFrame && CrcMatches(std::span<const uint8_t>(echo.data(), static_cast<std::size_t>(got)),
-                                        static_cast<std::size_t>(got - 2));
+        got >= LeastFrame &&
+        CrcMatches(std::span<const uint8_t>(echo.data(), static_cast<std::size_t>(got)), static_cast<std::size_t>(got - 2));
     if (got == 0 || replyInstead) {
         SetFault(LineFault::NoEcho, "the adapter gave no echo: sent " + Hex(bytes, length) +
                                         (got == 0 ? " and nothing came back before the reply time-out"

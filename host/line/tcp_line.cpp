@@ -110,8 +110,10 @@ bool TcpLine::ReopenForRequest()
     const std::string why = Connect();
     if (!why.empty()) {
         closedIdle_ = false;  // the driver's retries do not try again; the next access does, after the pause
-        SetFault(LineFault::ConnectionDown, "the connection to " + Path() + " closed before this request and could not be "
-                                                "opened again (" + why + "); the next access tries once more");
+        SetFault(LineFault::ConnectionDown, "the connection to " + Path() +
+                                                " closed before this request and could not be "
+                                                "opened again (" +
+                                                why + "); the next access tries once more");
         Note("reconnect failed: " + why);
         return false;
     }

@@ -54,7 +54,7 @@ private:
     TcpTarget target_;
     intptr_t socket_;
     bool connected_ = false;
-    bool fresh_ = false;      // connected, and nothing sent on this connection yet
+    bool fresh_ = false;       // connected, and nothing sent on this connection yet
     bool closedIdle_ = false;  // the server closed while no request was in flight
 };
 

@@ -36,7 +36,8 @@ bool Ready(SOCKET s, bool forWriting, Clock::time_point deadline)
         if (StopRequested()) return false;
         const auto now = Clock::now();
         const auto left = deadline > now ? deadline - now : Clock::duration::zero();
-        const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(left < Slice ? left : Slice).count());
+        const long us =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(left < Slice ? left : Slice).count());
         timeval wait{us / 1000000, us % 1000000};
         fd_set set;
         FD_ZERO(&set);

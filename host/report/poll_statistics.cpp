@@ -103,8 +103,9 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges)
         const FailureClass kind = ClassOf(*e);
         // A retry not sent because the connection had closed under the attempt
         // before it: that attempt says what happened.
-        if (kind == FailureClass::NotSent &&
-            std::any_of(e + 1, exchanges.rend(), [](const Exchange& x) { return ClassOf(x) == FailureClass::ConnectionClosed; })) {
+        if (kind == FailureClass::NotSent && std::any_of(e + 1, exchanges.rend(), [](const Exchange& x) {
+                return ClassOf(x) == FailureClass::ConnectionClosed;
+            })) {
             return FailureClassName(FailureClass::ConnectionClosed);
         }
         if (kind == FailureClass::Exception) return "exception " + Code(e->exceptionCode);

@@ -298,7 +298,9 @@ Tally Trace::Since(std::size_t mark) const
             CountWritten(t.written, e.request.data(), static_cast<int>(e.request.size()));
         } else {
             ++t.failed;
-            t.lastFailure = e.answered ? Describe(e) : e.sendFault == LineFault::None ? "the frame could not be sent in full" : DescribeUnsent(e);
+            t.lastFailure = e.answered                       ? Describe(e)
+                            : e.sendFault == LineFault::None ? "the frame could not be sent in full"
+                                                             : DescribeUnsent(e);
         }
     }
     return t;

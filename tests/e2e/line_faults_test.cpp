@@ -140,7 +140,9 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
     const Case cases[] = {
         {{"--fault", "silent:1"}, "silent", "no byte came back: check the station number, the baud rate"},
         // Bad CRCs on every reply: the line's settings or its wiring, not noise.
-        {{"--fault", "bad-crc:1"}, "bad-crc", "every reply came back with a bad CRC: a wrong baud rate or parity, or swapped A/B lines"},
+        {{"--fault", "bad-crc:1"},
+         "bad-crc",
+         "every reply came back with a bad CRC: a wrong baud rate or parity, or swapped A/B lines"},
         {{"--fault", "wrong-station:1"}, "wrong-station", "check the station number, or two devices share one address"},
         {{"--fault", "wrong-function:1"}, "wrong-function", "another function"},
         {{"--fault", "short:1"}, "short", "the reply stopped short"},

@@ -390,7 +390,8 @@ TEST_F(Lines, EchoFailuresAreNamedForWhatTheAdapterDid)
         const char* says;  // in a read's message
     };
     const Case cases[] = {
-        {"the last byte of the echo differs", spoiling, "echo differs", "echo-differs", "the adapter's echo of the request differs"},
+        {"the last byte of the echo differs", spoiling, "echo differs", "echo-differs",
+         "the adapter's echo of the request differs"},
         {"no echo at all", plain, "no echo", "no-echo", "the adapter gave no echo"},
     };
     for (const Case& c : cases) {

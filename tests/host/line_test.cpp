@@ -196,10 +196,15 @@ TEST(Echo, IsReadAndCheckedBeforeTheReplyAndADifferenceFailsTheAttempt)
         {"one bit differs", bitFlipped, 0,
          "echo differs: sent 01 03 00 00 00 01 84 0A, the line gave back 01 03 00 00 00 03 84 0A", LineFault::EchoDiffers},
         {"the echo stops short", cut, 0, "the line gave back 01 03 00 00 00", LineFault::EchoDiffers},
-        {"no echo at all", {}, 0, "the adapter gave no echo: sent 01 03 00 00 00 01 84 0A and nothing came back",
+        {"no echo at all",
+         {},
+         0,
+         "the adapter gave no echo: sent 01 03 00 00 00 01 84 0A and nothing came back",
          LineFault::NoEcho},
-        {"the reply in place of the echo", reply, 0, "the adapter gave no echo: sent 01 03 00 00 00 01 84 0A and what came "
-         "back, 01 03 02 00 01 79 84, is a whole frame of its own", LineFault::NoEcho},
+        {"the reply in place of the echo", reply, 0,
+         "the adapter gave no echo: sent 01 03 00 00 00 01 84 0A and what came "
+         "back, 01 03 02 00 01 79 84, is a whole frame of its own",
+         LineFault::NoEcho},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
