@@ -117,14 +117,22 @@ bool IsException(const HostPort& host, const uint8_t* bytes, int length)
 }
 
 // The expected number of bytes, or a complete exception reply: waiting out the
-// time-out for bytes that will never come only stalls the line.
+// time-out for bytes that will never come only stalls the line. Taken as the
+// bytes come, so a reply that arrives whole costs one wait and one read.
 int ReceiveReply(const HostPort& host, Line& line, uint8_t* buffer, int expected)
 {
-    if (expected <= ExceptionReplyBytes) return line.Receive(buffer, expected);
     const auto deadline = line.Deadline();
-    const int head = line.Receive(buffer, ExceptionReplyBytes, deadline);
-    if (head < ExceptionReplyBytes || IsException(host, buffer, head)) return head;
-    return head + line.Receive(buffer + head, expected - head, deadline);
+    int received = 0;
+    while (received < expected) {
+        const int n = line.ReceiveSome(buffer + received, expected - received, deadline);
+        if (n <= 0) break;
+        received += n;
+        if (expected > ExceptionReplyBytes && received >= ExceptionReplyBytes &&
+            IsException(host, buffer, ExceptionReplyBytes)) {
+            return ExceptionReplyBytes;
+        }
+    }
+    return received;
 }
 
 int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int32_t expected)

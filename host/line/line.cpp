@@ -112,7 +112,7 @@ bool Line::EchoMatches(const uint8_t* bytes, int length)
 {
     std::vector<uint8_t> echo(static_cast<std::size_t>(length));
     const LineFault faultBefore = FaultKind();
-    const int got = Read(echo.data(), length, Deadline());
+    const int got = ReadAll(echo.data(), length, Deadline());
     if (got == length && std::memcmp(echo.data(), bytes, static_cast<std::size_t>(length)) == 0) {
         lastFrameEnd_ = Clock::now();
         return true;
@@ -143,9 +143,30 @@ bool Line::EchoMatches(const uint8_t* bytes, int length)
     return false;
 }
 
+int Line::ReadAll(uint8_t* bytes, int length, Clock::time_point deadline)
+{
+    int received = 0;
+    while (received < length) {
+        const int n = Read(bytes + received, length - received, deadline);
+        if (n <= 0) break;
+        received += n;
+    }
+    return received;
+}
+
+int Line::ReceiveSome(uint8_t* bytes, int length, Clock::time_point deadline)
+{
+    const int received = length > 0 ? Read(bytes, length, deadline) : 0;
+    if (received > 0) {
+        lastFrameEnd_ = Clock::now();
+        lastWasReply_ = true;
+    }
+    return received > 0 ? received : 0;
+}
+
 int Line::Receive(uint8_t* bytes, int length, Clock::time_point deadline)
 {
-    const int received = Read(bytes, length, deadline);
+    const int received = ReadAll(bytes, length, deadline);
     if (received > 0) {
         lastFrameEnd_ = Clock::now();
         lastWasReply_ = true;

@@ -46,6 +46,10 @@ public:
     // bytes received, fewer when the time ran out.
     int Receive(uint8_t* bytes, int length) { return Receive(bytes, length, Deadline()); }
     int Receive(uint8_t* bytes, int length, Clock::time_point deadline);
+    // Waits until bytes come (at most until the deadline) and takes what has
+    // come, at most length, in one read: a reply that arrives whole costs one
+    // wait and one read. Returns 0 when none came.
+    int ReceiveSome(uint8_t* bytes, int length, Clock::time_point deadline);
     // When a reply that starts now must be complete.
     Clock::time_point Deadline() const { return Clock::now() + std::chrono::milliseconds(timeoutMs_); }
 
@@ -81,7 +85,9 @@ protected:
 
     // The kind's part of BeginAccess; may throw.
     virtual void PrepareAccess() {}
-    // The kind's own transfer, without timing or echo.
+    // The kind's own transfer, without timing or echo. Read returns as soon
+    // as at least one byte came, with what has come (at most length), or 0
+    // when none will by the deadline (the time ran out, a stop, the far end gone).
     virtual int Write(const uint8_t* bytes, int length) = 0;
     virtual int Read(uint8_t* bytes, int length, Clock::time_point deadline) = 0;
 
@@ -103,6 +109,8 @@ protected:
 
 private:
     void WaitForSilence() const;
+    // Reads until length bytes came or Read gives no more.
+    int ReadAll(uint8_t* bytes, int length, Clock::time_point deadline);
     bool EchoMatches(const uint8_t* bytes, int length);
 
     std::string path_;

@@ -205,17 +205,12 @@ int SerialLine::Write(const uint8_t* bytes, int length)
 int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
     const int fd = static_cast<int>(native_);
-    int received = 0;
-    while (received < length) {
-        if (!WaitForBytes(fd, deadline)) break;
-        const ssize_t n = ::read(fd, bytes + received, static_cast<std::size_t>(length - received));
-        if (n > 0) {
-            received += static_cast<int>(n);
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            break;  // the far end went away
-        }
+    for (;;) {
+        if (!WaitForBytes(fd, deadline)) return 0;
+        const ssize_t n = ::read(fd, bytes, static_cast<std::size_t>(length));
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return 0;  // the far end went away
     }
-    return received;
 }
 
 int SerialLine::DiscardPending()

@@ -103,21 +103,18 @@ int TcpLine::Write(const uint8_t* bytes, int length)
 
 int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
-    if (!connected_) return 0;
-    int received = 0;
-    while (received < length && connected_) {
+    while (connected_) {
         const int fd = static_cast<int>(socket_);
-        if (WaitUnlessStopped(fd, POLLIN, deadline) != WaitResult::Ready) break;
-        const ssize_t n = ::recv(fd, bytes + received, static_cast<std::size_t>(length - received), 0);
-        if (n > 0) {
-            received += static_cast<int>(n);
-        } else if (n == 0) {
+        if (WaitUnlessStopped(fd, POLLIN, deadline) != WaitResult::Ready) return 0;
+        const ssize_t n = ::recv(fd, bytes, static_cast<std::size_t>(length), 0);
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) {
             Lost("closed by the server", false);
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             Lost(std::strerror(errno), false);
         }
     }
-    return received;
+    return 0;
 }
 
 int TcpLine::DiscardPending()

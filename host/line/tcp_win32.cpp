@@ -150,19 +150,18 @@ int TcpLine::Write(const uint8_t* bytes, int length)
 
 int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
-    int received = 0;
-    while (received < length && connected_) {
-        if (!Ready(Native(socket_), false, deadline)) break;
-        const int n = recv(Native(socket_), reinterpret_cast<char*>(bytes) + received, length - received, 0);
+    while (connected_) {
+        if (!Ready(Native(socket_), false, deadline)) return 0;
+        const int n = recv(Native(socket_), reinterpret_cast<char*>(bytes), length, 0);
         if (n > 0) {
-            received += n;
+            return n;
         } else if (n == 0) {
             Lost("closed by the server", false);
         } else if (!WouldBlock(WSAGetLastError())) {
             Lost(SocketError(WSAGetLastError()), false);
         }
     }
-    return received;
+    return 0;
 }
 
 int TcpLine::DiscardPending()
