@@ -38,11 +38,18 @@ uint64_t Fingerprint(const uint8_t* frame, int length)
 //    driver refuses a reply from any other;
 //  - the same station with another request: the line must first be quiet
 //    until no reply to the failed attempt can come any more.
+//  - with no failed attempt in sight, what may wait on the line is dropped,
+//    unless the last exchange left it clean (a full reply the driver took)
+//    and the line needs no look to find a closed connection: a clean line
+//    then costs a request its write, one wait and one read.
 void GuardAgainstLateReply(HostPort& host, const uint8_t* frame, int length)
 {
     LateReply& late = host.late[frame[0]];
     if (late.until == Clock::time_point{}) {
-        host.trace->Discarded(host.line->DiscardPending());
+        const bool clean = host.unsettled.LeftLineClean() && host.cleanAtFrame == host.line->FramesSent();
+        if (!clean || host.line->DrainFindsClose()) {
+            host.trace->Discarded(host.line->DiscardPending());
+        }
         return;
     }
     const auto now = Clock::now();
@@ -88,7 +95,9 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
 {
     try {
         HostPort& host = Host(port);
-        host.unsettled.BeforeSend(*host.trace, frame, length);
+        if (host.unsettled.BeforeSend(*host.trace, frame, length) && host.line != nullptr) {
+            host.cleanAtFrame = host.line->FramesSent();
+        }
         const bool fits = length > 0 && static_cast<std::size_t>(length) <= host.request.size();
         if (host.line == nullptr || !fits || StopRequested()) {
             host.trace->Sent(frame, length, 0);
@@ -100,6 +109,7 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
         const int sent = host.line->Send(frame, length);
         // A TCP line may have opened a new connection for this request.
         host.abi.commHandle = host.line->Handle();
+        if (sent < length) host.unsettled.AttemptFailed();
         if (host.traceEveryFrame || sent < length) {
             host.trace->Sent(frame, length, sent, host.line->Fault(), host.line->FaultKind());
         }
@@ -142,6 +152,7 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
         const int received = host.line != nullptr && expected > 0 ? ReceiveReply(host, *host.line, buffer, expected) : 0;
         const bool full = received == expected;
         const LineFault lineFault = host.line != nullptr ? host.line->FaultKind() : LineFault::None;
+        if (!full) host.unsettled.AttemptFailed();
         // A missing or cut-off reply may still come; a complete refusal will not.
         if (!full && !IsException(host, buffer, received) && host.requestLength > 0) {
             LateReply& late = host.late[host.request[0]];
@@ -173,22 +184,26 @@ void UnsettledReply::Keep(const uint8_t* request, int requestLength, const uint8
     kept_ = true;
 }
 
-void UnsettledReply::BeforeSend(Trace& trace, const uint8_t* frame, int length)
+bool UnsettledReply::BeforeSend(Trace& trace, const uint8_t* frame, int length)
 {
-    if (!kept_) return;
+    if (!kept_) return false;
     // The driver sends the same frame again only after a failed attempt.
     const bool retry = length == requestLength_ && std::memcmp(frame, request_.data(), static_cast<std::size_t>(length)) == 0;
     Settle(trace, !retry);
+    return true;
 }
 
-void UnsettledReply::AtEnd(Trace& trace, bool ok)
+bool UnsettledReply::AtEnd(Trace& trace, bool ok)
 {
-    if (kept_) Settle(trace, ok);
+    if (!kept_) return false;
+    Settle(trace, ok);
+    return true;
 }
 
 void UnsettledReply::Settle(Trace& trace, bool taken)
 {
     kept_ = false;
+    lastTaken_ = taken;
     if (taken) {
         trace.CountGood(request_.data(), requestLength_);
         return;
@@ -200,7 +215,9 @@ void UnsettledReply::Settle(Trace& trace, bool taken)
 
 void SettleAccess(HostPort& port, bool ok)
 {
-    if (port.trace != nullptr) port.unsettled.AtEnd(*port.trace, ok);
+    if (port.trace != nullptr && port.unsettled.AtEnd(*port.trace, ok) && port.line != nullptr) {
+        port.cleanAtFrame = port.line->FramesSent();
+    }
 }
 
 void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int replyTimeoutMs, bool traceEveryFrame)

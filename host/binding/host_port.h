@@ -24,16 +24,23 @@ struct LateReply {
 // the same frame again is its retry (the reply was not taken), a send of
 // another frame or the access ending well means it was, the access failing
 // means it was not. Only then does the exchange reach the trace, so a good
-// exchange costs the trace a count and nothing more.
+// exchange costs the trace a count and nothing more. What was settled last
+// says whether the line was left as a good reply leaves it.
 class UnsettledReply {
 public:
     // Keeps a full-length reply to the request; the one kept before must be settled.
     void Keep(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength);
-    // Before the driver sends frame: settles what is kept by whether frame repeats its request.
-    void BeforeSend(Trace& trace, const uint8_t* frame, int length);
+    // Before the driver sends frame: settles what is kept by whether frame
+    // repeats its request. Both return whether a kept reply was settled.
+    bool BeforeSend(Trace& trace, const uint8_t* frame, int length);
     // As the access ends, with its result.
-    void AtEnd(Trace& trace, bool ok);
-    void Forget() { kept_ = false; }
+    bool AtEnd(Trace& trace, bool ok);
+    // An attempt whose frame or reply fell short: the line holds who knows what.
+    void AttemptFailed() { lastTaken_ = false; }
+    void Forget() { kept_ = lastTaken_ = false; }
+    // The last exchange was a full reply the driver took: nothing it left can
+    // wait on the line, and the next request needs no drain before it.
+    bool LeftLineClean() const { return lastTaken_ && !kept_; }
 
 private:
     void Settle(Trace& trace, bool taken);
@@ -43,6 +50,7 @@ private:
     std::array<uint8_t, SaveAreaBytes> reply_{};
     int replyLength_ = 0;
     bool kept_ = false;
+    bool lastTaken_ = false;
 };
 
 struct HostPort {
@@ -60,6 +68,9 @@ struct HostPort {
     std::array<uint8_t, SaveAreaBytes> request{};
     int requestLength = 0;
     UnsettledReply unsettled;
+    // The line's frame count when the last exchange left it clean: a frame
+    // of the host's own sent since then may have left anything there.
+    uint64_t cleanAtFrame = 0;
 };
 
 // Fills the record's operations and handle for the given line and trace;

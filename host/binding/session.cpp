@@ -205,6 +205,7 @@ bool Session::Reopen()
     port_.line = line_.get();
     port_.abi.commHandle = line_->Handle();
     port_.late = {};
+    port_.unsettled.Forget();
     portGone_ = false;
     if (options_.trace) trace_.Note("port " + path_ + " open again");
     return true;

@@ -97,6 +97,7 @@ int Line::Send(const uint8_t* bytes, int length)
 {
     WaitForSilence();
     if (StopRequested()) return 0;
+    ++framesSent_;
     const int sent = Write(bytes, length);
     // On a serial port the write returns when the bytes are queued; the last
     // of them leaves about a character time each later.

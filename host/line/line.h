@@ -64,6 +64,9 @@ public:
     virtual PlcCommHandle Handle() const = 0;
     // A real serial port (not a pseudo-terminal, not a TCP link).
     virtual bool RealSerialLine() const { return false; }
+    // The drain before a request is how this line finds that its far end
+    // closed (a TCP server that closes after each reply): it is never left out.
+    virtual bool DrainFindsClose() const { return false; }
 
     // Called as an access begins: clears the last fault and lets the kind
     // make ready (a TCP line whose connection was lost reopens it here, once,
@@ -79,6 +82,8 @@ public:
     void SetTiming(const LineTiming& timing) { timing_ = timing; }
     void SetEcho(bool echo) { echo_ = echo; }
     const std::string& Path() const { return path_; }
+    // Frames sent on this line so far, by anyone.
+    uint64_t FramesSent() const { return framesSent_; }
 
 protected:
     Line(std::string path, int timeoutMs) : path_(std::move(path)), timeoutMs_(timeoutMs) {}
@@ -123,6 +128,7 @@ private:
     // The previous frame on the line: when its last byte passed, and whether it was a reply.
     Clock::time_point lastFrameEnd_{};
     bool lastWasReply_ = false;
+    uint64_t framesSent_ = 0;
 };
 
 // Opens "tcp:HOST:PORT" as a TCP line and anything else as a serial port, with

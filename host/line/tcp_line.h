@@ -30,6 +30,7 @@ public:
     int DiscardUntilQuiet(int quietMs) override;
     std::string SpeedText() const override;
     PlcCommHandle Handle() const override;
+    bool DrainFindsClose() const override { return true; }
 
 protected:
     // A connection lost in an earlier access is opened again here.
