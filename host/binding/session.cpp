@@ -108,6 +108,16 @@ std::optional<long> ElementsWritten(const RegAddress& a, const Written& written)
     return written.bits / BitsPerRegister;
 }
 
+// Elements a write carried out before it failed or was stopped: every good
+// exchange of it is a request carried out in full. -1 for a read, or where
+// the count cannot be told.
+long ElementsDone(AccessMode mode, const RegAddress& address, const Tally& tally, std::size_t elements)
+{
+    if (mode != AccessMode::Write || elements == 0) return -1;
+    const auto written = ElementsWritten(address, tally.written);
+    return written ? std::min<long>(*written, static_cast<long>(elements)) : -1;
+}
+
 // The cause on a line of its own under a command's one message, or on the
 // same line where each round prints one (poll, scan).
 constexpr const char* OwnLine = "\n  ";
@@ -221,7 +231,9 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     // Taken before the status bit is read, which begins another access.
     f.lineFault = line_ ? line_->Fault() : std::string();
     if (StopRequested()) {
+        // A stopped write says how far it got, as one that failed does.
         f.kind = FailureKind::Stopped;
+        f.elementsDone = ElementsDone(mode, address, f.tally, elements);
         return lastFailure_ = f;
     }
     // A port that is gone fails every request at once: name that, not the request.
@@ -255,12 +267,7 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     }
     if (f.tally.failed == 0) return lastFailure_ = f;
     f.attempts = Attempts(trace_, mark);
-    // Every good exchange of a failed write is a request carried out in full.
-    if (mode == AccessMode::Write && f.tally.good > 0 && elements > 0) {
-        if (const auto written = ElementsWritten(address, f.tally.written)) {
-            f.elementsDone = std::min<long>(*written, static_cast<long>(elements));
-        }
-    }
+    if (f.tally.good > 0) f.elementsDone = ElementsDone(mode, address, f.tally, elements);
     f.statusBit = device_->StationFailed(address.station);
     return lastFailure_ = f;
 }
@@ -269,7 +276,14 @@ std::string Session::FailureMessage(const Failure& f, const char* causeSeparator
 {
     const std::string message = std::string(AccessModeName(f.mode)) + " of " + f.reference + " failed: ";
     // What the line showed first, for a failure with failed attempts to count.
-    if (f.attempts.empty()) return message + CauseLine(f);
+    if (f.attempts.empty()) {
+        std::string text = message + CauseLine(f);
+        if (f.kind == FailureKind::Stopped && f.elementsDone >= 0) {
+            text += "; " + std::to_string(f.elementsDone) + " of " + std::to_string(f.elements) +
+                    " elements were written before the request the stop cut off";
+        }
+        return text;
+    }
     std::string text = message + "station " + std::to_string(f.station) + " did not deliver after " +
                        std::to_string(f.tally.good) + " good and " + std::to_string(f.tally.failed) + " failed attempt" +
                        (f.tally.failed == 1 ? "" : "s") + "; the trace saw: " + f.attempts;

@@ -10,6 +10,7 @@
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
+#include "host/report/output_fault.h"
 #include "host/report/poll_statistics.h"
 #include "host/report/terminal.h"
 #include "host/report/timestamp.h"
@@ -118,6 +119,7 @@ int RunPoll(const Invocation& invocation)
             const unsigned station = p.address.station;
             ReadMoment moment{WallNow(), rounds, std::nullopt};
             std::string failureText;
+            bool cutOff = false;  // a stop ended the read, not the device
             if (silentThisRound.count(station) != 0) {
                 statistics.Skipped(k);
                 moment.failure = "skipped: station silent";
@@ -128,19 +130,27 @@ int RunPoll(const Invocation& invocation)
                 const auto exchanges = session.trace().ExchangesSince(before);
                 // With --quiet good exchanges are only counted, not kept.
                 const auto counted = static_cast<std::size_t>(session.trace().Since(before).exchanges);
-                statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
-                if (failure) {
+                cutOff = failure && session.LastFailure().kind == FailureKind::Stopped;
+                if (cutOff) {
+                    // The exchanges the stop cut off say nothing of the device:
+                    // only the attempts that ended before it are counted.
+                    statistics.Stopped(k, exchanges);
+                    moment.failure = FailureKindName(FailureKind::Stopped);
+                } else {
+                    statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
+                }
+                if (failure && !cutOff) {
                     failureText = *failure;
                     moment.failure = ReadFailureClass(exchanges);
                     if (AllSilent(exchanges)) {
                         silent.insert(station);
                         silentThisRound.insert(station);
                     }
-                } else {
+                } else if (!failure) {
                     silent.erase(station);
                 }
             }
-            anyFailed = anyFailed || moment.failure.has_value();
+            anyFailed = anyFailed || (moment.failure.has_value() && !cutOff);
             if (o.quiet) continue;
             if (rows) {
                 for (const auto& row : ReadRows(p.layout, p.reference, station, p.values, p.elements, moment)) {
@@ -149,7 +159,9 @@ int RunPoll(const Invocation& invocation)
                 continue;
             }
             p.shown.clear();
-            if (moment.failure) {
+            if (cutOff) {
+                p.shown = *moment.failure;
+            } else if (moment.failure) {
                 // The class of the failure; a port that is gone is named as such.
                 p.shown = "FAILED: " + (session.PortGone() ? failureText : *moment.failure);
             } else {
@@ -164,7 +176,7 @@ int RunPoll(const Invocation& invocation)
                 std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d, loss %s]\n", rounds, ms, names[k].c_str(),
                             p.shown.c_str(), r.reads + r.skipped, r.failed + r.skipped,
                             LossText(r.exchanges.lost, r.exchanges.exchanges).c_str());
-                std::fflush(stdout);
+                FlushResults(stdout);
             }
         }
         device.SetRetryLimit(device.retryLimit());
@@ -177,16 +189,24 @@ int RunPoll(const Invocation& invocation)
             live.Draw("round " + std::to_string(rounds) + "\n" + TableText(latest) + "\n" +
                       TableText(statistics.AsTable(PollStatistics::Columns::Compact)));
         }
+        // Rows that can no longer be written end the poll: its closing count
+        // still says what it measured.
+        if (OutputFault()) break;
         WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
     }
     if (rows) rows->Finish();
 
     const ReadCounts total = statistics.Total();
-    std::fprintf(stderr, "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent\n",
+    const bool stopped = StopRequested();
+    const bool outputLost = OutputFault().has_value();
+    std::fprintf(stderr,
+                 "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent%s%s\n",
                  rounds, total.reads, total.failed, LossText(total.exchanges.lost, total.exchanges.exchanges).c_str(),
-                 total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total());
+                 total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total(),
+                 stopped ? ", stopped" : "", outputLost ? ", ended: its output could not be written" : "");
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     ReleaseStopSignals();
+    if (stopped) return StoppedExitStatus;
     return anyFailed ? 1 : 0;
 }
 

@@ -31,14 +31,16 @@ int RunRead(const Invocation& invocation)
     CatchStopSignals();
     session.Read(reference, address, elements);
     ReleaseStopSignals();
+    // A stop that came after the read had ended still ends the command as stopped.
+    const int status = StopRequested() ? StoppedExitStatus : 0;
     if (invocation.options.allOrders) {
         PrintTable(stdout, invocation.options.format,
                    AllOrdersTable(layout, reference, elements, invocation.options.type != ValueType::Default));
-        return 0;
+        return status;
     }
     WriteValueRows(stdout, invocation.options.format, ReadRows(layout, reference, address.station, values, elements, moment),
                    reference, layout.bitColumn);
-    return 0;
+    return status;
 }
 
 }  // namespace mbrtu::host

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/report/output_fault.h"
+
 namespace mbrtu::host {
 namespace {
 
@@ -89,7 +91,7 @@ void PrintTable(std::FILE* out, OutputFormat format, const Table& table)
         break;
     }
     }
-    std::fflush(out);
+    FlushResults(out);
 }
 
 RowWriter::RowWriter(std::FILE* out, OutputFormat format, std::vector<std::string> columns)
@@ -99,7 +101,7 @@ RowWriter::RowWriter(std::FILE* out, OutputFormat format, std::vector<std::strin
         std::string header;
         for (std::size_t c = 0; c < columns_.size(); ++c) header += (c ? "," : "") + CsvField(columns_[c]);
         std::fprintf(out_, "%s\n", header.c_str());
-        std::fflush(out_);
+        FlushResults(out_);
     }
 }
 
@@ -119,7 +121,7 @@ void RowWriter::Row(const std::vector<Cell>& row)
     }
     ++rows_;
     std::fputs(text.c_str(), out_);
-    std::fflush(out_);
+    FlushResults(out_);
 }
 
 void RowWriter::Finish()
@@ -127,7 +129,7 @@ void RowWriter::Finish()
     if (finished_) return;
     finished_ = true;
     if (format_ == OutputFormat::Json) std::fputs(rows_ ? "]\n" : "[]\n", out_);
-    std::fflush(out_);
+    FlushResults(out_);
 }
 
 void PrintRecord(std::FILE* out, OutputFormat format, const std::vector<std::pair<std::string, Cell>>& fields)
@@ -139,7 +141,7 @@ void PrintRecord(std::FILE* out, OutputFormat format, const std::vector<std::pai
             text += (i ? separator : "") + JsonString(fields[i].first) + ": " + JsonValue(fields[i].second);
         }
         std::fprintf(out, "%s}\n", text.c_str());
-        std::fflush(out);
+        FlushResults(out);
         return;
     }
     Table table;

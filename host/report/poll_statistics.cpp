@@ -92,6 +92,7 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges)
     if (exchanges.empty()) return "refused";
     for (auto e = exchanges.rbegin(); e != exchanges.rend(); ++e) {
         if (!Failed(*e)) continue;
+        if (e->stopped) return "stopped";
         const FailureClass kind = ClassOf(*e);
         if (kind == FailureClass::Exception) return "exception " + Code(e->exceptionCode);
         return FailureClassName(kind);
@@ -101,6 +102,8 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges)
 
 void ExchangeCounts::Add(const Exchange& e)
 {
+    // An exchange a stop cut off is neither lost nor answered.
+    if (e.stopped) return;
     ++exchanges;
     if (Failed(e)) {
         ++lost;
@@ -131,6 +134,11 @@ void PollStatistics::Read(std::size_t reference, std::span<const Exchange> excha
 }
 
 void PollStatistics::Skipped(std::size_t reference) { ++references_[reference].skipped; }
+
+void PollStatistics::Stopped(std::size_t reference, std::span<const Exchange> exchanges)
+{
+    for (const Exchange& e : exchanges) references_[reference].exchanges.Add(e);
+}
 
 ReadCounts PollStatistics::OfStation(unsigned station) const
 {

@@ -56,6 +56,10 @@ public:
     // countedOnly: good exchanges of the read that were counted but not kept (no response time).
     void Read(std::size_t reference, std::span<const Exchange> exchanges, bool ok, int countedOnly = 0);
     void Skipped(std::size_t reference);
+    // A read a stop cut off: not a read of the device, so neither a read nor
+    // a failure; the attempts that ended before the stop still count, the
+    // ones it cut off (Exchange::stopped) do not.
+    void Stopped(std::size_t reference, std::span<const Exchange> exchanges);
 
     const ReadCounts& OfReference(std::size_t reference) const { return references_[reference]; }
     ReadCounts OfStation(unsigned station) const;

@@ -2,10 +2,14 @@
 #include "host/report/trace.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <span>
 
 #include "host/base/errors.h"
+#include "host/line/stop_request.h"
 #include "host/report/output.h"
+#include "host/report/output_fault.h"
 #include "host/report/timestamp.h"
 #include "modbus/crc.h"
 
@@ -101,6 +105,7 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
 
 std::string Describe(const Exchange& e)
 {
+    if (e.stopped) return "stopped before the reply was complete";
     switch (e.outcome) {
     case ReplyClass::Good: return "good";
     case ReplyClass::TimedOut: return "timed out, no reply";
@@ -123,7 +128,7 @@ std::string Describe(const Exchange& e)
 }
 
 Trace::Trace(bool live, std::FILE* out, const std::string& filePath)
-    : live_(live), out_(out), start_(std::chrono::steady_clock::now()), wallStart_(WallNow())
+    : live_(live), out_(out), filePath_(filePath), start_(std::chrono::steady_clock::now()), wallStart_(WallNow())
 {
     if (filePath.empty()) return;
     file_ = std::fopen(filePath.c_str(), "w");
@@ -132,7 +137,17 @@ Trace::Trace(bool live, std::FILE* out, const std::string& filePath)
 
 Trace::~Trace()
 {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ == nullptr) return;
+    errno = 0;
+    if (std::fclose(file_) != 0) FileFailed();
+    file_ = nullptr;
+}
+
+void Trace::FileFailed()
+{
+    const int error = errno;
+    NoteOutputFault("--trace-file " + filePath_ + " could not be written" +
+                    (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
 }
 
 double Trace::Now() const
@@ -189,8 +204,14 @@ void Trace::Record(const char* direction, double atMs, const std::vector<uint8_t
     } else {
         line += ", \"count\": " + std::to_string(discarded);
     }
-    std::fprintf(file_, "%s}\n", line.c_str());
-    std::fflush(file_);
+    // A frame the file did not take ends the file: the fault is kept for the
+    // command's end, and no later frame is written after the gap.
+    errno = 0;
+    if (std::fprintf(file_, "%s}\n", line.c_str()) < 0 || std::fflush(file_) != 0) {
+        FileFailed();
+        (void)std::fclose(file_);
+        file_ = nullptr;
+    }
 }
 
 void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault)
@@ -212,8 +233,10 @@ void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& 
     e.access = access_;
     e.requestNumber = request_;
     e.attempt = attempt_;
+    e.stopped = sent < length && StopRequested();
     exchanges_.push_back(std::move(e));
-    const std::string verdict = sent >= length ? "sent"
+    const std::string verdict = sent >= length              ? "sent"
+                                : exchanges_.back().stopped ? "stopped before it was sent in full"
                                 : !lineFault.empty()
                                     ? lineFault
                                     : "sent only " + std::to_string(sent) + " of " + std::to_string(length) + " bytes";
@@ -229,6 +252,7 @@ void Trace::Received(const uint8_t* bytes, int received, int expected)
     e.expected = expected;
     e.reply.assign(bytes, bytes + (received > 0 ? received : 0));
     e.outcome = Classify(e.request, e.reply, expected, e.exceptionCode);
+    e.stopped = e.outcome != ReplyClass::Good && StopRequested();
     Record("rx", e.receivedAtMs, e.reply, Describe(e), &e);
 }
 
