@@ -214,6 +214,20 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
     EXPECT_EQ(ReadFailureClass(std::vector{silent, refused}), "exception 02");
     EXPECT_EQ(ReadFailureClass(std::vector{crc, silent}), "silent");
     EXPECT_EQ(ReadFailureClass({}), "refused");
+
+    // A read a stop cut off: the attempt that ended before the stop is
+    // counted, the one it cut off is neither lost nor a class, and no read
+    // or failure is counted.
+    Exchange cutOff = silent;
+    cutOff.stopped = true;
+    PollStatistics stopped({"W:4:0"}, {1});
+    stopped.Stopped(0, std::vector{crc, cutOff});
+    EXPECT_EQ(stopped.OfReference(0).reads, 0);
+    EXPECT_EQ(stopped.OfReference(0).failed, 0);
+    EXPECT_EQ(stopped.OfReference(0).exchanges.exchanges, 1);
+    EXPECT_EQ(stopped.OfReference(0).exchanges.lost, 1);
+    EXPECT_EQ(stopped.OfReference(0).exchanges.Of(FailureClass::Silent), 0);
+    EXPECT_EQ(ReadFailureClass(std::vector{crc, cutOff}), "stopped");
 }
 
 std::string Written(OutputFormat format, const std::vector<std::vector<Cell>>& rows, const Reference& reference)
