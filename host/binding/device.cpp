@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/base/errors.h"
+#include "host/binding/served_offsets.h"
 
 namespace mbrtu::host {
 namespace {
@@ -171,6 +172,13 @@ RegAddress Device::TranslateOrExplain(const Reference& reference) const
                          "' is not one of X (bits), B and W (16-bit words), D (32-bit values), upper case");
         }
     }
+    // The same type at another offset translates: the offset is what is refused.
+    const auto served = FindServedOffsets([&](uint32_t offset) {
+        Reference other = reference;
+        other.offset = offset;
+        return Translate(other).has_value();
+    });
+    if (served) FailBadInput(intro + OffsetOutside(reference, *served));
     Reference probe = reference;
     probe.typeName = AcceptedTypeName(family_);
     if (Translate(probe)) {

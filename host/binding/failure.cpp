@@ -89,6 +89,7 @@ std::string CauseLine(const Failure& f)
     case FailureKind::PortGone: return "port " + f.port + " " + cause;
     case FailureKind::Refused: {
         if (!f.pastTheEnd.empty()) return cause + ": " + f.pastTheEnd;
+        if (!f.offsetOutside.empty()) return cause + ": " + f.offsetOutside;
         std::string line = cause + ", it serves no " + AccessModeName(f.mode) + " there";
         if (f.broadcast) line += "; station 0 is the broadcast address, which takes only writes that need no read first";
         return line + " (mbrtu-host parse " + f.reference + " with the same --model shows what it sends)";

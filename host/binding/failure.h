@@ -43,6 +43,7 @@ struct Failure {
     bool broadcast = false;         // the access went to station 0, which no station answers
     std::string port;               // PortGone: the port's path
     std::string pastTheEnd;         // Refused: why the run lies past the last element, if it does
+    std::string offsetOutside;      // Refused: the offset outside the range served, and that range
     std::string reference;          // the reference as typed
     std::size_t elements = 0;       // asked for
     Tally tally;                    // the access's exchanges

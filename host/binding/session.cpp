@@ -9,6 +9,7 @@
 
 #include "access/chunk_limits.h"
 #include "host/binding/failure.h"
+#include "host/binding/served_offsets.h"
 #include "host/base/errors.h"
 #include "host/line/stop_request.h"
 #include "host/report/output.h"
@@ -218,6 +219,21 @@ bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
     return Access(AccessMode::Read, address, elements);
 }
 
+std::string Session::OffsetRefused(AccessMode mode, const Reference& reference) const
+{
+    // A dry run of one element at other offsets shows whether the driver
+    // sends anything for this type at all, and from where to where.
+    const auto sends = [&](uint32_t offset) {
+        Reference other = reference;
+        other.offset = offset;
+        const DryRunResult run = DryRun(other, 1);
+        return !(mode == AccessMode::Write ? run.write : run.read).frames.empty();
+    };
+    const auto served = FindServedOffsets(sends);
+    if (!served || (reference.offset >= served->first && reference.offset <= served->last)) return {};
+    return OffsetOutside(reference, *served);
+}
+
 Failure Session::RecordFailure(AccessMode mode, const Reference& reference, const RegAddress& address, std::size_t elements,
                                std::size_t mark)
 {
@@ -247,6 +263,7 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     if (f.tally.exchanges == 0) {
         f.kind = FailureKind::Refused;
         f.pastTheEnd = RunPastTheEnd(address, elements);
+        if (f.pastTheEnd.empty()) f.offsetOutside = OffsetRefused(mode, reference);
         return lastFailure_ = f;
     }
     if (f.broadcast) {

@@ -76,6 +76,9 @@ private:
     // (and a port found gone noted), not yet worded.
     Failure RecordFailure(AccessMode mode, const Reference& reference, const RegAddress& address, std::size_t elements,
                           std::size_t mark);
+    // For an access the driver sent nothing for: the offset outside the
+    // range it serves for the type, and that range (empty: not the offset).
+    std::string OffsetRefused(AccessMode mode, const Reference& reference) const;
     // The failure in words, with its cause after causeSeparator.
     std::string FailureMessage(const Failure& failure, const char* causeSeparator) const;
     // Throws the failure as HostError with its kind's exit status; with

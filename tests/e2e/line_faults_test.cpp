@@ -176,12 +176,20 @@ TEST_F(LineFaults, RefusalsSayWhy)
         {{"read", "W:4:65535", "2"}, "its last element, 65536, lies past 65535"},
         {{"read", "X:0:65530", "10"}, "its last element, 65539, lies past 65535"},
         {{"read", "W:Lamp:0@250", "8"}, "its last station, 257, lies past 255"},
+        // Offsets outside what the driver serves name the offset and the range served.
+        {{"read", "W:4:0", "--one-based"}, "offset 0 is outside what the driver serves for W:4 here: offsets 1 to 65536"},
+        {{"write", "W:4:0", "1", "--one-based"}, "offset 0 is outside what the driver serves for W:4 here: offsets 1 to "},
+        {{"read", "W:CW1:2147479000", "--model", "Emerson"},
+         "offset 2147479000 is outside what the driver serves for W:CW1 here: offsets 0 to "},
+        {{"read", "W:SV:4294967294", "--model", "Haiwell"},
+         "offset 4294967294 is outside what the driver serves for W:SV here: offsets 0 to "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments[1]);
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         const Outcome o = line.Host(c.arguments);
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_NE(o.err.find(c.why), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("not known"), std::string::npos) << o.err;
     }
 }
 

@@ -22,6 +22,16 @@ TEST(CommandLine, OptionsMayStandAnywhereAndNegativeNumbersAreValues)
     EXPECT_EQ(i.options.type, ValueType::I32);
     EXPECT_EQ(i.options.station, 7);
     EXPECT_FALSE(i.options.retriesGiven);
+
+    // The words a float may be are values too, in any letter case.
+    const Invocation words = ParseCommandLine({"write", "W:4:0", "-inf", "-NaN", "-Infinity", "-.5", "--type", "f32"});
+    EXPECT_EQ(words.arguments, (std::vector<std::string>{"W:4:0", "-inf", "-NaN", "-Infinity", "-.5"}));
+
+    // A value that begins with -- is taken when written --option=VALUE.
+    const Invocation inlineValue = ParseCommandLine({"read", "W:4:0", "--model=--trace", "--trace-file=--x"});
+    EXPECT_EQ(inlineValue.options.model, "--trace");
+    EXPECT_EQ(inlineValue.options.traceFile, "--x");
+    EXPECT_FALSE(inlineValue.options.trace);
 }
 
 struct Case {
@@ -68,6 +78,13 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
         {{"write", "W:4:0", "1", "--station", "0", "--port", "/nonexistent/tty0"}, 3, "cannot open port"},
         {{"read", "W:4:0", "--retries", "0"}, 2, "--retries 0 is out of range"},
         {{"read", "W:4:0", "--bogus"}, 2, "unknown option --bogus"},
+        // An option's value forgotten: the next option is not taken for it.
+        {{"read", "W:4:0", "--model", "--trace"},
+         2,
+         "--model needs a value, and --trace is an option (a value that begins "
+         "with -- is written --model=--trace)"},
+        {{"read", "W:4:0", "--trace-file", "--trace"}, 2, "--trace-file needs a value, and --trace is an option"},
+        {{"read", "W:4:0", "--format", "--port", "/dev/null"}, 2, "--format needs a value, and --port is an option"},
         {{"read", "W:4:0", "--trace=yes"}, 2, "--trace takes no value"},
         {{"read", "W:4", "--port", "/nonexistent"}, 2, "AREA:TYPE:OFFSET"},
         {{"read", "W:4:0", "0"}, 2, "COUNT 0 is out of range"},
