@@ -20,6 +20,7 @@ enum class FailureKind {
     WrongFunction,     // a reply naming another function
     Exception,         // the station refused the request with an exception
     EchoDiffers,       // the reply's echo of a write differs from the request
+    ByteCount,         // a read's reply counts other bytes than were asked for
     ReplyMismatch,     // every reply looked good to the trace, but the driver found it did not match the request
     ShortSend,         // the frame did not go out in full
     BroadcastAwaited,  // the driver waited for an answer to a broadcast

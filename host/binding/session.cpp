@@ -53,6 +53,7 @@ FailureKind KindOf(const Exchange& failed)
     case ReplyClass::WrongFunction: return FailureKind::WrongFunction;
     case ReplyClass::Exception: return FailureKind::Exception;
     case ReplyClass::EchoDiffers: return FailureKind::EchoDiffers;
+    case ReplyClass::ByteCount: return FailureKind::ByteCount;
     case ReplyClass::Good: break;
     }
     return FailureKind::ReplyMismatch;

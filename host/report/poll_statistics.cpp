@@ -42,7 +42,7 @@ void Merge(ReadCounts& into, const ReadCounts& from)
 // The classes every table shows; the others only where one was seen.
 constexpr FailureClass AlwaysShown[] = {FailureClass::Silent,       FailureClass::Short,         FailureClass::BadCrc,
                                         FailureClass::WrongStation, FailureClass::WrongFunction, FailureClass::Exception};
-constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NotSent};
+constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NotSent, FailureClass::ByteCount};
 
 std::string ColumnName(FailureClass kind)
 {
@@ -66,6 +66,7 @@ FailureClass ClassOf(const Exchange& e)
     case ReplyClass::WrongFunction: return FailureClass::WrongFunction;
     case ReplyClass::Exception: return FailureClass::Exception;
     case ReplyClass::EchoDiffers: return FailureClass::EchoDiffers;
+    case ReplyClass::ByteCount: return FailureClass::ByteCount;
     case ReplyClass::TimedOut:
     case ReplyClass::Good: break;
     }
@@ -83,6 +84,7 @@ const char* FailureClassName(FailureClass kind)
     case FailureClass::Exception: return "exception";
     case FailureClass::EchoDiffers: return "echo differs";
     case FailureClass::NotSent: return "not sent";
+    case FailureClass::ByteCount: return "byte count";
     }
     return "?";
 }

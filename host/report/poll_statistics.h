@@ -15,8 +15,8 @@
 namespace mbrtu::host {
 
 // What went wrong in one failed exchange.
-enum class FailureClass { Silent, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers, NotSent };
-inline constexpr std::size_t FailureClassCount = 8;
+enum class FailureClass { Silent, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers, NotSent, ByteCount };
+inline constexpr std::size_t FailureClassCount = 9;
 
 FailureClass ClassOf(const Exchange& exchange);
 const char* FailureClassName(FailureClass kind);

@@ -25,6 +25,13 @@ constexpr std::size_t EchoedBytes = 6;
 
 bool IsWrite(uint8_t function) { return function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10; }
 
+// Reads of bits and registers answer with a count of the data bytes after it.
+bool IsCountedRead(uint8_t function) { return function >= 0x01 && function <= 0x04; }
+constexpr std::size_t ByteCountAt = 2;
+constexpr int CountedReplyOverhead = 5;  // station, function, count, CRC
+
+int CountExpected(const Exchange& e) { return e.expected - CountedReplyOverhead; }
+
 bool CrcGood(const std::vector<uint8_t>& bytes, std::size_t payload)
 {
     return bytes.size() >= payload + 2 && CrcMatches(std::span<const uint8_t>(bytes.data(), bytes.size()), payload);
@@ -96,6 +103,10 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     if (!CrcGood(reply, reply.size() - 2)) return ReplyClass::BadCrc;
     if (request.empty() || reply[0] != request[0]) return ReplyClass::WrongStation;
     if (reply[1] != request[1]) return ReplyClass::WrongFunction;
+    // A count other than the quantity asked for: the driver refuses the reply.
+    if (IsCountedRead(request[1]) && expected > CountedReplyOverhead && reply[ByteCountAt] != expected - CountedReplyOverhead) {
+        return ReplyClass::ByteCount;
+    }
     if (IsWrite(request[1]) && request.size() >= EchoedBytes && reply.size() >= EchoedBytes &&
         !std::equal(request.begin(), request.begin() + EchoedBytes, reply.begin())) {
         return ReplyClass::EchoDiffers;
@@ -112,6 +123,8 @@ std::string Describe(const Exchange& e)
     case ReplyClass::Short: return "short, " + std::to_string(e.reply.size()) + " of " + std::to_string(e.expected) + " bytes";
     case ReplyClass::BadCrc: return "bad CRC";
     case ReplyClass::EchoDiffers: return "echo differs";
+    case ReplyClass::ByteCount:
+        return "byte count " + std::to_string(e.reply[ByteCountAt]) + ", " + std::to_string(CountExpected(e)) + " expected";
     case ReplyClass::WrongStation:
         return "wrong station " + std::to_string(e.reply[0]) + " (asked " + std::to_string(e.request[0]) + ")";
     case ReplyClass::WrongFunction:

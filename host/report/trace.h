@@ -10,7 +10,7 @@
 
 namespace mbrtu::host {
 
-enum class ReplyClass { Good, TimedOut, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers };
+enum class ReplyClass { Good, TimedOut, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers, ByteCount };
 
 struct Exchange {
     double sentAtMs = 0;

@@ -146,6 +146,7 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
          "exception",
          "exception 2 (illegal data address): that register does not exist on this device"},
         {{"--fault", "exception:1"}, "exception", "exception 4 (server device failure)"},
+        {{"--fault", "bad-count:1"}, "byte-count", "the reply's byte count is not the one the request asks for"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -157,6 +158,7 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
         EXPECT_EQ(text.status, 1) << text.err;
         EXPECT_NE(text.err.find("\n  cause: "), std::string::npos) << text.err;
         EXPECT_NE(text.err.find(c.cause), std::string::npos) << text.err;
+        EXPECT_EQ(text.err.find("echo"), std::string::npos) << "a read echoes nothing: " << text.err;
         const Outcome json = line.Host({"read", "W:4:0", "--timeout", "100", "--format", "json"});
         EXPECT_EQ(json.status, 1) << json.err;
         EXPECT_NE(json.out.find(std::string("\"kind\": \"") + c.kind + "\""), std::string::npos) << json.out;

@@ -51,6 +51,8 @@ TEST(ReplyVerdict, EachReplyGetsItsClass)
         {"other function", read, WithCrc({0x01, 0x04, 0x02, 0x12, 0x34}), 7, ReplyClass::WrongFunction,
          "wrong function 4 (asked 3)"},
         {"exception", read, WithCrc({0x01, 0x83, 0x02}), 7, ReplyClass::Exception, "exception 0x02 illegal data address"},
+        // Right length and CRC, but a count that does not fit the quantity asked for.
+        {"byte count", read, WithCrc({0x01, 0x03, 0x03, 0x12, 0x34}), 7, ReplyClass::ByteCount, "byte count 3, 2 expected"},
         {"write echoed", write, write, 8, ReplyClass::Good, "good"},
         {"write echo with another value", write, WithCrc({0x01, 0x06, 0x00, 0x0A, 0x00, 0x50}), 8, ReplyClass::EchoDiffers,
          "echo differs"},
