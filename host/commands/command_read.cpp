@@ -34,8 +34,10 @@ int RunRead(const Invocation& invocation)
     // A stop that came after the read had ended still ends the command as stopped.
     const int status = StopRequested() ? StoppedExitStatus : 0;
     if (invocation.options.allOrders) {
-        PrintTable(stdout, invocation.options.format,
-                   AllOrdersTable(layout, reference, elements, invocation.options.type != ValueType::Default));
+        const OutputFormat format = invocation.options.format;
+        const Table orders = AllOrdersTable(layout, reference, elements, invocation.options.type != ValueType::Default);
+        PrintTable(stdout, format,
+                   format == OutputFormat::Table ? orders : AllOrdersRows(orders, layout, moment, address.station));
         return status;
     }
     WriteValueRows(stdout, invocation.options.format, ReadRows(layout, reference, address.station, values, elements, moment),
