@@ -81,6 +81,7 @@ int RunPoll(const Invocation& invocation)
     // The statistics take each exchange's class and response time; --quiet
     // keeps the loop as cheap as a bare master's: good exchanges only counted.
     if (!o.quiet) session.RecordEveryFrame();
+    const bool timed = !o.quiet || o.trace || !o.traceFile.empty();  // a trace records every frame
     std::vector<std::string> names;
     std::vector<unsigned> stations;
     bool bitColumn = false;
@@ -93,6 +94,7 @@ int RunPoll(const Invocation& invocation)
         bitColumn = bitColumn || p.layout.bitColumn;
     }
     PollStatistics statistics(names, stations);
+    if (!timed) statistics.TimesNotMeasured();
 
     CatchStopSignals();
 
@@ -205,6 +207,7 @@ int RunPoll(const Invocation& invocation)
                  total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total(),
                  stopped ? ", stopped" : "", outputLost ? ", ended: its output could not be written" : "");
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
+    if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");
     ReleaseStopSignals();
     if (stopped) return StoppedExitStatus;
     return anyFailed ? 1 : 0;

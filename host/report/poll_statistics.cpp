@@ -181,7 +181,9 @@ Table PollStatistics::AsTable(Columns columns) const
     } else {
         table.columns.emplace_back("failures");
     }
-    for (const char* column : {"min-ms", "mean-ms", "max-ms"}) table.columns.emplace_back(column);
+    if (timesMeasured_) {
+        for (const char* column : {"min-ms", "mean-ms", "max-ms"}) table.columns.emplace_back(column);
+    }
 
     const auto row = [&](const std::string& name, unsigned station, const ReadCounts& r) {
         const ExchangeCounts& x = r.exchanges;
@@ -210,9 +212,11 @@ Table PollStatistics::AsTable(Columns columns) const
         }
         if (!byClass) cells.push_back(Cell{failures.empty() ? "-" : failures});
         const bool timed = x.timed > 0;
-        cells.push_back(Cell{timed ? Ms(x.minMs) : "-"});
-        cells.push_back(Cell{timed ? Ms(x.sumMs / x.timed) : "-"});
-        cells.push_back(Cell{timed ? Ms(x.maxMs) : "-"});
+        if (timesMeasured_) {
+            cells.push_back(Cell{timed ? Ms(x.minMs) : "-"});
+            cells.push_back(Cell{timed ? Ms(x.sumMs / x.timed) : "-"});
+            cells.push_back(Cell{timed ? Ms(x.maxMs) : "-"});
+        }
         table.rows.push_back(std::move(cells));
     };
 

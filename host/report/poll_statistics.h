@@ -70,10 +70,16 @@ public:
     enum class Columns { ByClass, Compact };
     Table AsTable(Columns columns = Columns::ByClass) const;
 
+    // Good replies were only counted, never timed: the table has no
+    // response-time columns, rather than empty ones.
+    void TimesNotMeasured() { timesMeasured_ = false; }
+    bool TimesMeasured() const { return timesMeasured_; }
+
 private:
     std::vector<std::string> names_;
     std::vector<unsigned> stations_;
     std::vector<ReadCounts> references_;
+    bool timesMeasured_ = true;
 };
 
 // "50.0%": lost of all exchanges.
