@@ -169,5 +169,41 @@ TEST(CommandLine, HelpExistsForEveryCommand)
     }
 }
 
+// A command's --help explains its own options and names the common ones;
+// the general --help explains them all.
+TEST(CommandLine, EachCommandsHelpExplainsItsOwnOptionsAndNamesTheCommonOnes)
+{
+    struct Case {
+        const char* command;
+        std::vector<const char*> explained;
+        std::vector<const char*> notExplained;
+    };
+    const Case cases[] = {
+        {"read", {"  --type T ", "  --all-orders ", "  --one-based "}, {"  --probe REF ", "  --times N ", "  --port PATH "}},
+        {"write", {"  --type T ", "  --times N ", "  --quiet "}, {"  --probe REF ", "  --timeout MS "}},
+        {"poll", {"  --interval MS ", "  --times N ", "  --quiet ", "  --order O "}, {"  --probe REF ", "  --model NAME "}},
+        {"scan", {"  --probe REF "}, {"  --type T ", "  --quiet ", "  --format F "}},
+        {"status", {}, {"  --type T ", "  --probe REF ", "  --trace "}},
+    };
+    constexpr const char* Common = "Common options (mbrtu-host --help explains them):\n"
+                                   "  --port --baud --parity --data-bits --stop-bits --rs485";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Command* command = FindCommand(c.command);
+        ASSERT_NE(command, nullptr);
+        const std::string help = CommandHelpText(*command);
+        for (const char* option : c.explained) EXPECT_NE(help.find(option), std::string::npos) << option;
+        for (const char* option : c.notExplained) EXPECT_EQ(help.find(option), std::string::npos) << option;
+        EXPECT_NE(help.find(Common), std::string::npos) << help;
+        EXPECT_NE(help.find("4 the\nresults or the --trace-file could not be written"), std::string::npos);
+    }
+    const std::string general = GeneralHelpText();
+    for (const char* option : {"  --port PATH ", "  --model NAME ", "  --format F ", "  --type T ", "  --times N ",
+                               "  --probe REF ", "  --trace-file PATH "}) {
+        EXPECT_NE(general.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(general.find("Common options"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace mbrtu::host
