@@ -54,8 +54,9 @@ The line:
                       as "tcp (connected ...)" and "tcp (disconnected)"
 
 Functions served: 1, 2, 3, 4 (read coils, discrete inputs, holding and input
-registers), 5, 6, 15, 16 (write coils and holding registers), and what else
-libmodbus 3.1 answers (0x11, 0x16, 0x17); any other function gets exception 1.
+registers), 5, 6, 15, 16 (write coils and holding registers), 8, 17 and 43/14
+(below), and what else libmodbus 3.1 answers (0x16, 0x17); any other
+function gets exception 1.
 Every table of every station has 65536 entries; reads past the end get
 exception 2, quantities beyond the standard limits (2000 bits, 125 registers
 read; 1968 coils, 123 registers written) exception 3.
@@ -65,6 +66,38 @@ Initial contents of station s (the same formulas as sim/initial_contents.h):
   input register r     ~(r * 7 + s) & 0xFFFF
   coil c               1 when (c * 3 + s) % 5 == 0
   discrete input c     1 when (c + s) % 3 == 0
+
+Who the station is (function 43, MEI type 14, read device identification):
+  --identity VENDOR,PRODUCT,REVISION[,URL,NAME,MODEL]
+                      the basic objects 0-2 (vendor name, product code,
+                      revision) and the regular ones 3-5 (vendor URL,
+                      product name, model name), the same for every station;
+                      a field cannot hold a comma; an empty URL, NAME or MODEL
+                      is an object the station does not have. Read codes 1 (basic),
+                      2 (regular), 3 (extended) and 4 (one object) are
+                      served; "more follows" is set when the next object
+                      does not fit the 253 bytes of one reply. Without
+                      --identity function 43 gets exception 1 (illegal
+                      function)
+  --identity-object ID=TEXT
+                      one more object, ID 3 to 255 (decimal or 0x..), e.g.
+                      6=pump-control (user application name) or
+                      0x80=serial-1234 (an extended object); may be repeated
+  --identity-chunk N  at most N objects in one reply, so that even short
+                      objects come with "more follows" over several replies
+  Objects are at most 244 bytes long. Function 17 (report server ID)
+  answers the station number as the ID, the run indicator on (FF) and the
+  basic objects separated by spaces as text ("mbrtu-sim" without
+  --identity).
+
+Diagnostics (function 8), per station: subfunction 00 echoes the request
+(any data length), 01 and 0A echo it and clear the counters, 0B to 0F read
+them: 0B bus messages (every frame on the line, for any station), 0C bus
+communication errors (frames with a bad CRC or cut off), 0D exception
+answers sent, 0E server messages (requests to the station and broadcasts),
+0F no response (broadcasts, silent and drop faults). A request is counted
+before it is answered, so a counter read counts itself. Other subfunctions
+get exception 1. A frame under --min-gap is not heard and not counted.
 
 Requests: a request is a frame with a good CRC for a served station. Frames
 with a bad CRC and frames for other stations are dropped without an answer
@@ -152,7 +185,7 @@ std::string_view EveryKind(std::string_view option)
 bool TakesValue(std::string_view option)
 {
     for (std::string_view o : {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault",
-                               "--baud", "--min-gap", "--tcp"}) {
+                               "--baud", "--min-gap", "--tcp", "--identity", "--identity-object", "--identity-chunk"}) {
         if (option == o) return true;
     }
     return FaultKindNamed(EveryKind(option)).has_value();
@@ -191,6 +224,7 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
     };
 
     bool stationsGiven = false;
+    bool identityGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view option = args[i];
         if (option == "-h" || option == "--help") {
@@ -246,6 +280,16 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             if (!ms || !std::isfinite(*ms) || *ms < 0 || *ms > 3'600'000)
                 return fail("--min-gap: '" + std::string(value) + "' is not a gap in milliseconds (0 to 3600000)");
             o.minGapMs = *ms;
+        } else if (option == "--identity") {
+            if (!ParseIdentity(value, o.identity, result.error)) return fail(result.error);
+            identityGiven = true;
+        } else if (option == "--identity-object") {
+            if (!ParseIdentityObject(value, o.identity, result.error)) return fail(result.error);
+        } else if (option == "--identity-chunk") {
+            const auto n = Number<unsigned>(value);
+            if (!n || *n < 1 || *n > 255)
+                return fail("--identity-chunk: '" + std::string(value) + "' is not a number of objects from 1 to 255");
+            o.identity.chunk = *n;
         } else if (option == "--tcp") {
             if (!TcpAddress(value, o))
                 return fail("--tcp: '" + std::string(value) +
@@ -272,6 +316,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
         }
     }
     if (!stationsGiven) o.stations = {1};
+    if (!identityGiven && (o.identity.Given() || o.identity.chunk != 0))
+        return fail("--identity-object and --identity-chunk add to --identity, which is missing");
     if (o.tcp && !o.link.empty()) return fail("--link makes a link to a terminal; there is none with --tcp");
     if (!o.tcp && o.faults.every[static_cast<std::size_t>(FaultKind::Drop)] != 0)
         return fail("the drop fault needs --tcp: a terminal cannot be dropped and taken again");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/faults.h"
+#include "sim/identity.h"
 
 namespace mbrtu::sim {
 
@@ -23,6 +24,7 @@ struct Options {
     double seconds = 0;             // 0: no limit
     bool log = false;
     FaultPlan faults;
+    Identity identity;  // none: function 43 is refused with exception 01
 
     // The line.
     unsigned baud = DefaultBaud;  // the speed the simulator assumes, in bit/s

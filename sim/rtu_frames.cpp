@@ -20,6 +20,16 @@ int RequestLength(std::span<const uint8_t> head)
     case 0x10:
         // station, function, address, quantity, byte count, data, CRC
         return head.size() < 7 ? 0 : 9 + head[6];
+    case 0x08:
+        // station, function, subfunction, data, CRC
+        for (std::size_t n = 8; n <= head.size(); ++n) {
+            if (CrcIsGood(head.first(n))) return static_cast<int>(n);
+        }
+        return 0;
+    case 0x2B:
+        // station, function, MEI type 14, read code, object, CRC; other MEI types end at a silence
+        if (head.size() < 3) return 0;
+        return head[2] == 0x0E ? 7 : -1;
     case 0x16: return 10;  // station, function, address, AND mask, OR mask, CRC
     case 0x17:
         // read address and quantity, write address, quantity, byte count, data
@@ -53,6 +63,17 @@ void RewriteCrc(std::span<uint8_t> frame)
     const uint16_t crc = Crc16(frame.first(n));
     frame[n] = static_cast<uint8_t>(crc & 0xFF);
     frame[n + 1] = static_cast<uint8_t>(crc >> 8);
+}
+
+}  // namespace mbrtu::sim
+
+namespace mbrtu::sim {
+
+std::vector<uint8_t> ExceptionFrame(uint8_t station, uint8_t function, uint8_t code)
+{
+    std::vector<uint8_t> frame{station, static_cast<uint8_t>(function | 0x80), code, 0, 0};
+    RewriteCrc(frame);
+    return frame;
 }
 
 }  // namespace mbrtu::sim

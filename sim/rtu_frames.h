@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace mbrtu::sim {
 
@@ -21,6 +22,8 @@ constexpr uint8_t HighestStation = 247;
 //   > 0  the whole length, known from the function code (and byte count);
 //   0    more bytes are needed to tell;
 //   -1   a function without a layout known here: the frame ends at a silence.
+// A diagnostics request (function 8) carries as much data as the master
+// likes: it ends at the first length from 8 bytes on whose CRC is good.
 int RequestLength(std::span<const uint8_t> head);
 
 uint16_t Crc16(std::span<const uint8_t> bytes);
@@ -30,5 +33,8 @@ bool CrcIsGood(std::span<const uint8_t> frame);
 
 // Rewrites the frame's last two bytes with the CRC of the bytes before them.
 void RewriteCrc(std::span<uint8_t> frame);
+
+// The station's refusal of a function: function | 0x80, the code and the CRC.
+std::vector<uint8_t> ExceptionFrame(uint8_t station, uint8_t function, uint8_t code);
 
 }  // namespace mbrtu::sim

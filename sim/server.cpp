@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "sim/faults.h"
+#include "sim/identity.h"
 
 namespace mbrtu::sim {
 namespace {
@@ -50,12 +51,11 @@ std::string MsText(Clock::duration d)
     return text;
 }
 
-std::vector<uint8_t> ExceptionAnswer(uint8_t station, uint8_t function, uint8_t code)
-{
-    std::vector<uint8_t> answer{station, static_cast<uint8_t>(function | 0x80), code, 0, 0};
-    RewriteCrc(answer);
-    return answer;
-}
+constexpr uint8_t FunctionDiagnostics = 0x08;
+constexpr uint8_t FunctionReportServerId = 0x11;
+constexpr uint8_t FunctionEncapsulated = 0x2B;
+constexpr uint8_t MeiReadDeviceId = 0x0E;
+constexpr uint8_t ExceptionFlag = 0x80;
 
 }  // namespace
 
@@ -150,6 +150,7 @@ int Server::Run()
                 if (RequestLength(input_) < 0) {
                     HandleFrame(input_);
                 } else {
+                    SeenOnLine(true);
                     Log("dropped", input_, "incomplete request");
                 }
                 input_.clear();
@@ -240,6 +241,7 @@ void Server::TakeFrames()
         }
     }
     if (input_.size() >= MaxRequestBytes) {
+        SeenOnLine(true);
         Log("dropped", input_, "no request fits these bytes");
         input_.clear();
         discarding_ = true;
@@ -249,16 +251,27 @@ void Server::TakeFrames()
 void Server::HandleFrame(std::span<const uint8_t> frame)
 {
     if (frame.size() < 4 || !CrcIsGood(frame)) {
+        SeenOnLine(true);
         Log("dropped", frame, "bad CRC");
         discarding_ = true;
         return;
     }
     const uint8_t station = frame[0];
+    // A station still turning its transceiver around does not hear the frame at all.
     if (TooSoon(frame)) return;
+    SeenOnLine(false);
     if (station == BroadcastStation) {
-        // libmodbus carries out a broadcast and sends nothing.
-        for (uint8_t s : tables_.Stations())
-            (void)modbus_reply(context_, frame.data(), static_cast<int>(frame.size()), tables_.For(s));
+        // libmodbus carries out a broadcast and sends nothing; of the
+        // simulator's own functions only clearing the counters acts.
+        const bool own = frame[1] == FunctionDiagnostics || frame[1] == FunctionReportServerId ||
+                         frame[1] == FunctionEncapsulated;
+        for (uint8_t s : tables_.Stations()) {
+            LineCounters& c = counters_[s];
+            ++c.serverMessages;
+            ++c.noResponse;
+            if (frame[1] == FunctionDiagnostics && ClearsCounters(frame)) c = LineCounters{};
+            if (!own) (void)modbus_reply(context_, frame.data(), static_cast<int>(frame.size()), tables_.For(s));
+        }
         (void)TakeReply();
         Log("rx", frame, "broadcast, carried out on every station");
         return;
@@ -269,6 +282,7 @@ void Server::HandleFrame(std::span<const uint8_t> frame)
         return;
     }
     ++requests_;
+    ++counters_[station].serverMessages;
     Log("rx", frame, "request " + std::to_string(requests_));
     Answer(station, frame, table);
     if (options_.requests != 0 && requests_ >= options_.requests) done_ = true;
@@ -291,24 +305,32 @@ bool Server::TooSoon(std::span<const uint8_t> frame)
 void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table)
 {
     const FaultPlan& faults = options_.faults;
+    LineCounters& counters = counters_[station];
     if (faults.Falls(FaultKind::Drop, requests_)) {
+        ++counters.noResponse;
         LoseMaster("drop: connection closed, no answer");
         return;
     }
     if (faults.Falls(FaultKind::Silent, requests_)) {
+        ++counters.noResponse;
         Log("--", {}, "silent: no answer");
         return;
     }
     std::vector<uint8_t> answer;
     std::string note;
     if (faults.Falls(FaultKind::Exception, requests_)) {
-        answer = ExceptionAnswer(station, request[1], faults.exceptionCode);
+        answer = ExceptionFrame(station, request[1], faults.exceptionCode);
         note = "exception";
-    } else {
+    } else if (answer = OwnAnswer(station, request); answer.empty()) {
         const int rc = modbus_reply(context_, request.data(), static_cast<int>(request.size()), table);
         answer = TakeReply();
         // libmodbus 3.1 gives up on some functions (0x07) without answering.
-        if (rc < 0 && answer.empty()) answer = ExceptionAnswer(station, request[1], IllegalFunction);
+        if (rc < 0 && answer.empty()) answer = ExceptionFrame(station, request[1], IllegalFunction);
+    }
+    if (answer.size() >= 2 && (answer[1] & ExceptionFlag) != 0) ++counters.exceptionErrors;
+    if (request[1] == FunctionDiagnostics && ClearsCounters(request) && answer.size() >= 2 &&
+        (answer[1] & ExceptionFlag) == 0) {
+        counters = LineCounters{};
     }
     ApplyByteFaults(faults, requests_, answer);
     for (FaultKind k : {FaultKind::WrongFunction, FaultKind::WrongStation, FaultKind::BadCount, FaultKind::BadCrc,
@@ -317,6 +339,28 @@ void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_ma
     }
     if (faults.Falls(FaultKind::Late, requests_) && !Pause(faults.lateMs)) return;
     if (SendAnswer(answer)) Log("tx", answer, note);
+}
+
+std::vector<uint8_t> Server::OwnAnswer(uint8_t station, std::span<const uint8_t> request)
+{
+    switch (request[1]) {
+    case FunctionDiagnostics: return DiagnosticsAnswer(request, counters_[station]);
+    case FunctionReportServerId: return ServerIdAnswer(options_.identity, station);
+    case FunctionEncapsulated:
+        if (request[2] != MeiReadDeviceId) return {};
+        // Without --identity the station has nothing to tell: it does not serve the function.
+        if (!options_.identity.Given()) return ExceptionFrame(station, FunctionEncapsulated, IllegalFunction);
+        return IdentificationAnswer(options_.identity, request);
+    default: return {};
+    }
+}
+
+void Server::SeenOnLine(bool bad)
+{
+    for (uint8_t s : tables_.Stations()) {
+        ++counters_[s].busMessages;
+        if (bad) ++counters_[s].busErrors;
+    }
 }
 
 bool Server::SendAnswer(std::span<const uint8_t> bytes)

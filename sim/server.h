@@ -8,12 +8,14 @@
 
 #include <modbus.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "sim/diagnostics.h"
 #include "sim/options.h"
 #include "sim/line.h"
 #include "sim/line_timing.h"
@@ -45,6 +47,11 @@ private:
     void HandleFrame(std::span<const uint8_t> frame);
     bool TooSoon(std::span<const uint8_t> frame);
     void Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table);
+    // The answer to a function the simulator serves itself (8, 17, 43/14);
+    // empty for one libmodbus answers.
+    std::vector<uint8_t> OwnAnswer(uint8_t station, std::span<const uint8_t> request);
+    // A frame went by on the line, every station saw it; `bad`: its CRC failed.
+    void SeenOnLine(bool bad);
     std::vector<uint8_t> TakeReply();
     bool SendAnswer(std::span<const uint8_t> bytes);
     bool SendPaced(std::span<const uint8_t> bytes, Clock::time_point start);
@@ -82,6 +89,9 @@ private:
     Clock::time_point frameArrived_{};
     Clock::time_point lastAnswerEnd_{};
     bool answered_ = false;
+
+    // Each station's diagnostics counters, by station number.
+    std::array<LineCounters, HighestStation + 1> counters_{};
 };
 
 }  // namespace mbrtu::sim

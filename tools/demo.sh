@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # One simulator for the whole session, so that what is written stays written.
-sim_start "$sim" "$work" --stations 1,2 --seconds 120 || { echo "demo: mbrtu-sim did not start" >&2; exit 3; }
+sim_start "$sim" "$work" --stations 1,2 --seconds 120 --identity "mbrtu,mbrtu-sim,demo,,Modbus RTU slave simulator" || { echo "demo: mbrtu-sim did not start" >&2; exit 3; }
 port=$sim_port
 
 bold= plain=
@@ -137,6 +137,11 @@ say "A station that does not answer: the read fails, its bit shows through Lamp"
 run read W:4:0@3 --retries 2
 run status 1 3
 run scan 1 4
+
+say "Who is on the line: device identification (43/14), a frame of our own, diagnostics (8)"
+run ident --station 2
+run raw 01 03 00 64 00 02
+run diag
 
 # A serial device server: RTU frames over TCP, here a second simulator on loopback.
 say "Over TCP to a serial device server (here mbrtu-sim --tcp on loopback)"

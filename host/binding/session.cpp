@@ -125,18 +125,6 @@ long ElementsDone(AccessMode mode, const RegAddress& address, const Tally& tally
 constexpr const char* OwnLine = "\n  ";
 constexpr const char* OneLine = "; ";
 
-// The embedded simulator serves stations 1 to 16, and the default station.
-std::vector<std::string> EmbeddedStations(int defaultStation)
-{
-    constexpr int LastEmbeddedStation = 16;
-    constexpr int LastSimulatedStation = 247;
-    std::string stations = "1-" + std::to_string(LastEmbeddedStation);
-    if (defaultStation > LastEmbeddedStation && defaultStation <= LastSimulatedStation) {
-        stations += "," + std::to_string(defaultStation);
-    }
-    return {"--stations", stations};
-}
-
 DeviceSettings SettingsOf(const SessionSettings& options)
 {
     DeviceSettings settings;
@@ -154,7 +142,7 @@ Session::Session(const SessionSettings& options, Line line, bool quietNotes)
     if (line == Line::Open) {
         path_ = options.port;
         if (path_.empty()) {
-            simulator_ = std::make_unique<Simulator>(options.simulator, EmbeddedStations(options.station));
+            simulator_ = std::make_unique<Simulator>(options.simulator, EmbeddedSimulatorArguments(options.station));
             path_ = simulator_->PortPath();
             if (options.trace) trace_.Note("simulator started on " + path_);
         }

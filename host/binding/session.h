@@ -68,6 +68,9 @@ public:
     const std::vector<std::string>& LineNotes() const { return notes_; }
     bool Reopen();
 
+    // The line itself, for frames the host sends outside the driver (null without one).
+    host::Line* line() { return line_.get(); }
+
 private:
     bool Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements);
     std::optional<std::string> TryAccess(AccessMode mode, const Reference& reference, const RegAddress& address,

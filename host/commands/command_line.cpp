@@ -254,6 +254,12 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--quiet") {
             flag();
             o.quiet = true;
+        } else if (name == "--ident") {
+            flag();
+            o.scanIdent = true;
+        } else if (name == "--crc-included") {
+            flag();
+            o.crcIncluded = true;
         } else {
             FailBadInput("unknown option " + name + " (mbrtu-host --help lists them)");
         }
@@ -280,6 +286,8 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
     if (invocation.command != "scan" && (!o.scanBauds.empty() || !o.scanParities.empty())) {
         FailBadInput("lists of --baud or --parity values are for scan; give one value");
     }
+    if (o.scanIdent && invocation.command != "scan") FailBadInput("--ident is for scan (ident reads one station)");
+    if (o.crcIncluded && invocation.command != "raw") FailBadInput("--crc-included is for raw");
     if (!invocation.command.empty() && FindCommand(invocation.command) == nullptr) {
         FailBadInput("unknown command '" + invocation.command + "' (mbrtu-host --help lists them)");
     }

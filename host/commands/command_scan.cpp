@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 
+#include "host/binding/own_line.h"
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/report/terminal.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
+#include "host/line/device_identity.h"
 #include "host/line/stop_request.h"
 
 namespace mbrtu::host {
@@ -41,6 +43,20 @@ struct Sweep {
     Table table;  // for people
     Table rows;   // for scripts
 };
+
+// What a station that answered says of itself, by function 43 on the
+// session's own line; null cells where it does not tell.
+std::pair<Cell, Cell> VendorAndProduct(Session& session, long station)
+{
+    if (session.line() == nullptr) return {Cell{"", true}, Cell{"", true}};
+    const Identification id =
+        ReadBasicIdentification(*session.line(), static_cast<uint8_t>(station), TraceWatch(session.trace()), 1);
+    const auto object = [&id](uint8_t number) {
+        const auto found = id.objects.find(number);
+        return found == id.objects.end() ? Cell{"", true} : Cell{found->second};
+    };
+    return {object(0), object(1)};
+}
 
 // One setting: every station once. False when a stop was asked for.
 bool ScanSetting(const Options& o, Sweep& sweep)
@@ -82,6 +98,11 @@ bool ScanSetting(const Options& o, Sweep& sweep)
         std::vector<Cell> row = ValueRow(moment, static_cast<unsigned>(s), probe.text, "u16",
                                          failure ? Cell{"", true} : Cell{std::to_string(one[0]), true});
         row.insert(row.end(), {Cell{settings}, Cell{answer}, Cell{time, true}});
+        if (o.scanIdent) {
+            const auto [vendor, product] = VendorAndProduct(session, s);
+            sweep.table.rows.back().insert(sweep.table.rows.back().end(), {vendor, product});
+            row.insert(row.end(), {vendor, product});
+        }
         sweep.rows.rows.push_back(std::move(row));
     }
     return !StopRequested();
@@ -106,6 +127,9 @@ int RunScan(const Invocation& invocation)
     // For scripts: the columns of every command's rows, then how the station answered.
     sweep.rows.columns = ValueRowColumns();
     sweep.rows.columns.insert(sweep.rows.columns.end(), {"settings", "answer", "response_ms"});
+    if (o.scanIdent) {
+        for (Table* t : {&sweep.table, &sweep.rows}) t->columns.insert(t->columns.end(), {"vendor", "product"});
+    }
 
     const std::vector<uint32_t> bauds = o.scanBauds.empty() ? std::vector<uint32_t>{o.line.baud} : o.scanBauds;
     const std::vector<Parity> parities = o.scanParities.empty() ? std::vector<Parity>{o.line.parity} : o.scanParities;

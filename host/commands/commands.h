@@ -42,5 +42,9 @@ int RunStatus(const Invocation& invocation);
 int RunParse(const Invocation& invocation);
 int RunScan(const Invocation& invocation);
 int RunPorts(const Invocation& invocation);
+// Frames of the host's own, outside the driver.
+int RunRaw(const Invocation& invocation);
+int RunIdent(const Invocation& invocation);
+int RunDiag(const Invocation& invocation);
 
 }  // namespace mbrtu::host

@@ -18,7 +18,8 @@ enum OptionGroup : unsigned {
     OutputOptions = 1u << 2,  // formats, the trace, help and version
     ValueOptions = 1u << 3,   // value types, byte orders, numbering
     RepeatOptions = 1u << 4,  // rounds and their interval
-    ScanOptions = 1u << 5,    // the probe
+    ScanOptions = 1u << 5,    // the probe, the sweep and the identification
+    RawOptions = 1u << 6,     // a frame of the host's own
 };
 constexpr unsigned CommonGroups = LineOptions | DeviceOptions | OutputOptions;
 
@@ -105,8 +106,51 @@ const Command Commands[] = {
      "pair is scanned in turn, and the table shows which settings found which stations.\n"
      "  mbrtu-host scan 1 20 --timeout 100\n"
      "  mbrtu-host scan 1 10 --probe W:4:1000\n"
-     "  mbrtu-host scan --baud 9600,19200,38400,57600,115200 --parity N,E,O --timeout 50\n",
+     "  mbrtu-host scan --baud 9600,19200,38400,57600,115200 --parity N,E,O --timeout 50\n"
+     "--ident adds the vendor and product of each station that answers device\n"
+     "identification (function 43) to the closing table.\n"
+     "  mbrtu-host scan 1 20 --ident\n",
      RunScan, ScanOptions},
+    // Frames of the host's own on the same line, outside the driver.
+    {"ident", "", "who a station is: its device identification, or its server ID",
+     "Reads the device identification of --station (function 43, MEI type 14): the basic\n"
+     "objects (vendor name, product code, revision), then the regular ones (vendor URL,\n"
+     "product name, model name, user application name) and any extended ones (by number)\n"
+     "where the station's conformity level says it has them, following \"more follows\"\n"
+     "until the station is done. A station that refuses function 43 with an exception is\n"
+     "asked for its server ID report (function 17), shown as text and hex with its run\n"
+     "indicator. --format csv, json or jsonl give one record: station, function,\n"
+     "conformity, vendor, product_code, revision, vendor_url, product_name, model_name,\n"
+     "user_application_name (null where absent), object_0xNN for the others, and\n"
+     "objects_hex. Each request is tried up to --retries times; a station that does not\n"
+     "answer exits 1 with its cause.\n"
+     "  mbrtu-host ident --station 3 --port /dev/ttyUSB0\n"
+     "  mbrtu-host ident --format json --port tcp:192.168.1.20:4001\n",
+     RunIdent, 0},
+    {"raw", "HEX...", "send a frame of your own and show the reply with its verdict",
+     "Sends the bytes given in hex (\"01 03 00 00 00 01\" or 010300000001, in one argument or\n"
+     "several) with their CRC appended, or as they are with --crc-included, whose CRC is\n"
+     "checked first. The reply is awaited for --timeout or until its length as Modbus\n"
+     "implies it (fixed for functions 5, 6, 15, 16, from the byte count for 1 to 4 and 17,\n"
+     "object by object for 43, the request's own for 8, 5 bytes for an exception) and shown\n"
+     "in hex with its verdict: good, exception by name, bad CRC, from another station,\n"
+     "wrong function, echo differs (a write's reply that does not repeat it), short, or\n"
+     "silent. A frame to station 0 waits for nothing. Bytes that\n"
+     "are not hex, a CRC that does not match, or a frame longer than 256 bytes are\n"
+     "refused (exit 2) with nothing sent. Exit 0 for a reply that is sound (good or an\n"
+     "exception) and for a broadcast, 1 otherwise. Sent once, whatever --retries says.\n"
+     "  mbrtu-host raw 01 03 00 00 00 02\n"
+     "  mbrtu-host raw 01 03 00 00 00 01 84 0A --crc-included\n"
+     "  mbrtu-host raw 01 2B 0E 01 00 --format json\n",
+     RunRaw, RawOptions},
+    {"diag", "", "loop-back and line counters of a station (function 8)",
+     "Sends --station a loop-back (subfunction 00) with the pattern A5 3C and compares the\n"
+     "echo byte for byte, then reads its counters: bus messages (0B), communication\n"
+     "errors (0C), exception errors (0D), server messages (0E) and no response (0F). A\n"
+     "subfunction the station refuses is shown by its exception's name. Exit 1 when the\n"
+     "station does not answer, or the echo differs.\n"
+     "  mbrtu-host diag --station 2 --port /dev/ttyUSB0\n",
+     RunDiag, 0},
     // Finding the port.
     {"ports", "", "list the serial ports of this machine and which can be opened",
      "On Linux: the /dev/serial/by-id names with the devices they lead to, then the\n"
@@ -178,7 +222,8 @@ const OptionsOfGroup OptionGroups[] = {
      "                     Emerson..., megmeet...)\n"
      "  --station N        default station, 1-254 (default 1); 0 broadcasts a write\n"
      "  --retries N        timed-out attempts before an exchange gives up (default 3)\n"
-     "  --driver PATH      the driver library (default: the one built beside the host)\n"
+     "  --driver PATH      the driver library (default: beside the host, the build tree's driver/, or the installed\n"
+     "                     plugin folder lib/<multiarch>/mbrtu/)\n"
      "  --sim PATH         the simulator to start when no --port is given\n"},
     {OutputOptions, "--format --trace --trace-file --help --version",
      "  --format F         table, csv, json or jsonl (default table); csv, json and\n"
@@ -208,7 +253,9 @@ const OptionsOfGroup OptionGroups[] = {
     {ScanOptions, "",
      "  --probe REF        scan: the reference to read from each station\n"
      "  --baud LIST, --parity LIST\n"
-     "                     scan: comma-separated speeds and parities, every pair in turn\n"},
+     "                     scan: comma-separated speeds and parities, every pair in turn\n"
+     "  --ident            scan: each answering station's vendor and product (function 43)\n"},
+    {RawOptions, "", "  --crc-included     raw: the bytes given end in their CRC, which is checked\n"},
 };
 
 // The options of the groups, explained.

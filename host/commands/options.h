@@ -26,6 +26,9 @@ struct Options : SessionSettings, LayoutChoices {
     std::string probe;                 // empty: the family's first holding register
     std::vector<uint32_t> scanBauds;   // empty: line.baud only
     std::vector<Parity> scanParities;  // empty: line.parity only
+    bool scanIdent = false;            // scan --ident: each answering station's vendor and product
+
+    bool crcIncluded = false;  // raw: the bytes given end in their CRC
 };
 
 struct Invocation {

@@ -8,6 +8,11 @@
 
 namespace mbrtu::host {
 
+// The embedded simulator's command line: stations 1 to 16 and the default
+// station, and an identity of its own so that ident and scan --ident have
+// something to show.
+std::vector<std::string> EmbeddedSimulatorArguments(int defaultStation);
+
 class Simulator {
 public:
     // path empty: mbrtu-sim beside the host, then in ../sim/. Throws

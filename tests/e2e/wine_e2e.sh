@@ -167,7 +167,18 @@ row_columns=reference,value check "TianHong over tcp (line speed on a socket)" 0
 row_columns=station,reference,value check "scan over tcp after purges on the socket" 0 "3,W:4:0@3,3" -- scan 1 3 --retries 2
 start_tcp_sim --stations 1 --fault drop:2
 check "a dropped connection is opened again" 1 "connected again to tcp:127.0.0.1" -- poll W:4:100 --times 3 --interval 0 --trace
+start_tcp_sim --stations 1 --identity ACME,X-100,1.2
+check "ident over tcp" 0 "vendor,ACME" -- ident
 line_port=COM5
+
+# Frames of the host's own on the Windows serial line, outside the driver.
+start_sim --stations 1,2 --identity ACME,X-100,1.2 --identity-chunk 1
+check "ident follows more follows" 0 "revision,1.2" -- ident
+check "raw read" 0 "reply,01 03 04 00 01 00 08 AA 35" -- raw 01 03 00 00 00 02
+check "raw refuses bad hex" 2 "is not hex bytes" -- raw 01 0G
+check "diag loop-back" 0 "loopback,A5 3C,good" -- diag
+start_sim --stations 1
+check "ident falls back to the server ID" 0 "text,mbrtu-sim" -- ident
 
 # The COM links of the prefix, as QueryDosDevice shows them: the simulator's com5.
 start_sim --stations 1

@@ -460,6 +460,15 @@ TEST(SimCommandLine, RefusesBadOptionsNamingThem)
         {{"--drop-every", "1"}, "drop fault needs --tcp"},
         {{"--fault", "bad-echo:1"}, "bad-echo fault needs --echo"},
         {{"--tcp", "0", "--link", "/tmp/x"}, "--link makes a link to a terminal"},
+        {{"--identity", "ACME,X-100"}, "3 to 6 fields, not 2"},
+        {{"--identity", "A,B,C,D,E,F,G"}, "3 to 6 fields, not 7"},
+        {{"--identity", "A,B," + std::string(245, 'r')}, "object 2 is 245 bytes long"},
+        {{"--identity", "A,B,C", "--identity-object", "2=x"}, "ID from 3 to 255"},
+        {{"--identity", "A,B,C", "--identity-object", "0x100=x"}, "ID from 3 to 255"},
+        {{"--identity", "A,B,C", "--identity-object", "7"}, "is not ID=TEXT"},
+        {{"--identity", "A,B,C", "--identity-chunk", "0"}, "from 1 to 255"},
+        {{"--identity-chunk", "2"}, "--identity, which is missing"},
+        {{"--identity-object", "6=app"}, "--identity, which is missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -499,6 +508,10 @@ TEST(SimCommandLine, HelpNamesEveryOptionAndTheInitialContents)
                              "--echo",
                              "--min-gap MS",
                              "--tcp [HOST:]PORT",
+                             "--identity VENDOR,PRODUCT,REVISION",
+                             "--identity-object",
+                             "--identity-chunk",
+                             "0B bus messages",
                              "(r * 7 + s) & 0xFFFF",
                              "~(r * 7 + s) & 0xFFFF",
                              "(c * 3 + s) % 5 == 0",

@@ -1,0 +1,65 @@
+#include "host/line/reply_length.h"
+
+#include <algorithm>
+
+namespace mbrtu::host {
+namespace {
+
+constexpr uint8_t ExceptionFlag = 0x80;
+constexpr int ExceptionBytes = 5;  // station, function | 0x80, code, CRC
+constexpr int CrcBytes = 2;
+constexpr uint8_t MeiReadDeviceId = 0x0E;
+// Station, 43, MEI type, read code, conformity, more follows, next object, count.
+constexpr std::size_t IdentificationHeaderBytes = 8;
+
+int Capped(std::size_t length) { return static_cast<int>(std::min<std::size_t>(length, MaxRtuFrameBytes)); }
+
+// Objects follow the header as id, length, value; the CRC after the last.
+int IdentificationLength(std::span<const uint8_t> head)
+{
+    if (head.size() < IdentificationHeaderBytes) return 0;
+    const unsigned objects = head[IdentificationHeaderBytes - 1];
+    std::size_t at = IdentificationHeaderBytes;
+    for (unsigned k = 0; k < objects; ++k) {
+        if (at + 2 > MaxRtuFrameBytes) return MaxRtuFrameBytes;
+        if (head.size() < at + 2) return 0;
+        at += 2 + head[at + 1];
+    }
+    return Capped(at + CrcBytes);
+}
+
+}  // namespace
+
+int ReplyLength(std::span<const uint8_t> request, std::span<const uint8_t> head)
+{
+    if (head.size() < 2) return 0;
+    const uint8_t function = head[1];
+    if ((function & ExceptionFlag) != 0) return ExceptionBytes;
+    switch (function) {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x0C:
+    case 0x11:
+    case 0x17:
+        // station, function, byte count, data, CRC
+        return head.size() < 3 ? 0 : Capped(3u + head[2] + CrcBytes);
+    case 0x05:
+    case 0x06:
+    case 0x0B:
+    case 0x0F:
+    case 0x10: return 8;  // station, function, two 16-bit fields, CRC
+    case 0x07: return 5;  // station, function, status byte, CRC
+    case 0x08:
+        // The answer repeats the request's length: its echo, or a counter in place of the data.
+        return request.size() >= 8 && request[1] == function ? Capped(request.size()) : 8;
+    case 0x16: return 10;  // station, function, address, AND mask, OR mask, CRC
+    case 0x2B:
+        if (head.size() < 3) return 0;
+        return head[2] == MeiReadDeviceId ? IdentificationLength(head) : -1;
+    default: return -1;
+    }
+}
+
+}  // namespace mbrtu::host

@@ -1,0 +1,281 @@
+// The host's own frames, outside the driver: how long a reply is from its
+// first bytes, the verdict on what came back, and the device identification
+// reply read object by object.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/line/device_identity.h"
+#include "host/line/frame_exchange.h"
+#include "host/line/line.h"
+#include "host/line/reply_length.h"
+
+namespace mbrtu::host {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A 43/14 reply with the given objects, CRC included.
+Bytes IdentReply(uint8_t more, uint8_t next, const std::vector<std::pair<uint8_t, std::string>>& objects)
+{
+    Bytes frame{1, 0x2B, 0x0E, 0x01, 0x81, more, next, static_cast<uint8_t>(objects.size())};
+    for (const auto& [id, value] : objects) {
+        frame.push_back(id);
+        frame.push_back(static_cast<uint8_t>(value.size()));
+        frame.insert(frame.end(), value.begin(), value.end());
+    }
+    return WithCrc(frame);
+}
+
+TEST(ReplyLength, EachFunctionsRuleFromTheFirstBytes)
+{
+    const Bytes read3 = WithCrc({1, 3, 0, 0, 0, 2});
+    const Bytes loopback4 = WithCrc({1, 8, 0, 0, 0xA5, 0x3C, 0x11, 0x22});
+    const Bytes ident = IdentReply(0, 0, {{0, "ACME"}, {1, "X-100"}});
+    struct Case {
+        const char* name;
+        Bytes request, head;
+        int length;
+    } const cases[] = {
+        {"nothing yet", read3, {}, 0},
+        {"station alone", read3, {1}, 0},
+        {"read: needs the byte count", read3, {1, 3}, 0},
+        {"read: by the byte count", read3, {1, 3, 4}, 9},
+        {"discrete inputs", read3, {1, 2, 1}, 6},
+        {"byte count past a frame is capped", read3, {1, 4, 255}, MaxRtuFrameBytes},
+        {"server ID by its byte count", WithCrc({1, 0x11}), {1, 0x11, 11}, 16},
+        {"single coil fixed", read3, {1, 5}, 8},
+        {"single register fixed", read3, {1, 6}, 8},
+        {"coils fixed", read3, {1, 15}, 8},
+        {"registers fixed", read3, {1, 16}, 8},
+        {"exception of any function", read3, {1, 0x83}, 5},
+        {"exception of 43", read3, {1, 0xAB}, 5},
+        {"diagnostics: the request's own length", loopback4, {1, 8}, 10},
+        {"diagnostics without a request of 8", read3, {1, 8}, 8},
+        {"43: needs the MEI type", read3, {1, 0x2B}, 0},
+        {"43/14: needs the object count", read3, Bytes(ident.begin(), ident.begin() + 7), 0},
+        {"43/14: needs the first object's length", read3, Bytes(ident.begin(), ident.begin() + 9), 0},
+        {"43/14: needs the second object's length", read3, Bytes(ident.begin(), ident.begin() + 15), 0},
+        {"43/14: object by object", read3, Bytes(ident.begin(), ident.begin() + 16), static_cast<int>(ident.size())},
+        {"43 of another MEI type: no rule", read3, {1, 0x2B, 0x0D}, -1},
+        {"unknown function: no rule", read3, {1, 0x41}, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReplyLength(c.request, c.head), c.length) << c.name;
+}
+
+TEST(FrameVerdict, EachReplyJudgedAgainstItsRequest)
+{
+    const Bytes read = WithCrc({1, 3, 0, 0, 0, 1});
+    const Bytes good = WithCrc({1, 3, 2, 0x12, 0x34});
+    Bytes badCrc = good;
+    badCrc.back() ^= 0xFF;
+    struct Case {
+        const char* name;
+        Bytes reply;
+        int expected;
+        FrameVerdict verdict;
+        uint8_t code;
+    } const cases[] = {
+        {"good", good, 7, FrameVerdict::Good, 0},
+        {"exception by its code", WithCrc({1, 0x83, 0x02}), 5, FrameVerdict::Exception, 2},
+        {"bad CRC", badCrc, 7, FrameVerdict::BadCrc, 0},
+        {"another station", WithCrc({2, 3, 2, 0x12, 0x34}), 7, FrameVerdict::OtherStation, 0},
+        {"another station's exception", WithCrc({2, 0x83, 0x02}), 5, FrameVerdict::OtherStation, 0},
+        {"another function", WithCrc({1, 4, 2, 0x12, 0x34}), 7, FrameVerdict::WrongFunction, 0},
+        {"fewer bytes than its length", Bytes(good.begin(), good.end() - 2), 7, FrameVerdict::Short, 0},
+        {"too few bytes to tell its length", {1, 0x2B, 0x0E, 0x01}, 0, FrameVerdict::Short, 0},
+        {"no rule: all that came, good", good, -1, FrameVerdict::Good, 0},
+        {"no rule: all that came, bad CRC", badCrc, -1, FrameVerdict::BadCrc, 0},
+        {"nothing", {}, 0, FrameVerdict::Silent, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t code = 0;
+        EXPECT_EQ(JudgeReply(read, c.reply, c.expected, code), c.verdict) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+    }
+    // A write's reply repeats its address and quantity or value.
+    const Bytes write6 = WithCrc({1, 6, 0x00, 0x10, 0x12, 0x34});
+    const Bytes write16 = WithCrc({1, 16, 0x00, 0x20, 0x00, 0x02, 4, 0, 1, 0, 2});
+    const struct {
+        const char* name;
+        Bytes request, reply;
+        FrameVerdict verdict;
+    } writes[] = {
+        {"single register echoed", write6, write6, FrameVerdict::Good},
+        {"single register, other value", write6, WithCrc({1, 6, 0x00, 0x10, 0x12, 0x35}), FrameVerdict::EchoDiffers},
+        {"registers echoed", write16, WithCrc({1, 16, 0x00, 0x20, 0x00, 0x02}), FrameVerdict::Good},
+        {"registers, other quantity", write16, WithCrc({1, 16, 0x00, 0x20, 0x00, 0x01}), FrameVerdict::EchoDiffers},
+    };
+    for (const auto& c : writes) {
+        uint8_t code = 0;
+        EXPECT_EQ(JudgeReply(c.request, c.reply, static_cast<int>(c.reply.size()), code), c.verdict) << c.name;
+    }
+}
+
+TEST(DeviceIdentification, RepliesReadObjectByObjectOrRefused)
+{
+    Bytes overrun = IdentReply(0, 0, {{0, "ACME"}});
+    overrun[7] = 2;  // names two objects, carries one
+    overrun = WithCrc(Bytes(overrun.begin(), overrun.end() - 2));
+    Bytes trailing = IdentReply(0, 0, {{0, "ACME"}});
+    trailing.insert(trailing.end() - 2, 0x55);
+    trailing = WithCrc(Bytes(trailing.begin(), trailing.end() - 2));
+    Bytes badMore = IdentReply(0x01, 0, {{0, "ACME"}});
+    struct Case {
+        const char* name;
+        Bytes reply;
+        bool ok;
+        bool more;
+        uint8_t next;
+        std::map<uint8_t, std::string> objects;
+    } const cases[] = {
+        {"all in one",
+         IdentReply(0, 0, {{0, "ACME"}, {1, "X-100"}, {2, "1.2"}}),
+         true,
+         false,
+         0,
+         {{0, "ACME"}, {1, "X-100"}, {2, "1.2"}}},
+        {"more follows from object 2",
+         IdentReply(0xFF, 2, {{0, "ACME"}, {1, "X-100"}}),
+         true,
+         true,
+         2,
+         {{0, "ACME"}, {1, "X-100"}}},
+        {"an empty object", IdentReply(0, 0, {{3, ""}}), true, false, 0, {{3, ""}}},
+        {"objects past its bytes", overrun, false, false, 0, {}},
+        {"bytes after the last object", trailing, false, false, 0, {}},
+        {"more follows neither 00 nor FF", badMore, false, false, 0, {}},
+        {"not 43/14", WithCrc({1, 0x2B, 0x0D, 0, 0, 0, 0, 0}), false, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        IdentificationPart part;
+        std::string problem;
+        ASSERT_EQ(ParseIdentification(c.reply, part, problem), c.ok) << c.name << ": " << problem;
+        if (!c.ok) {
+            EXPECT_FALSE(problem.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(part.moreFollows, c.more) << c.name;
+        EXPECT_EQ(part.nextObject, c.next) << c.name;
+        EXPECT_EQ(part.objects, c.objects) << c.name;
+    }
+}
+
+// A line whose far end answers each request as the test says (nothing: silence).
+class AnsweringLine final : public Line {
+public:
+    explicit AnsweringLine(std::function<Bytes(const Bytes&)> answer) : Line("answering", 20), answer_(std::move(answer)) {}
+    std::vector<Bytes> requests;
+
+    int DiscardPending() override
+    {
+        const int n = static_cast<int>(incoming_.size());
+        incoming_.clear();
+        return n;
+    }
+    int DiscardUntilQuiet(int) override { return DiscardPending(); }
+    std::string SpeedText() const override { return "answering"; }
+    PlcCommHandle Handle() const override { return nullptr; }
+
+protected:
+    int Write(const uint8_t* bytes, int length) override
+    {
+        requests.emplace_back(bytes, bytes + length);
+        const Bytes reply = answer_(requests.back());
+        incoming_.insert(incoming_.end(), reply.begin(), reply.end());
+        return length;
+    }
+    int Read(uint8_t* bytes, int length, Clock::time_point) override
+    {
+        int n = 0;
+        while (n < length && !incoming_.empty()) {
+            bytes[n++] = incoming_.front();
+            incoming_.pop_front();
+        }
+        return n;
+    }
+
+private:
+    std::function<Bytes(const Bytes&)> answer_;
+    std::deque<uint8_t> incoming_;
+};
+
+Bytes Part(uint8_t code, uint8_t level, uint8_t more, uint8_t next, const std::vector<std::pair<uint8_t, std::string>>& objects)
+{
+    Bytes frame = IdentReply(more, next, objects);
+    frame[3] = code;
+    frame[4] = level;
+    return WithCrc(Bytes(frame.begin(), frame.end() - 2));
+}
+
+TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
+{
+    const Bytes refused43 = WithCrc({1, 0xAB, 0x01});
+    const Bytes serverId = WithCrc({1, 0x11, 4, 0x2A, 0xFF, 'o', 'k'});
+    struct Case {
+        const char* name;
+        std::function<Bytes(const Bytes&)> answer;
+        Identification::Source source;
+        std::map<uint8_t, std::string> objects;
+        std::size_t requests;
+        const char* note;  // a part of the one note expected (empty: none)
+    } const cases[] = {
+        {"basic over two replies, then the regular ones",
+         [](const Bytes& r) {
+             if (r[3] == 1 && r[4] == 0) return Part(1, 0x82, 0xFF, 2, {{0, "ACME"}, {1, "X-100"}});
+             if (r[3] == 1 && r[4] == 2) return Part(1, 0x82, 0, 0, {{2, "1.2"}});
+             return Part(2, 0x82, 0, 0, {{3, "http://acme.example"}});
+         },
+         Identification::Source::DeviceIdentification,
+         {{0, "ACME"}, {1, "X-100"}, {2, "1.2"}, {3, "http://acme.example"}},
+         3,
+         ""},
+        {"regular refused after the basic ones",
+         [](const Bytes& r) {
+             return r[3] == 1 ? Part(1, 0x82, 0, 0, {{0, "A"}, {1, "B"}, {2, "C"}}) : WithCrc({1, 0xAB, 0x03});
+         },
+         Identification::Source::DeviceIdentification,
+         {{0, "A"}, {1, "B"}, {2, "C"}},
+         2,
+         "regular objects were refused"},
+        {"more follows pointing back for ever",
+         [](const Bytes&) {
+             return Part(1, 0x81, 0xFF, 0, {{0, "A"}});
+         },
+         Identification::Source::DeviceIdentification,
+         {{0, "A"}},
+         1,
+         "asked for already"},
+        {"function 43 refused: the server ID",
+         [&](const Bytes& r) { return r[1] == 0x2B ? refused43 : serverId; },
+         Identification::Source::ServerId,
+         {},
+         2,
+         ""},
+        {"silent", [](const Bytes&) { return Bytes{}; }, Identification::Source::Failed, {}, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsweringLine line(c.answer);
+        const Identification id = ReadIdentification(line, 1, FrameWatch{}, 3);
+        EXPECT_EQ(id.source, c.source);
+        EXPECT_EQ(id.objects, c.objects);
+        EXPECT_EQ(line.requests.size(), c.requests);
+        if (*c.note == '\0') {
+            EXPECT_TRUE(id.notes.empty()) << id.notes.front();
+        } else {
+            ASSERT_EQ(id.notes.size(), 1u);
+            EXPECT_NE(id.notes[0].find(c.note), std::string::npos) << id.notes[0];
+        }
+        if (c.source == Identification::Source::ServerId) EXPECT_EQ(id.serverId.data, (Bytes{0x2A, 0xFF, 'o', 'k'}));
+        if (c.source == Identification::Source::Failed) EXPECT_EQ(id.failed.verdict, FrameVerdict::Silent);
+    }
+}
+
+}  // namespace
+}  // namespace mbrtu::host
