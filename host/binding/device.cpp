@@ -137,6 +137,12 @@ std::optional<RegAddress> Device::Translate(const Reference& reference) const
     return MbrtuUnpackAddress(value);
 }
 
+std::string Device::RefusalIntro(const Reference& reference) const
+{
+    return "reference '" + reference.text + "' refused by the " + FamilyName(family_) + " translator (model '" +
+           settings_.model + "'): ";
+}
+
 RegAddress Device::TranslateOrExplain(const Reference& reference) const
 {
     if (!reference.classic.empty()) {
@@ -155,8 +161,7 @@ RegAddress Device::TranslateOrExplain(const Reference& reference) const
 
     // The driver says only "refused"; trying the reference again with one part
     // replaced by a known good one shows which part it was.
-    const std::string intro = "reference '" + reference.text + "' refused by the " + FamilyName(family_) +
-                              " translator (model '" + settings_.model + "'): ";
+    const std::string intro = RefusalIntro(reference);
     Reference canonical;
     canonical.text = std::string("W:") + AcceptedTypeName(family_) + ":0";
     canonical.area = 'W';
@@ -178,7 +183,7 @@ RegAddress Device::TranslateOrExplain(const Reference& reference) const
         other.offset = offset;
         return Translate(other).has_value();
     });
-    if (served) FailBadInput(intro + OffsetOutside(reference, *served));
+    if (served) FailBadInput(intro + OffsetOutside(reference, *served, "the translator takes"));
     Reference probe = reference;
     probe.typeName = AcceptedTypeName(family_);
     if (Translate(probe)) {

@@ -46,12 +46,13 @@ std::optional<OffsetRange> FindServedOffsets(Served served)
     return range;
 }
 
-// "offset 70000 is outside what the driver serves for W:4 here: offsets 0 to 65535".
-inline std::string OffsetOutside(const Reference& reference, const OffsetRange& range)
+// "offset 70000 is outside what the driver serves for W:4 here: offsets 0 to
+// 65535"; `who` says what was asked: "the driver serves" (something is sent)
+// or "the translator takes" (the reference becomes an address).
+inline std::string OffsetOutside(const Reference& reference, const OffsetRange& range, const char* who = "the driver serves")
 {
-    return "offset " + std::to_string(reference.offset) + " is outside what the driver serves for " +
-           std::string(1, reference.area) + ":" + reference.typeName + " here: offsets " + std::to_string(range.first) +
-           " to " + std::to_string(range.last);
+    return "offset " + std::to_string(reference.offset) + " is outside what " + who + " for " + std::string(1, reference.area) +
+           ":" + reference.typeName + " here: offsets " + std::to_string(range.first) + " to " + std::to_string(range.last);
 }
 
 }  // namespace mbrtu::host

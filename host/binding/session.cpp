@@ -208,6 +208,17 @@ bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
     return Access(AccessMode::Read, address, elements);
 }
 
+RegAddress Session::Translate(const Reference& reference)
+{
+    // Where the type is served at other offsets, the range people need is the
+    // one a read goes out for, not the (wider) one the translator takes.
+    if (reference.classic.empty() && !device_->Translate(reference)) {
+        const std::string outside = OffsetRefused(AccessMode::Read, reference);
+        if (!outside.empty()) FailBadInput(device_->RefusalIntro(reference) + outside);
+    }
+    return device_->TranslateOrExplain(reference);
+}
+
 std::string Session::OffsetRefused(AccessMode mode, const Reference& reference) const
 {
     // A dry run of one element at other offsets shows whether the driver

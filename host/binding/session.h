@@ -37,7 +37,8 @@ public:
     void RecordEveryFrame() { port_.traceEveryFrame = true; }
 
     // Slot 4; a refused reference throws HostError (BadInput) naming the part.
-    RegAddress Translate(const Reference& reference) { return device_->TranslateOrExplain(reference); }
+    // An offset outside the range the driver reads is named with that range.
+    RegAddress Translate(const Reference& reference);
 
     // Slot 3. A failure throws HostError: ExchangeFailed with the station, what
     // the trace saw, its cause and the station's bit; BadInput when the driver

@@ -181,10 +181,11 @@ TEST_F(LineFaults, RefusalsSayWhy)
         // Offsets outside what the driver serves name the offset and the range served.
         {{"read", "W:4:0", "--one-based"}, "offset 0 is outside what the driver serves for W:4 here: offsets 1 to 65536"},
         {{"write", "W:4:0", "1", "--one-based"}, "offset 0 is outside what the driver serves for W:4 here: offsets 1 to "},
+        // The range is the one a read goes out for (CW1: register 2n + 9488 up to 65535).
         {{"read", "W:CW1:2147479000", "--model", "Emerson"},
-         "offset 2147479000 is outside what the driver serves for W:CW1 here: offsets 0 to "},
+         "offset 2147479000 is outside what the driver serves for W:CW1 here: offsets 0 to 28023"},
         {{"read", "W:SV:4294967294", "--model", "Haiwell"},
-         "offset 4294967294 is outside what the driver serves for W:SV here: offsets 0 to "},
+         "offset 4294967294 is outside what the driver serves for W:SV here: offsets 0 to 48127"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
