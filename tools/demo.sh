@@ -138,6 +138,25 @@ run read W:4:0@3 --retries 2
 run status 1 3
 run scan 1 4
 
+say "A panel's tag list checked in one go: which tags answer, and with what"
+"$host" write W:4:300@2 0x2000 0x47F1 --port "$port" --timeout 200 >/dev/null 2>&1  # 123456.0 as f32, CDAB
+cat >"$work/panel.csv" <<'TAGS'
+# name, register reference, type and word order, as the panel has them
+name,reference,type,order,scale,unit
+tank level,W:4:10@1,,,0.1,m
+flow,W:4:300@2,f32,CDAB,,m3/h
+pump running,X:0:4@1,,,,
+dosing pump,W:4:0@3,,,,
+TAGS
+report=${MBRTU_DEMO_REPORT:-$build/demo-report.html}
+echo "\$ cat panel.csv"
+cat "$work/panel.csv"
+show check --tags panel.csv --retries 1 --report "$report"
+"$host" check --tags "$work/panel.csv" --retries 1 --report "$report" --port "$port" --timeout 200 2>&1
+status=$?
+if [ "$status" -eq 1 ]; then echo "(exit status 1: station 3 does not answer)"; else echo "(exit status $status)"; fi
+echo "The report, one self-contained page with the values, the statistics and a chart per tag: $report"
+
 say "Who is on the line: device identification (43/14), a frame of our own, diagnostics (8)"
 run ident --station 2
 run raw 01 03 00 64 00 02

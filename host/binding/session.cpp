@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "access/chunk_limits.h"
+#include "host/binding/access_cuts.h"
 #include "host/binding/failure.h"
 #include "host/binding/served_offsets.h"
 #include "host/base/errors.h"
@@ -137,7 +138,8 @@ DeviceSettings SettingsOf(const SessionSettings& options)
 }  // namespace
 
 Session::Session(const SessionSettings& options, Line line, bool quietNotes)
-    : options_(options), trace_(options.trace, stderr, options.traceFile)
+    : options_(options), trace_(options.trace, stderr, options.traceFile),
+      perRequest_(static_cast<std::size_t>(options.maxPerRequest))
 {
     if (line == Line::Open) {
         path_ = options.port;
@@ -196,11 +198,34 @@ bool Session::Reopen()
     return true;
 }
 
-bool Session::Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements)
+void Session::LimitPerRequest(std::size_t most, std::size_t wholeValues)
+{
+    perRequest_ = most;
+    wholeValues_ = std::max<std::size_t>(wholeValues, 1);
+}
+
+bool Session::AccessOnce(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements)
 {
     const bool ok = mode == AccessMode::Write ? device_->WriteInPlace(address, elements) : device_->Read(address, elements);
     SettleAccess(port_, ok);
     return ok;
+}
+
+bool Session::Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements)
+{
+    const bool write = mode == AccessMode::Write;
+    // The driver moves area D in pairs.
+    const std::size_t whole = address.area == AreaD ? std::max<std::size_t>(wholeValues_, 2) : wholeValues_;
+    const bool bitsInRegisters = write && address.kind == KindHoldingRegister && address.area != AreaX && address.bit != NoBit;
+    const std::vector<AccessCut> cuts = CutAccess(address, elements.size(), perRequest_, whole, bitsInRegisters);
+    if (cuts.size() == 1) return AccessOnce(mode, address, elements);
+    for (const AccessCut& cut : cuts) {
+        const auto first = elements.begin() + static_cast<std::ptrdiff_t>(cut.first);
+        cutBuffer_.assign(first, first + static_cast<std::ptrdiff_t>(cut.count));
+        if (!AccessOnce(mode, cut.address, cutBuffer_)) return false;
+        if (!write) std::copy(cutBuffer_.begin(), cutBuffer_.end(), first);
+    }
+    return true;
 }
 
 bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)

@@ -56,6 +56,11 @@ public:
     // port that records and answers nothing (see DryRun).
     DryRunResult DryRun(const Reference& reference, std::size_t elements) const;
 
+    // The accesses that follow go out in driver calls of at most `most`
+    // elements (0: whole, the driver cutting them into its own chunks);
+    // wholeValues elements go together in one call.
+    void LimitPerRequest(std::size_t most, std::size_t wholeValues);
+
     // Slot 3 with nothing but the result, for probes (scan, status).
     bool Probe(const RegAddress& address, std::vector<uint16_t>& elements);
 
@@ -74,6 +79,7 @@ public:
 
 private:
     bool Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements);
+    bool AccessOnce(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements);
     std::optional<std::string> TryAccess(AccessMode mode, const Reference& reference, const RegAddress& address,
                                          std::vector<uint16_t>& elements, std::size_t asked);
     // What became of a failed access since the mark: kept as LastFailure
@@ -102,6 +108,9 @@ private:
     Failure lastFailure_;
     bool portGone_ = false;
     std::vector<uint16_t> writeCopy_;
+    std::size_t perRequest_ = 0;
+    std::size_t wholeValues_ = 1;
+    std::vector<uint16_t> cutBuffer_;
 };
 
 }  // namespace mbrtu::host

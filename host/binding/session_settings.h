@@ -23,6 +23,9 @@ struct SessionSettings {
     bool trace = false;
     // Trace file: every frame as one JSON object a line.
     std::string traceFile;  // empty: none
+    // At most this many elements a driver call, for devices that answer
+    // fewer registers a request than Modbus allows (0: the driver's chunks).
+    int maxPerRequest = 0;
 };
 
 }  // namespace mbrtu::host

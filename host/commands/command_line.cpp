@@ -254,6 +254,20 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (name == "--quiet") {
             flag();
             o.quiet = true;
+        } else if (name == "--max-per-request") {
+            o.maxPerRequest = static_cast<int>(ParseInteger(name, value(), 1, 65536));
+        } else if (name == "--tags") {
+            o.tags = value();
+            if (o.tags.empty()) FailBadInput("--tags needs a file");
+        } else if (name == "--wide") {
+            flag();
+            o.wide = true;
+        } else if (name == "--output") {
+            o.outputFile = value();
+            if (o.outputFile.empty()) FailBadInput("--output needs a file");
+        } else if (name == "--report") {
+            o.reportFile = value();
+            if (o.reportFile.empty()) FailBadInput("--report needs a file");
         } else if (name == "--ident") {
             flag();
             o.scanIdent = true;
@@ -285,6 +299,29 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
     }
     if (invocation.command != "scan" && (!o.scanBauds.empty() || !o.scanParities.empty())) {
         FailBadInput("lists of --baud or --parity values are for scan; give one value");
+    }
+    const std::string& command = invocation.command;
+    if (!o.tags.empty() && command != "read" && command != "poll" && command != "check") {
+        FailBadInput("--tags gives the tags to read, poll and check");
+    }
+    if (!o.tags.empty() && o.type != ValueType::Default) {
+        FailBadInput("--type does not apply to a tag list: each tag's type is in its type column (empty: the "
+                     "reference's own kind)");
+    }
+    if (!o.tags.empty() && o.allOrders) FailBadInput("--all-orders reads one reference in every order, not a tag list");
+    // A file of rows is CSV unless the format says otherwise.
+    const bool csvRows = o.format == OutputFormat::Csv || (o.format == OutputFormat::Table && !o.outputFile.empty());
+    if (o.wide && (command != "poll" || !csvRows)) {
+        FailBadInput("--wide is for poll --format csv: one row per round, a column per tag");
+    }
+    if (!o.outputFile.empty() && command != "read" && command != "poll" && command != "check") {
+        FailBadInput("--output appends the rows of read, poll and check to a file");
+    }
+    if (!o.outputFile.empty() && o.format == OutputFormat::Json) {
+        FailBadInput("--output appends rows, which a JSON array cannot take: use --format jsonl or csv");
+    }
+    if (!o.reportFile.empty() && command != "poll" && command != "check") {
+        FailBadInput("--report writes the page of a poll or a check");
     }
     if (o.scanIdent && invocation.command != "scan") FailBadInput("--ident is for scan (ident reads one station)");
     if (o.crcIncluded && invocation.command != "raw") FailBadInput("--crc-included is for raw");

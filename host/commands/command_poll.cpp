@@ -6,12 +6,17 @@
 #include <set>
 #include <thread>
 
+#include "host/binding/failure.h"
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
 #include "host/report/output_fault.h"
+#include "host/commands/read_items.h"
+#include "host/commands/row_sink.h"
+#include "host/report/html_report.h"
 #include "host/report/poll_statistics.h"
+#include "host/report/wide_rows.h"
 #include "host/report/terminal.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
@@ -21,6 +26,8 @@ namespace mbrtu::host {
 namespace {
 
 constexpr long MaxValues = 65536;
+// How often a poll rewrites its --report page while it runs.
+constexpr auto ReportEvery = std::chrono::seconds(5);
 
 // Sleeps until the next round is due, unless interrupted or the last round is done.
 void WaitUntil(std::chrono::steady_clock::time_point next, int times, int rounds)
@@ -30,36 +37,30 @@ void WaitUntil(std::chrono::steady_clock::time_point next, int times, int rounds
     }
 }
 
-struct Polled {
-    Reference reference;
-    std::size_t values = 1;
-    RegAddress address{};
-    Layout layout;
-    std::vector<uint16_t> elements;
-    std::string shown;  // the last round's values, or its failure
+// One value of a polled item: a column of the wide rows and a tag of the report.
+struct Column {
+    std::size_t item = 0;
+    std::size_t value = 0;
+    std::string name;
 };
 
-bool IsCount(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
-
-// A plain number after a reference is that reference's COUNT.
-std::vector<Polled> ParseOperands(const Invocation& invocation)
+std::vector<Column> ColumnsOf(const std::vector<ReadItem>& items)
 {
-    std::vector<Polled> polled;
-    bool countTaken = true;
-    for (const std::string& operand : invocation.arguments) {
-        if (!polled.empty() && !countTaken && IsCount(operand)) {
-            polled.back().values = static_cast<std::size_t>(ParseOperand(operand, "COUNT", 1, MaxValues));
-            countTaken = true;
+    std::vector<Column> columns;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const ReadItem& item = items[k];
+        if (item.values == 1) {
+            columns.push_back({k, 0, item.tag ? item.name : item.reference.text});
             continue;
         }
-        Polled p;
-        p.reference = ParseReference(operand);
-        RefuseBroadcastRead(invocation.options, p.reference, "poll");
-        polled.push_back(std::move(p));
-        countTaken = false;
+        for (std::size_t v = 0; v < item.values; ++v) {
+            columns.push_back({k, v, ValueReference(item.layout, item.reference, v)});
+        }
     }
-    return polled;
+    return columns;
 }
+
+const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
 
 bool AllSilent(std::span<const Exchange> exchanges)
 {
@@ -73,51 +74,93 @@ bool AllSilent(std::span<const Exchange> exchanges)
 
 int RunPoll(const Invocation& invocation)
 {
-    ExpectOperands(invocation, 1, MaxValues);
     const Options& o = invocation.options;
-    std::vector<Polled> polled = ParseOperands(invocation);
+    std::optional<TagList> list;
+    if (!o.tags.empty()) {
+        if (!invocation.arguments.empty()) FailBadInput("poll --tags FILE takes no references: the file names them");
+        list = ReadTagList(o.tags);
+    } else {
+        ExpectOperands(invocation, 1, MaxValues);
+    }
+    std::vector<ReadItem> polled = list ? ItemsFromTags(*list) : ItemsFromOperands(invocation.arguments, o, "poll", true);
 
     Session session(o, Session::Line::Open);
     // The statistics take each exchange's class and response time; --quiet
     // keeps the loop as cheap as a bare master's: good exchanges only counted.
     if (!o.quiet) session.RecordEveryFrame();
     const bool timed = !o.quiet || o.trace || !o.traceFile.empty();  // a trace records every frame
+    BindItems(polled, session, o, list ? &*list : nullptr);
     std::vector<std::string> names;
     std::vector<unsigned> stations;
+    std::vector<std::string> shown(polled.size());  // the last round's values, or its failure
     bool bitColumn = false;
-    for (Polled& p : polled) {
-        p.address = session.Translate(p.reference);
-        p.layout = ChooseLayout(o, p.reference, p.address, session.device().family(), false);
-        p.elements.assign(ElementCount(p.layout, p.address, p.values), 0);
-        names.push_back(p.values > 1 ? p.reference.text + " " + std::to_string(p.values) : p.reference.text);
+    for (const ReadItem& p : polled) {
+        names.push_back(p.name);
         stations.push_back(p.address.station);
         bitColumn = bitColumn || p.layout.bitColumn;
     }
     PollStatistics statistics(names, stations);
     if (!timed) statistics.TimesNotMeasured();
+    const std::vector<Column> columns = ColumnsOf(polled);
+    std::vector<std::string> columnNames;
+    for (const Column& c : columns) columnNames.push_back(c.name);
+    std::optional<RowSink> sink;
+    if (!o.quiet || !o.outputFile.empty()) {
+        sink.emplace(o, o.wide ? WideColumns(columnNames) : list ? TagRowColumns(bitColumn) : ValueRowColumns(bitColumn));
+    }
+    const bool rowsOnStdout = sink && sink->Rows() && !sink->ToFile();
+    const bool keepValues = !o.reportFile.empty() || o.wide;
+
+    // The report's tags, one per column.
+    ReportPage page;
+    page.title = "mbrtu-host poll" + (list ? " " + list->path : std::string());
+    for (const Column& c : columns) {
+        const ReadItem& item = polled[c.item];
+        ReportTag t;
+        t.name = c.name;
+        t.reference = ValueReference(item.layout, item.reference, c.value);
+        t.type = RowType(item.layout);
+        t.unit = item.unit;
+        t.description = item.description;
+        t.numeric = Chartable(item);
+        page.tags.push_back(std::move(t));
+    }
 
     CatchStopSignals();
-
-    const bool table = o.format == OutputFormat::Table;
-    LiveView live;
-    const bool inPlace = table && !o.quiet && IsTerminal(stdout) && live.usable();
-    std::unique_ptr<RowWriter> rows;
-    if (!table && !o.quiet) rows = std::make_unique<RowWriter>(stdout, o.format, ValueRowColumns(bitColumn));
 
     Device& device = session.device();
     std::set<unsigned> silent;  // stations whose last read saw no byte at all
     int rounds = 0;
     bool anyFailed = false;
     const auto started = std::chrono::steady_clock::now();
+    LiveView live;
+    const bool inPlace = !rowsOnStdout && !o.quiet && IsTerminal(stdout) && live.usable();
+    auto lastReport = std::chrono::steady_clock::now();
+    std::optional<HostError> sinkError;
+    const auto writePage = [&](bool running) {
+        const ReadCounts total = statistics.Total();
+        page.running = running;
+        page.generated = Rfc3339(WallNow(), 0);
+        page.summary = std::to_string(rounds) + " rounds, " + std::to_string(total.reads) + " reads, " +
+                       std::to_string(total.failed) + " failed, loss " +
+                       LossText(total.exchanges.lost, total.exchanges.exchanges) + ", " + std::to_string(total.skipped) +
+                       " skipped";
+        page.stations = statistics.AsTable(PollStatistics::Columns::Compact);
+        WriteReport(o.reportFile, page);
+        lastReport = std::chrono::steady_clock::now();
+    };
 
+    // The page is there from the start: a path that cannot take it is found before the first round.
+    if (!o.reportFile.empty()) writePage(true);
     while (!StopRequested() && (o.times == 0 || rounds < o.times)) {
         const auto roundStart = std::chrono::steady_clock::now();
+        const auto roundTime = WallNow();
         ++rounds;
         // A silent station costs the round one exchange: one attempt at its
         // first reference, and its other references wait for the next round.
         std::set<unsigned> silentThisRound;
         for (std::size_t k = 0; k < polled.size() && !StopRequested(); ++k) {
-            Polled& p = polled[k];
+            ReadItem& p = polled[k];
             const unsigned station = p.address.station;
             ReadMoment moment{WallNow(), rounds, std::nullopt};
             std::string failureText;
@@ -127,6 +170,7 @@ int RunPoll(const Invocation& invocation)
                 moment.failure = "skipped: station silent";
             } else {
                 device.SetRetryLimit(silent.count(station) != 0 ? 1 : device.retryLimit());
+                LimitFor(session, p, o);
                 const std::size_t before = session.trace().Mark();
                 const auto failure = session.TryRead(p.reference, p.address, p.elements);
                 const auto exchanges = session.trace().ExchangesSince(before);
@@ -153,30 +197,48 @@ int RunPoll(const Invocation& invocation)
                 }
             }
             anyFailed = anyFailed || (moment.failure.has_value() && !cutOff);
-            if (o.quiet) continue;
-            if (rows) {
-                for (const auto& row : ReadRows(p.layout, p.reference, station, p.values, p.elements, moment)) {
-                    rows->Row(row);
+            // The page and the wide rows keep each value; --quiet alone keeps nothing.
+            if (keepValues) {
+                const std::vector<std::string> values = moment.failure ? std::vector<std::string>() : ShownValues(p);
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    if (columns[c].item != k) continue;
+                    ReportTag& t = page.tags[c];
+                    ++t.reads;
+                    t.lastFailed = moment.failure.has_value();
+                    if (moment.failure) {
+                        ++t.failed;
+                        t.lastFailure = *moment.failure;
+                        t.lastCause = session.PortGone() || moment.failure->starts_with("skipped")
+                                          ? failureText
+                                          : CauseLine(session.LastFailure());
+                        t.AddRound(std::nullopt);
+                        continue;
+                    }
+                    t.lastValue = values[columns[c].value];
+                    if (t.numeric) t.AddRound(ChartValue(p, columns[c].value));
                 }
-                continue;
             }
-            p.shown.clear();
+            if (sink && !o.wide) {
+                const auto rows = list ? TagRows(p, station, moment)
+                                       : ReadRows(p.layout, p.reference, station, p.values, p.elements, moment);
+                for (const auto& row : rows) sink->Row(row);
+            }
+            if (o.quiet || rowsOnStdout) continue;
+            shown[k].clear();
             if (cutOff) {
-                p.shown = *moment.failure;
+                shown[k] = *moment.failure;
             } else if (moment.failure) {
                 // The class of the failure; a port that is gone is named as such.
-                p.shown = "FAILED: " + (session.PortGone() ? failureText : *moment.failure);
+                shown[k] = "FAILED: " + (session.PortGone() ? failureText : *moment.failure);
             } else {
-                for (const std::string& v : FormatValues(p.layout, p.elements)) {
-                    p.shown += (p.shown.empty() ? "" : " ") + v;
-                }
+                shown[k] = ShownWithUnit(p);
             }
             if (!inPlace) {
                 const long ms =
                     static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(roundStart - started).count());
                 const ReadCounts& r = statistics.OfReference(k);
                 std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d, loss %s]\n", rounds, ms, names[k].c_str(),
-                            p.shown.c_str(), r.reads + r.skipped, r.failed + r.skipped,
+                            shown[k].c_str(), r.reads + r.skipped, r.failed + r.skipped,
                             LossText(r.exchanges.lost, r.exchanges.exchanges).c_str());
                 FlushResults(stdout);
             }
@@ -186,17 +248,60 @@ int RunPoll(const Invocation& invocation)
             Table latest;
             latest.columns = {"reference", "value"};
             for (std::size_t k = 0; k < polled.size(); ++k) {
-                latest.rows.push_back({Cell{names[k]}, Cell{polled[k].shown}});
+                latest.rows.push_back({Cell{names[k]}, Cell{shown[k]}});
             }
             live.Draw("round " + std::to_string(rounds) + "\n" + TableText(latest) + "\n" +
                       TableText(statistics.AsTable(PollStatistics::Columns::Compact)));
+        }
+        if (sink && o.wide) {
+            std::vector<WideCell> cells;
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const ReadItem& p = polled[columns[c].item];
+                WideCell cell{columns[c].name, std::nullopt};
+                if (!page.tags[c].lastFailed && !page.tags[c].lastValue.empty()) {
+                    cell.value = ShownCell(p, page.tags[c].lastValue);
+                }
+                cells.push_back(cell);
+            }
+            sink->Row(WideRow(roundTime, rounds, cells));
+        }
+        if (sink) {
+            // A row that cannot be written ends the poll: its later rounds would be lost.
+            try {
+                sink->EndRound();
+            } catch (const HostError& e) {
+                sinkError = e;
+                break;
+            }
+        }
+        if (!o.reportFile.empty() && std::chrono::steady_clock::now() - lastReport >= ReportEvery) {
+            // A page that cannot be written ends the poll as a row would.
+            try {
+                writePage(true);
+            } catch (const HostError& e) {
+                sinkError = e;
+                break;
+            }
         }
         // Rows that can no longer be written end the poll: its closing count
         // still says what it measured.
         if (OutputFault()) break;
         WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
     }
-    if (rows) rows->Finish();
+    if (sink && !sinkError) {
+        try {
+            sink->Finish();
+        } catch (const HostError& e) {
+            sinkError = e;
+        }
+    }
+    if (!o.reportFile.empty() && !sinkError) {
+        try {
+            writePage(false);
+        } catch (const HostError& e) {
+            sinkError = e;
+        }
+    }
 
     const ReadCounts total = statistics.Total();
     const bool stopped = StopRequested();
@@ -209,7 +314,9 @@ int RunPoll(const Invocation& invocation)
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");
     ReleaseStopSignals();
+    if (sinkError) std::fprintf(stderr, "mbrtu-host: %s\n", sinkError->what());
     if (stopped) return StoppedExitStatus;
+    if (sinkError) return static_cast<int>(sinkError->status());
     return anyFailed ? 1 : 0;
 }
 

@@ -1,47 +1,107 @@
-// read REF [COUNT]
+// read REF[/TYPE[/ORDER]] [COUNT], or read --tags FILE
 #include <cstdio>
+#include <memory>
 
+#include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
-#include "host/binding/session.h"
+#include "host/base/errors.h"
+#include "host/commands/read_items.h"
+#include "host/commands/row_sink.h"
+#include "host/line/stop_request.h"
 #include "host/report/all_orders.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
-#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 
 namespace {
+
 constexpr long MaxValues = 65536;
+
+// Every tag read in turn; the first that fails ends the command, as a read of one reference does.
+int ReadTags(const Invocation& invocation)
+{
+    const Options& o = invocation.options;
+    if (!invocation.arguments.empty()) FailBadInput("read --tags FILE takes no references: the file names them");
+    const TagList list = ReadTagList(o.tags);
+    std::vector<ReadItem> items = ItemsFromTags(list);
+    Session session(o, Session::Line::Open);
+    BindItems(items, session, o, &list);
+
+    bool bitColumn = false;
+    for (const ReadItem& item : items) bitColumn = bitColumn || item.layout.bitColumn;
+    RowSink sink(o, TagRowColumns(bitColumn));
+    const bool table = !sink.Rows() || sink.ToFile();
+    Table shown;
+    shown.columns = {"name", "reference", "value", "unit"};
+    CatchStopSignals();
+    for (ReadItem& item : items) {
+        const ReadMoment moment{WallNow(), 1, std::nullopt};
+        LimitFor(session, item, o);
+        try {
+            session.Read(item.reference, item.address, item.elements);
+        } catch (const HostError& e) {
+            // What was read before the failure is shown, and the failure names its tag.
+            sink.Finish();
+            if (table && !shown.rows.empty()) PrintTable(stdout, OutputFormat::Table, shown);
+            throw HostError(e.status(), "tag '" + item.name + "': " + e.what());
+        }
+        if (sink.Rows()) {
+            for (auto& row : TagRows(item, item.address.station, moment)) sink.Row(row);
+        }
+        const std::vector<std::string> values = ShownValues(item);
+        shown.rows.push_back({Cell{item.name}, Cell{item.reference.text}, ShownCell(item, values.front()), Cell{item.unit}});
+    }
+    ReleaseStopSignals();
+    sink.EndRound();
+    sink.Finish();
+    if (table) PrintTable(stdout, OutputFormat::Table, shown);
+    return 0;
 }
+
+}  // namespace
 
 int RunRead(const Invocation& invocation)
 {
+    if (!invocation.options.tags.empty()) return ReadTags(invocation);
     ExpectOperands(invocation, 1, 2);
-    const Reference reference = ParseReference(invocation.arguments[0]);
-    RefuseBroadcastRead(invocation.options, reference, "read");
-    const std::size_t values = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues)
-                                                               : 1;
+    const Options& o = invocation.options;
+    std::vector<ReadItem> items = ItemsFromOperands({invocation.arguments[0]}, o, "read", false);
+    ReadItem& item = items.front();
+    if (invocation.arguments.size() > 1) {
+        item.values = static_cast<std::size_t>(ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues));
+    }
+    const Reference& reference = item.reference;
+    const LayoutChoices choices = WithValueSpec(o, item.spec);
 
-    Session session(invocation.options, Session::Line::Open);
-    const RegAddress address = session.Translate(reference);
-    const Layout layout = ChooseLayout(invocation.options, reference, address, session.device().family(), false);
-    std::vector<uint16_t> elements(ElementCount(layout, address, values), 0);
+    Session session(o, Session::Line::Open);
+    BindItems(items, session, o, nullptr);
+    const Layout& layout = item.layout;
+    std::vector<uint16_t>& elements = item.elements;
     const ReadMoment moment{WallNow(), 1, std::nullopt};
+    LimitFor(session, item, o);
     CatchStopSignals();
-    session.Read(reference, address, elements);
+    session.Read(reference, item.address, elements);
     ReleaseStopSignals();
     // A stop that came after the read had ended still ends the command as stopped.
     const int status = StopRequested() ? StoppedExitStatus : 0;
-    if (invocation.options.allOrders) {
-        const OutputFormat format = invocation.options.format;
-        const Table orders = AllOrdersTable(layout, reference, elements, invocation.options.type != ValueType::Default);
-        PrintTable(stdout, format,
-                   format == OutputFormat::Table ? orders : AllOrdersRows(orders, layout, moment, address.station));
+    if (o.allOrders) {
+        const Table orders = AllOrdersTable(layout, reference, elements, choices.type != ValueType::Default);
+        PrintTable(stdout, o.format,
+                   o.format == OutputFormat::Table ? orders : AllOrdersRows(orders, layout, moment, item.address.station));
         return status;
     }
-    WriteValueRows(stdout, invocation.options.format, ReadRows(layout, reference, address.station, values, elements, moment),
-                   reference, layout.bitColumn);
+    const auto rows = ReadRows(layout, reference, item.address.station, item.values, elements, moment);
+    if (!o.outputFile.empty()) {
+        RowSink sink(o, ValueRowColumns(layout.bitColumn));
+        for (const auto& row : rows) sink.Row(row);
+        sink.EndRound();
+        sink.Finish();
+        WriteValueRows(stdout, OutputFormat::Table, rows, reference, layout.bitColumn);
+        return status;
+    }
+    WriteValueRows(stdout, o.format, rows, reference, layout.bitColumn);
     return status;
 }
 

@@ -10,6 +10,7 @@
 #include "host/line/stop_request.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
+#include "host/values/value_notation.h"
 
 namespace mbrtu::host {
 namespace {
@@ -57,15 +58,19 @@ int RunWrite(const Invocation& invocation)
 {
     ExpectOperands(invocation, 2, 65537);
     const Options& o = invocation.options;
-    const Reference reference = ParseReference(invocation.arguments[0]);
+    // REF/TYPE/ORDER: the reference's own type and order.
+    const TypedReference typed = SplitTypedReference(invocation.arguments[0]);
+    const Reference reference = ParseReference(typed.reference);
     const std::vector<std::string> texts(invocation.arguments.begin() + 1, invocation.arguments.end());
 
-    const Options options = ForReference(invocation.options, reference);
+    Options options = ForReference(invocation.options, reference);
+    static_cast<LayoutChoices&>(options) = WithValueSpec(options, typed.spec);
     Session session(options, Session::Line::Open);
     const RegAddress address = session.Translate(reference);
     const Layout layout = ChooseLayout(options, reference, address, session.device().family(), true);
     const std::vector<uint16_t> elements = ParseValues(layout, texts);
     (void)ElementCount(layout, address, texts.size());
+    session.LimitPerRequest(static_cast<std::size_t>(o.maxPerRequest), static_cast<std::size_t>(layout.elementsPerValue));
 
     CatchStopSignals();
     if (o.times > 0) {

@@ -38,6 +38,7 @@ int PrintVersion(const Options& options);
 int RunRead(const Invocation& invocation);
 int RunWrite(const Invocation& invocation);
 int RunPoll(const Invocation& invocation);
+int RunCheck(const Invocation& invocation);
 int RunStatus(const Invocation& invocation);
 int RunParse(const Invocation& invocation);
 int RunScan(const Invocation& invocation);

@@ -13,18 +13,20 @@ namespace {
 // The options in groups: a command's --help explains its own groups and
 // names the common ones, which the general --help explains.
 enum OptionGroup : unsigned {
-    LineOptions = 1u << 0,    // the port and the line: every command that opens one
-    DeviceOptions = 1u << 1,  // the driver and the device object
-    OutputOptions = 1u << 2,  // formats, the trace, help and version
-    ValueOptions = 1u << 3,   // value types, byte orders, numbering
-    RepeatOptions = 1u << 4,  // rounds and their interval
-    ScanOptions = 1u << 5,    // the probe, the sweep and the identification
-    RawOptions = 1u << 6,     // a frame of the host's own
+    LineOptions = 1u << 0,     // the port and the line: every command that opens one
+    DeviceOptions = 1u << 1,   // the driver and the device object
+    OutputOptions = 1u << 2,   // formats, the trace, help and version
+    ValueOptions = 1u << 3,    // value types, byte orders, numbering
+    RepeatOptions = 1u << 4,   // rounds and their interval
+    ScanOptions = 1u << 5,     // the probe, the sweep and the identification
+    RawOptions = 1u << 6,      // a frame of the host's own
+    TagOptions = 1u << 7,      // tag lists and where their rows and page go
+    RequestOptions = 1u << 8,  // the size of each driver call
 };
 constexpr unsigned CommonGroups = LineOptions | DeviceOptions | OutputOptions;
 
 const Command Commands[] = {
-    {"read", "REF [COUNT]", "read COUNT values (default 1) at a register reference",
+    {"read", "REF[/TYPE[/ORDER]] [COUNT]", "read COUNT values (default 1) at a register reference",
      "Reads through the driver and prints one row per value. COUNT counts values of the\n"
      "--type: bits in area X and for Lamp, 16-bit words in areas B and W, 32-bit values in\n"
      "area D (and in any area with --type u32, i32 or f32). Transfers longer than one Modbus\n"
@@ -37,9 +39,12 @@ const Command Commands[] = {
      "  mbrtu-host read W:4:300 --type f64 --order DCBA\n"
      "  mbrtu-host read W:4:400 --type str:8\n"
      "  mbrtu-host read W:4:200 --all-orders\n"
-     "  mbrtu-host read 40101 3          (classic numbering: W:4:100)\n",
-     RunRead, ValueOptions},
-    {"write", "REF VALUE...", "write values at a register reference",
+     "  mbrtu-host read 40101 3          (classic numbering: W:4:100)\n"
+     "A type and byte order after the reference hold for it alone: W:4:300/f32/CDAB.\n"
+     "--tags FILE reads every tag of a list (see check), and stops at the first that fails.\n"
+     "  mbrtu-host read W:4:300@7/f32/CDAB\n",
+     RunRead, ValueOptions | TagOptions | RequestOptions},
+    {"write", "REF[/TYPE[/ORDER]] VALUE...", "write values at a register reference",
      "Writes the values in the order given. Values are read as the --type says (0x..\n"
      "for hexadecimal); bits (area X, Lamp, or a word-area reference with .BIT) are 0 or 1.\n"
      "A word-area reference with .BIT writes single bits from that bit on: the driver reads\n"
@@ -49,6 +54,7 @@ const Command Commands[] = {
      "  mbrtu-host write W:4:100 1 2 3\n"
      "  mbrtu-host write W:4BIT:10.3 1\n"
      "  mbrtu-host write W:4:300 123456.0 --type f32 --order BADC\n"
+     "  mbrtu-host write W:4:300/f32/BADC 123456.0\n"
      "  mbrtu-host write W:4:400 \"PUMP 3\" --type str:8\n"
      "Station 0 (@0 or --station 0) is the broadcast address: every station carries the\n"
      "write out and none answers, so success means only that the frame went out. A write\n"
@@ -58,8 +64,8 @@ const Command Commands[] = {
      "With --times N the same write is made N times, every --interval MS (default 1000),\n"
      "and a closing count printed; --quiet prints only that count.\n"
      "  mbrtu-host write W:4:0 1 2 3 --times 1000 --interval 0 --quiet\n",
-     RunWrite, ValueOptions | RepeatOptions},
-    {"poll", "REF [COUNT]...", "read every reference each round, counting per reference and station",
+     RunWrite, ValueOptions | RepeatOptions | RequestOptions},
+    {"poll", "REF[/TYPE[/ORDER]] [COUNT]...", "read every reference each round, counting per reference and station",
      "Reads every reference, in the order given, every --interval MS (default 1000) for\n"
      "--times N rounds, or until interrupted (Ctrl-C), as a panel's cycle does; the\n"
      "references may be on one or several stations (@STATION). A plain number after a\n"
@@ -75,8 +81,30 @@ const Command Commands[] = {
      "is a row with its failure class); --quiet only the closing statistics. Exit status\n"
      "1 when any read failed.\n"
      "  mbrtu-host poll W:4:0 4 --interval 200 --times 10\n"
-     "  mbrtu-host poll W:4:0@1 W:4:10@2 D:4:200@2 --format jsonl\n",
-     RunPoll, ValueOptions | RepeatOptions},
+     "  mbrtu-host poll W:4:0@1 W:4:10@2 D:4:200@2 --format jsonl\n"
+     "A reference may name its own type and byte order, REF/TYPE or REF/TYPE/ORDER, so a\n"
+     "meter's mixed map is one poll. --tags FILE polls the tags of a list instead.\n"
+     "--format csv --wide writes one row per round: time, round, a column per tag (or\n"
+     "reference) and failed, the names of the readings that failed, their cells empty.\n"
+     "--output FILE appends the rows to FILE (CSV, or jsonl), the header only when the\n"
+     "file is new, flushed each round. --report FILE.html writes a page with the last\n"
+     "values, the statistics and a trend chart per numeric tag, every 5 s and at the end.\n"
+     "  mbrtu-host poll W:4:0@7 2 W:4:300@7/f32/CDAB W:4:310@7/u32\n"
+     "  mbrtu-host poll --tags meter.csv --format csv --wide --output day.csv --report day.html\n",
+     RunPoll, ValueOptions | RepeatOptions | TagOptions | RequestOptions},
+    {"check", "--tags FILE", "read every tag of a list once and say which answered",
+     "Reads every tag of the list once, in its order, as a panel's first cycle does, and\n"
+     "shows for each its name, reference and value (scaled, with its unit), or the failure\n"
+     "and its cause on the line below; then how many answered. A station that gave no byte\n"
+     "is not asked again for its later tags (skipped). The tag list is CSV with a header:\n"
+     "name,reference,type,order and optionally scale, unit, description, max_per_request;\n"
+     "'#' starts a comment line. A bad list is refused before anything is sent, naming the\n"
+     "line and column. --format csv, json or jsonl gives rows of name, reference, type,\n"
+     "value, unit, failed and cause; --report FILE.html a page of the same. Exit status 0\n"
+     "when every tag answered, 1 when any failed, 2 for a bad tag list.\n"
+     "  mbrtu-host check --tags panel.csv\n"
+     "  mbrtu-host check --tags panel.csv --report commissioning.html\n",
+     RunCheck, TagOptions | RequestOptions},
     {"status", "[FIRST [COUNT]]", "show station-status bits through Lamp references",
      "Makes one exchange with each station from FIRST (default --station) for COUNT stations\n"
      "(default 1), a one-register read, then reads their status bits through the driver's\n"
@@ -255,6 +283,15 @@ const OptionsOfGroup OptionGroups[] = {
      "  --baud LIST, --parity LIST\n"
      "                     scan: comma-separated speeds and parities, every pair in turn\n"
      "  --ident            scan: each answering station's vendor and product (function 43)\n"},
+    {TagOptions, "",
+     "  --tags FILE        read, poll, check: the tags of a list (CSV: name,reference,type,order)\n"
+     "  --wide             poll --format csv: one row per round, a column per tag\n"
+     "  --output FILE      read, poll, check: rows appended to FILE, flushed each round\n"
+     "  --report FILE      poll, check: an HTML page of values, statistics and trends\n"},
+    {RequestOptions, "",
+     "  --max-per-request N\n"
+     "                     at most N elements a driver call, for devices that take fewer\n"
+     "                     registers a request (default: the driver's chunks of up to 125)\n"},
     {RawOptions, "", "  --crc-included     raw: the bytes given end in their CRC, which is checked\n"},
 };
 

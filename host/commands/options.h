@@ -21,6 +21,12 @@ struct Options : SessionSettings, LayoutChoices {
     int times = 0;       // poll rounds; 0 runs until interrupted
     bool quiet = false;  // poll: no line per round, only the closing count
 
+    // Tag lists and what a poll or a check leaves behind.
+    std::string tags;        // --tags FILE
+    bool wide = false;       // poll --format csv: one row per round, a column per tag
+    std::string outputFile;  // --output FILE: rows appended there
+    std::string reportFile;  // --report FILE.html
+
     // scan: the probe reference and the line settings to sweep
     // (--probe REF, --baud and --parity given as comma-separated lists).
     std::string probe;                 // empty: the family's first holding register

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/report/output_fault.h"
+#include "host/report/spreadsheet_text.h"
 
 namespace mbrtu::host {
 namespace {
@@ -94,13 +95,18 @@ void PrintTable(std::FILE* out, OutputFormat format, const Table& table)
     FlushResults(out);
 }
 
-RowWriter::RowWriter(std::FILE* out, OutputFormat format, std::vector<std::string> columns)
+std::string CsvHeader(const std::vector<std::string>& columns)
+{
+    std::string header;
+    for (std::size_t c = 0; c < columns.size(); ++c) header += (c ? "," : "") + CsvField(SpreadsheetSafe(columns[c]));
+    return header;
+}
+
+RowWriter::RowWriter(std::FILE* out, OutputFormat format, std::vector<std::string> columns, bool header)
     : out_(out), format_(format), columns_(std::move(columns))
 {
-    if (format_ == OutputFormat::Csv) {
-        std::string header;
-        for (std::size_t c = 0; c < columns_.size(); ++c) header += (c ? "," : "") + CsvField(columns_[c]);
-        std::fprintf(out_, "%s\n", header.c_str());
+    if (format_ == OutputFormat::Csv && header) {
+        std::fprintf(out_, "%s\n", CsvHeader(columns_).c_str());
         FlushResults(out_);
     }
 }
@@ -109,7 +115,8 @@ void RowWriter::Row(const std::vector<Cell>& row)
 {
     std::string text;
     if (format_ == OutputFormat::Csv) {
-        for (std::size_t c = 0; c < row.size(); ++c) text += (c ? "," : "") + CsvField(row[c].text);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            text += (c ? "," : "") + CsvField(row[c].number ? row[c].text : SpreadsheetSafe(row[c].text));
         text += "\n";
     } else {
         if (format_ == OutputFormat::Json) text = rows_ ? ",\n " : "[";

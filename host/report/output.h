@@ -30,7 +30,8 @@ std::string TableText(const Table& table);
 // array's opening) before the first row, the array's close at Finish.
 class RowWriter {
 public:
-    RowWriter(std::FILE* out, OutputFormat format, std::vector<std::string> columns);
+    // header false: rows appended under a CSV header already there.
+    RowWriter(std::FILE* out, OutputFormat format, std::vector<std::string> columns, bool header = true);
     void Row(const std::vector<Cell>& cells);
     void Finish();
 
@@ -46,5 +47,8 @@ private:
 void PrintRecord(std::FILE* out, OutputFormat format, const std::vector<std::pair<std::string, Cell>>& fields);
 
 std::string JsonString(const std::string& text);
+
+// The header line a CSV RowWriter writes for the columns, without its newline.
+std::string CsvHeader(const std::vector<std::string>& columns);
 
 }  // namespace mbrtu::host

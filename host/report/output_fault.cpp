@@ -24,9 +24,9 @@ void FlushResults(std::FILE* out)
     errno = 0;
     const bool flushFailed = std::fflush(out) != 0;
     const int error = errno;
-    if (out == stderr || !(flushFailed || std::ferror(out))) return;
-    const std::string what = out == stdout ? "standard output" : "the output";
-    NoteOutputFault(what + " could not be written" +
+    // A file's own owner reports its faults (the --output file, the trace file).
+    if (out != stdout || !(flushFailed || std::ferror(out))) return;
+    NoteOutputFault(std::string("standard output could not be written") +
                     (flushFailed && error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
 }
 

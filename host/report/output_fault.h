@@ -14,8 +14,8 @@ namespace mbrtu::host {
 // so the fault is kept here and read when the command ends.
 void NoteOutputFault(const std::string& what);
 
-// Flushes results written to out; a flush that fails is noted with its
-// reason (standard error, where messages go, is not results).
+// Flushes results written to out; when out is standard output, a flush
+// that fails is noted with its reason (a file's owner reports its own).
 void FlushResults(std::FILE* out);
 
 // The first fault: standard output (flushed now) that failed a write, or a

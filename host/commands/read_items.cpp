@@ -1,0 +1,155 @@
+#include "host/commands/read_items.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/commands/command_support.h"
+#include "host/base/errors.h"
+#include "host/report/value_rows.h"
+#include "host/tags/tag_binding.h"
+
+namespace mbrtu::host {
+namespace {
+
+constexpr long MaxValues = 65536;
+
+bool IsCount(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
+
+std::string ShortestText(double value)
+{
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// A value's text as a number, when it is one (bad BCD and strings are not).
+std::optional<double> AsNumber(const std::string& text)
+{
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::vector<ReadItem> ItemsFromOperands(const std::vector<std::string>& operands, const Options& options, const char* command,
+                                        bool counts)
+{
+    std::vector<ReadItem> items;
+    bool countTaken = true;
+    for (const std::string& operand : operands) {
+        if (counts && !items.empty() && !countTaken && IsCount(operand)) {
+            items.back().values = static_cast<std::size_t>(ParseOperand(operand, "COUNT", 1, MaxValues));
+            items.back().name += " " + operand;
+            countTaken = true;
+            continue;
+        }
+        const TypedReference typed = SplitTypedReference(operand);
+        ReadItem item;
+        item.reference = ParseReference(typed.reference);
+        item.spec = typed.spec;
+        item.typed = typed.typed;
+        item.name = typed.reference;
+        RefuseBroadcastRead(options, item.reference, command);
+        items.push_back(std::move(item));
+        countTaken = false;
+    }
+    return items;
+}
+
+std::vector<ReadItem> ItemsFromTags(const TagList& list)
+{
+    std::vector<ReadItem> items;
+    for (const Tag& tag : list.tags) {
+        ReadItem item;
+        item.name = tag.name;
+        item.reference = tag.reference;
+        item.spec = tag.spec;
+        item.typed = true;
+        item.scale = tag.scale;
+        item.unit = tag.unit;
+        item.description = tag.description;
+        item.maxPerRequest = tag.maxPerRequest ? static_cast<std::size_t>(*tag.maxPerRequest) : 0;
+        item.tag = true;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void BindItems(std::vector<ReadItem>& items, Session& session, const Options& options, const TagList* list)
+{
+    const Family family = session.device().family();
+    if (list != nullptr) {
+        const std::vector<BoundTag> bound = BindTags(
+            *list, options, options.station, [&session](const Reference& r) { return session.Translate(r); }, family);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            items[k].address = bound[k].address;
+            items[k].layout = bound[k].layout;
+            items[k].elements.assign(bound[k].elements, 0);
+        }
+        return;
+    }
+    for (ReadItem& item : items) {
+        item.address = session.Translate(item.reference);
+        item.layout = ChooseLayout(WithValueSpec(options, item.spec), item.reference, item.address, family, false);
+        item.elements.assign(ElementCount(item.layout, item.address, item.values), 0);
+    }
+}
+
+void LimitFor(Session& session, const ReadItem& item, const Options& options)
+{
+    const std::size_t most = item.maxPerRequest != 0 ? item.maxPerRequest : static_cast<std::size_t>(options.maxPerRequest);
+    session.LimitPerRequest(most, static_cast<std::size_t>(item.layout.elementsPerValue));
+}
+
+std::vector<std::string> ShownValues(const ReadItem& item)
+{
+    std::vector<std::string> texts = FormatValues(item.layout, item.elements);
+    if (!item.scale) return texts;
+    for (std::string& text : texts) {
+        if (const auto number = AsNumber(text)) text = ShortestText(*number * *item.scale);
+    }
+    return texts;
+}
+
+Cell ShownCell(const ReadItem& item, const std::string& text)
+{
+    if (item.scale) return Cell{text, AsNumber(text).has_value()};
+    return ValueCell(item.layout, text);
+}
+
+std::string ShownWithUnit(const ReadItem& item)
+{
+    std::string shown;
+    for (const std::string& v : ShownValues(item)) shown += (shown.empty() ? "" : " ") + v;
+    if (!item.unit.empty()) shown += " " + item.unit;
+    return shown;
+}
+
+bool Chartable(const ReadItem& item) { return item.layout.shape == Shape::Bits || item.layout.type != ValueType::Str; }
+
+std::optional<double> ChartValue(const ReadItem& item, std::size_t k)
+{
+    const auto n = static_cast<std::size_t>(item.layout.elementsPerValue);
+    if ((k + 1) * n > item.elements.size()) return std::nullopt;
+    const std::vector<TypedValue> values = DecodeValues(item.layout, std::span(item.elements).subspan(k * n, n));
+    if (values.empty()) return std::nullopt;
+    double number = 0;
+    if (const auto* u = std::get_if<uint64_t>(&values.front())) {
+        number = static_cast<double>(*u);
+    } else if (const auto* i = std::get_if<int64_t>(&values.front())) {
+        number = static_cast<double>(*i);
+    } else if (const auto* d = std::get_if<double>(&values.front())) {
+        number = *d;
+    } else {
+        return std::nullopt;  // a string, or a register that holds no BCD number
+    }
+    return item.scale ? number * *item.scale : number;
+}
+
+}  // namespace mbrtu::host

@@ -1,0 +1,63 @@
+// What read, poll and check read: the tags of a --tags file, or the
+// references on the command line, each with its own type and order
+// (REF/TYPE/ORDER), translated and laid out before anything is sent.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/base/reference.h"
+#include "host/binding/session.h"
+#include "host/commands/options.h"
+#include "host/report/output.h"
+#include "host/tags/tag_file.h"
+#include "host/values/value_notation.h"
+#include "host/values/values.h"
+
+namespace mbrtu::host {
+
+struct ReadItem {
+    std::string name;  // the tag's name; the reference (with its COUNT) without a tag list
+    Reference reference;
+    ValueSpec spec;
+    bool typed = false;  // the reference named its own type or order
+    std::size_t values = 1;
+    std::optional<double> scale;
+    std::string unit;
+    std::string description;
+    std::size_t maxPerRequest = 0;  // 0: --max-per-request
+    bool tag = false;
+    // Set by BindItems.
+    RegAddress address{};
+    Layout layout;
+    std::vector<uint16_t> elements;
+};
+
+// REF[/TYPE[/ORDER]] [COUNT]...: a plain number after a reference is its
+// COUNT (when counts are taken). Refuses a read of station 0.
+std::vector<ReadItem> ItemsFromOperands(const std::vector<std::string>& operands, const Options& options, const char* command,
+                                        bool counts);
+
+// The tags of the list, in its order.
+std::vector<ReadItem> ItemsFromTags(const TagList& list);
+
+// Each item translated by the driver and laid out; a tag list's refusals
+// name the line and column. Nothing is sent.
+void BindItems(std::vector<ReadItem>& items, Session& session, const Options& options, const TagList* list);
+
+// The access of the item as the session should cut it.
+void LimitFor(Session& session, const ReadItem& item, const Options& options);
+
+// The values of the last read as shown: scaled where the tag says so.
+std::vector<std::string> ShownValues(const ReadItem& item);
+Cell ShownCell(const ReadItem& item, const std::string& text);
+// The same with its unit, for people.
+std::string ShownWithUnit(const ReadItem& item);
+// Value number k of the last read as a number for a chart, when it is one.
+std::optional<double> ChartValue(const ReadItem& item, std::size_t k = 0);
+// Whether the item's values can be charted.
+bool Chartable(const ReadItem& item);
+
+}  // namespace mbrtu::host

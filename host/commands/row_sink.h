@@ -1,0 +1,41 @@
+// Where a command's rows go: standard output in the --format, or with
+// --output FILE appended to the file (CSV unless the format is jsonl),
+// flushed each round.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/commands/options.h"
+#include "host/commands/read_items.h"
+#include "host/report/output.h"
+#include "host/report/output_file.h"
+#include "host/report/value_rows.h"
+
+namespace mbrtu::host {
+
+class RowSink {
+public:
+    // Opens the --output file; throws HostError (BadInput) when the file's
+    // header names other columns: rows of two layouts would mix in it.
+    RowSink(const Options& options, std::vector<std::string> columns);
+
+    bool Rows() const { return writer_ != nullptr; }  // rows are written at all
+    bool ToFile() const { return file_ != nullptr; }  // to the --output file, not standard output
+
+    void Row(const std::vector<Cell>& cells);
+    // The round's rows on their way: flushed, a failed write thrown (HostError, Setup).
+    void EndRound();
+    void Finish();
+
+private:
+    std::unique_ptr<OutputFile> file_;
+    std::unique_ptr<RowWriter> writer_;
+};
+
+// The value rows' columns and then name and unit, for the rows of tags.
+std::vector<std::string> TagRowColumns(bool bitColumn);
+std::vector<std::vector<Cell>> TagRows(const ReadItem& item, unsigned station, const ReadMoment& moment);
+
+}  // namespace mbrtu::host

@@ -1,0 +1,49 @@
+// A panel's tag list as a CSV file: a header row naming the columns, then a
+// tag a row: name, reference, type, order, and optionally scale, unit,
+// description and max_per_request. Lines starting with '#' are comments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/base/reference.h"
+#include "host/values/value_notation.h"
+
+namespace mbrtu::host {
+
+// Where a field stood in the file, for refusals found after reading it.
+struct FilePlace {
+    int line = 0;
+    int column = 0;  // 1 for the first field
+};
+
+struct Tag {
+    std::string name;
+    Reference reference;
+    ValueSpec spec;
+    std::optional<double> scale;  // the value shown is the one read times scale
+    std::string unit;
+    std::string description;
+    std::optional<int> maxPerRequest;  // elements a driver call, for devices that take fewer
+    FilePlace referencePlace;
+    FilePlace typePlace;
+};
+
+struct TagList {
+    std::string path;
+    std::vector<Tag> tags;
+};
+
+inline constexpr int MaxTagMaxPerRequest = 65536;
+
+// "tags.csv line 4, column 3 (type): " before the reason.
+std::string PlaceText(const std::string& path, const FilePlace& place, const std::string& column);
+
+// The whole file checked before anything is sent; throws HostError
+// (BadInput) naming the line and column at fault.
+TagList ParseTagList(std::string_view text, const std::string& path);
+TagList ReadTagList(const std::string& path);
+
+}  // namespace mbrtu::host

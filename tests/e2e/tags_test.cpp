@@ -1,0 +1,362 @@
+// Tag lists against the simulator: a meter's mixed map read right, failures
+// with their causes, bad lists refused with nothing sent, wide rows and the
+// output file read back with python3's csv module, and requests no longer
+// than --max-per-request.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/initial_contents.h"
+#include "tests/e2e/host_launch.h"
+#include "tests/support/child_process.h"
+
+namespace mbrtu::e2e {
+namespace {
+
+using test::Outcome;
+
+constexpr int TimeLimitMs = 60000;
+constexpr const char* ReplyTimeoutMs = "200";
+constexpr const char* Python = "/usr/bin/python3";
+
+const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A scratch folder, removed with what is in it.
+class Scratch {
+public:
+    Scratch()
+    {
+        char pattern[] = "/tmp/mbrtu-tags-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    }
+    ~Scratch()
+    {
+        if (!path_.empty()) test::Run({"/bin/rm", "-rf", path_}, TimeLimitMs);
+    }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The simulator (stations 1 and 2) with its log in a file, and the host pointed at it.
+class Line {
+public:
+    explicit Line(const Scratch& scratch) : log_(scratch.File("sim.log"))
+    {
+        const std::string command = "exec " + std::string(SimulatorPath()) + " --log --stations 1,2 2>" + log_;
+        sim_ = std::make_unique<test::ChildProcess>();
+        if (sim_->Start({"/bin/sh", "-c", command}, false, 5000)) port_ = sim_->FirstLine();
+    }
+    bool Ready() const { return !port_.empty(); }
+    // The requests the simulator received.
+    std::size_t Requests() const
+    {
+        std::size_t n = 0;
+        for (const std::string& line : Lines(ReadFile(log_))) n += line.find("(request ") != std::string::npos ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> Arguments(const std::vector<std::string>& arguments) const
+    {
+        return HostArgv(launch_, port_, arguments);
+    }
+    Outcome Host(const std::vector<std::string>& arguments) const { return RunHost(launch_, port_, arguments); }
+
+private:
+    const HostLaunch launch_{{"--timeout", ReplyTimeoutMs, "--retries", "1"}, false, TimeLimitMs};
+    std::string log_;
+    std::unique_ptr<test::ChildProcess> sim_;
+    std::string port_;
+};
+
+// Prints the rows of a CSV file through python3's csv module: the header
+// joined by '|', then each row's cells for the given columns.
+std::vector<std::string> CsvRows(const std::string& path, const std::string& columns)
+{
+    const char* reader = R"(
+import csv, sys
+with open(sys.argv[1], newline='') as f:
+    rows = list(csv.reader(f))
+print('|'.join(rows[0]))
+header, wanted = rows[0], sys.argv[2].split(',')
+for row in rows[1:]:
+    assert len(row) == len(header), row
+    print('|'.join(row[header.index(c)] for c in wanted))
+)";
+    const Outcome parsed = test::Run({Python, "-c", reader, path, columns}, TimeLimitMs);
+    EXPECT_EQ(parsed.status, 0) << parsed.err << ReadFile(path);
+    return Lines(parsed.out);
+}
+
+class Tags : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access(SimulatorPath(), X_OK) != 0) GTEST_SKIP() << "no simulator";
+        if (access(Python, X_OK) != 0) GTEST_SKIP() << "no python3 for the parsers";
+    }
+    std::string TagFile(const std::string& text)
+    {
+        const std::string path = scratch_.File("tags" + std::to_string(++files_) + ".csv");
+        WriteFile(path, text);
+        return path;
+    }
+    Scratch scratch_;
+    int files_ = 0;
+};
+
+#define ASSERT_READY(line) ASSERT_TRUE((line).Ready()) << "the simulator gave no port"
+
+// 123456.0 as f32 is 0x47F12000; the registers as a peer writes them, raw.
+struct Raw {
+    const char* reference;
+    std::vector<std::string> words;
+};
+const Raw MeterMap[] = {
+    {"W:4:300", {"0x2000", "0x47F1"}},  // f32 CDAB
+    {"W:4:302", {"0xF147", "0x0020"}},  // f32 BADC
+    {"W:4:310", {"0xFFFB"}},            // i16 -5
+    {"W:4:320", {"0x0001", "0x0002"}},  // u32 ABCD 65538
+    {"W:4:330", {"1234"}},              // u16 scaled by 0.1
+    {"W:4:340", {"0x5055", "0x4D50"}},  // str:2 "PUMP"
+};
+
+void WriteRaw(const Line& line)
+{
+    for (const Raw& raw : MeterMap) {
+        std::vector<std::string> arguments{"write", std::string(raw.reference) + "@2"};
+        arguments.insert(arguments.end(), raw.words.begin(), raw.words.end());
+        const Outcome o = line.Host(arguments);
+        ASSERT_EQ(o.status, 0) << raw.reference << ": " << o.err;
+    }
+}
+
+TEST_F(Tags, AMixedMapIsReadRightByCheckAndByTypedReferences)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    WriteRaw(line);
+    const std::string tags = TagFile("# a meter\n"
+                                     "name,reference,type,order,scale,unit\n"
+                                     "flow,W:4:300@2,f32,CDAB,,m3/h\n"
+                                     "level,W:4:302@2,f32,BADC,,\n"
+                                     "offset,W:4:310@2,i16,,,\n"
+                                     "energy,W:4:320@2,u32,,,kWh\n"
+                                     "temperature,W:4:330@2,,,0.1,degC\n"
+                                     "label,W:4:340@2,str:2,,,\n"
+                                     "coil,X:0:5@2,,,,\n");
+    const std::string coil = sim::InitialCoil(2, 5) ? "1" : "0";
+    const Outcome check = line.Host({"check", "--tags", tags, "--format", "csv"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    const std::string rows = scratch_.File("check.csv");
+    WriteFile(rows, check.out);
+    EXPECT_EQ(CsvRows(rows, "name,type,value,unit,failed"),
+              (std::vector<std::string>{"name|reference|type|value|unit|failed|cause", "flow|f32|123456|m3/h|false",
+                                        "level|f32|123456||false", "offset|i16|-5||false", "energy|u32|65538|kWh|false",
+                                        "temperature|u16|123.4|degC|false", "label|str|PUMP||false",
+                                        "coil|bit|" + coil + "||false"}));
+
+    // The same map on the command line, each reference with its own type and order.
+    const Outcome poll = line.Host({"poll", "W:4:300@2/f32/CDAB", "W:4:302@2/f32/BADC", "W:4:310@2/i16", "W:4:320@2/u32",
+                                    "W:4:340@2/str:2", "--times", "1", "--format", "csv"});
+    EXPECT_EQ(poll.status, 0) << poll.err;
+    WriteFile(rows, poll.out);
+    EXPECT_EQ(CsvRows(rows, "reference,type,value"),
+              (std::vector<std::string>{"time|round|station|reference|type|value|failed|failure", "W:4:300@2|f32|123456",
+                                        "W:4:302@2|f32|123456", "W:4:310@2|i16|-5", "W:4:320@2|u32|65538",
+                                        "W:4:340@2|str|PUMP"}));
+    // A combination that cannot be served is refused with the reason.
+    const Outcome refused = line.Host({"read", "X:0:5@2/f32"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("single bits"), std::string::npos) << refused.err;
+}
+
+TEST_F(Tags, ATagOnAnAbsentStationFailsWithItsCause)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string tags = TagFile("name,reference,type,order\nhere,W:4:0@1,,\ngone,W:4:0@9,,\nalso gone,W:4:1@9,,\n");
+    const Outcome table = line.Host({"check", "--tags", tags});
+    EXPECT_EQ(table.status, 1) << table.err;
+    EXPECT_NE(table.out.find("gone       W:4:0@9    FAILED: silent\n    cause: no byte came back"), std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("check: 1 of 3 tags answered"), std::string::npos) << table.out;
+
+    const Outcome rows = line.Host({"check", "--tags", tags, "--format", "csv"});
+    EXPECT_EQ(rows.status, 1);
+    const std::string path = scratch_.File("rows.csv");
+    WriteFile(path, rows.out);
+    const auto parsed = CsvRows(path, "name,value,failed,cause");
+    ASSERT_EQ(parsed.size(), 4u) << rows.out;
+    EXPECT_EQ(parsed[1], "here|" + std::to_string(sim::InitialHoldingRegister(1, 0)) + "|false|");
+    EXPECT_EQ(parsed[2].rfind("gone||true|no byte came back", 0), 0u) << parsed[2];
+    // The station was silent: its next tag in the cycle is not asked.
+    EXPECT_EQ(parsed[3].rfind("also gone||true|not asked: station 9", 0), 0u) << parsed[3];
+}
+
+TEST_F(Tags, ABadTagFileIsRefusedAtItsLineAndColumnWithNothingSent)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string header = "name,reference,type,order\n";
+    struct Case {
+        std::string text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {header + "a,W:4:0,,\nb,W:4:1,f33,\n", "line 3, column 3 (type)"},
+        {header + "a,W:4:0,f32,ACBD\n", "line 2, column 4 (order)"},
+        {header + "# comment\na,W:4,,\n", "line 3, column 2 (reference)"},
+        {header + "a,X:0:1,f32,\n", "line 2, column 3 (type)"},
+        {header + "a,W:4:0,,\na,W:4:1,,\n", "line 3, column 1 (name)"},
+        {header + "a,W:Q:0,,\n", "line 2, column 2 (reference)"},
+    };
+    for (const Case& c : cases) {
+        const std::string tags = TagFile(c.text);
+        for (const char* command : {"check", "poll", "read"}) {
+            std::vector<std::string> arguments{command, "--tags", tags};
+            if (std::string(command) == "poll") arguments.insert(arguments.end(), {"--times", "1"});
+            // The last case needs a family that does not know the name.
+            if (c.text.find("W:Q:") != std::string::npos) arguments.insert(arguments.end(), {"--model", "Haiwell"});
+            const Outcome o = line.Host(arguments);
+            EXPECT_EQ(o.status, 2) << command << " " << c.where << ": " << o.err;
+            EXPECT_NE(o.err.find(tags + " " + c.where + ": "), std::string::npos) << command << ": " << o.err;
+        }
+    }
+    EXPECT_EQ(line.Requests(), 0u);
+}
+
+TEST_F(Tags, WideRowsOneARoundWithFailuresNamed)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string tags = TagFile("name,reference,type,order\nfirst,W:4:0@1,,\n\"=cmd\",W:4:0@9,,\nsecond,W:4:1@2,,\n");
+    const Outcome o = line.Host({"poll", "--tags", tags, "--format", "csv", "--wide", "--times", "3", "--interval", "0"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    const std::string path = scratch_.File("wide.csv");
+    WriteFile(path, o.out);
+    const std::string first = std::to_string(sim::InitialHoldingRegister(1, 0));
+    const std::string second = std::to_string(sim::InitialHoldingRegister(2, 1));
+    // A name a spreadsheet would take for a formula opens as text.
+    EXPECT_EQ(CsvRows(path, "round,first,'=cmd,second,failed"),
+              (std::vector<std::string>{"time|round|first|'=cmd|second|failed", "1|" + first + "||" + second + "|'=cmd",
+                                        "2|" + first + "||" + second + "|'=cmd", "3|" + first + "||" + second + "|'=cmd"}));
+    // Without a tag list the columns are the references, a value each.
+    const Outcome plain = line.Host({"poll", "W:4:0@1", "2", "--format", "csv", "--wide", "--times", "1"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(Lines(plain.out).front(), "time,round,W:4:0@1,W:4:1@1,failed");
+}
+
+TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string tags = TagFile("name,reference,type,order\nfirst,W:4:0@1,,\nsecond,W:4:1@2,,\n");
+    const std::string out = scratch_.File("day.csv");
+    for (int run = 0; run < 2; ++run) {
+        test::ChildProcess poll;
+        // The first line on stdout is the first round's.
+        ASSERT_TRUE(poll.Start(line.Arguments({"poll", "--tags", tags, "--wide", "--output", out, "--interval", "20"})));
+        // Killed once three more rounds are in the file, whatever the pace.
+        const std::size_t before = Lines(ReadFile(out)).size();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Lines(ReadFile(out)).size() < before + 3 + (run == 0 ? 1 : 0) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        poll.Stop(SIGKILL);
+    }
+    const auto rows = CsvRows(out, "round,first,second,failed");
+    ASSERT_GE(rows.size(), 7u);
+    EXPECT_EQ(rows.front(), "time|round|first|second|failed");
+    // Two runs, one header: each run's rounds count from 1, every row whole.
+    int restarts = 0;
+    int last = 0;
+    const std::string values = "|" + std::to_string(sim::InitialHoldingRegister(1, 0)) + "|" +
+                               std::to_string(sim::InitialHoldingRegister(2, 1)) + "|";
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        const int round = std::stoi(rows[k]);
+        EXPECT_EQ(rows[k], std::to_string(round) + values);
+        if (round == 1) ++restarts;
+        if (round != 1) EXPECT_EQ(round, last + 1);
+        last = round;
+    }
+    EXPECT_EQ(restarts, 2);
+}
+
+TEST_F(Tags, NoRequestLongerThanMaxPerRequest)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string trace = scratch_.File("trace.jsonl");
+    std::vector<std::string> write{"write", "W:4:1000@1"};
+    for (int k = 0; k < 100; ++k) write.push_back(std::to_string(k * 3));
+    const std::string writeTrace = scratch_.File("write.jsonl");
+    write.insert(write.end(), {"--max-per-request", "32", "--trace-file", writeTrace});
+    const Outcome w = line.Host(write);
+    ASSERT_EQ(w.status, 0) << w.err;
+    const Outcome r = line.Host({"read", "W:4:1000@1", "300", "--max-per-request", "32", "--format", "csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 301u);
+    EXPECT_NE(lines[100].find(",W:4:1099@1,u16,297,"), std::string::npos) << lines[100];
+    EXPECT_NE(lines[101].find(",W:4:1100@1,u16," + std::to_string(sim::InitialHoldingRegister(1, 1100)) + ","),
+              std::string::npos);
+
+    // Every request's quantity, from the host's trace file of the write and a read.
+    const Outcome traced = line.Host({"read", "W:4:0@1", "300", "--max-per-request", "32", "--trace-file", trace});
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    const char* quantities = R"(
+import json, sys
+for line in open(sys.argv[1]):
+    frame = json.loads(line)
+    if frame['dir'] != 'tx': continue
+    b = [int(x, 16) for x in frame['bytes'].split()]
+    print(b[1], b[4] << 8 | b[5])
+)";
+    const Outcome q = test::Run({Python, "-c", quantities, trace}, TimeLimitMs);
+    ASSERT_EQ(q.status, 0) << q.err;
+    const auto sent = Lines(q.out);
+    ASSERT_EQ(sent.size(), 10u) << q.out;  // the read: nine of 32 and one of 12
+    for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(sent[k], "3 32");
+    EXPECT_EQ(sent[9], "3 12");
+    const Outcome writes = test::Run({Python, "-c", quantities, writeTrace}, TimeLimitMs);
+    EXPECT_EQ(Lines(writes.out), (std::vector<std::string>{"16 32", "16 32", "16 32", "16 4"})) << writes.err;
+
+    // A typed reference on write too; an f64 keeps its four registers in one call.
+    const Outcome typed = line.Host({"write", "W:4:2000@1/f64/DCBA", "1.5", "-2.25", "--max-per-request", "6"});
+    EXPECT_EQ(typed.status, 0) << typed.err;
+    const Outcome back = line.Host({"read", "W:4:2000@1", "2", "--type", "f64", "--order", "DCBA"});
+    EXPECT_NE(back.out.find("W:4:2000@1  1.5\nW:4:2004@1  -2.25"), std::string::npos) << back.out;
+}
+
+}  // namespace
+}  // namespace mbrtu::e2e

@@ -1,0 +1,227 @@
+// Tag lists and the type notation after a reference: what is taken, and
+// that every refusal names the line and column at fault.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/binding/session.h"
+#include "host/commands/options.h"
+#include "host/base/errors.h"
+#include "host/tags/tag_binding.h"
+#include "host/tags/tag_file.h"
+#include "host/values/value_notation.h"
+#include "tests/host/driver_path.h"
+
+namespace mbrtu::host {
+namespace {
+
+std::string Refusal(const std::string& text)
+{
+    try {
+        ParseTagList(text, "tags.csv");
+    } catch (const HostError& e) {
+        EXPECT_EQ(e.status(), ExitStatus::BadInput);
+        return e.what();
+    }
+    return "accepted";
+}
+
+TEST(TagList, ReadsTheColumnsCommentsAndQuotedFields)
+{
+    const TagList list = ParseTagList("\xEF\xBB\xBF# commissioning list\n"
+                                      "name,reference,type,order,scale,unit,description,max_per_request\n"
+                                      "\n"
+                                      "  # a comment after blank lines\n"
+                                      "flow,W:4:300@7,f32,CDAB,0.5,m3/h,\"main, north\",32\n"
+                                      "\"say \"\"hi\"\"\",X:0:3,,,,,\n"
+                                      "count, 40001 , u32\n",
+                                      "tags.csv");
+    ASSERT_EQ(list.tags.size(), 3u);
+    const Tag& flow = list.tags[0];
+    EXPECT_EQ(flow.name, "flow");
+    EXPECT_EQ(flow.reference.offset, 300u);
+    EXPECT_EQ(flow.reference.station, 7);
+    EXPECT_EQ(flow.spec.type, ValueType::F32);
+    EXPECT_EQ(flow.spec.order, ByteOrder::CDAB);
+    EXPECT_EQ(flow.scale, 0.5);
+    EXPECT_EQ(flow.unit, "m3/h");
+    EXPECT_EQ(flow.description, "main, north");
+    EXPECT_EQ(flow.maxPerRequest, 32);
+    EXPECT_EQ(flow.referencePlace.line, 5);
+    EXPECT_EQ(flow.referencePlace.column, 2);
+    EXPECT_EQ(list.tags[1].name, "say \"hi\"");
+    EXPECT_EQ(list.tags[1].spec.type, ValueType::Default);
+    EXPECT_FALSE(list.tags[1].spec.order);
+    // Fewer fields than columns: the rest are empty.
+    EXPECT_EQ(list.tags[2].reference.classic, "40001");
+    EXPECT_EQ(list.tags[2].spec.type, ValueType::U32);
+}
+
+TEST(TagList, RefusalsNameTheLineAndColumn)
+{
+    const std::string header = "name,reference,type,order\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* where;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"unknown type", header + "a,W:4:0,f33,\n", "tags.csv line 2, column 3 (type): ", "unknown type 'f33'"},
+        {"unknown order", header + "# c\na,W:4:0,f32,ACBD\n", "line 3, column 4 (order): ", "unknown order 'ACBD'"},
+        {"bad reference", header + "a,W:4,,\n", "line 2, column 2 (reference): ", "reference 'W:4'"},
+        {"order on a word", header + "a,W:4:0,u16,CDAB\n", "line 2, column 4 (order): ", "needs a 32- or 64-bit type"},
+        {"duplicate name", header + "a,W:4:0,,\nb,W:4:1,,\na,W:4:2,,\n",
+         "line 4, column 1 (name): ", "named on line 2 already"},
+        {"empty name", header + ",W:4:0,,\n", "line 2, column 1 (name): ", "no name"},
+        {"bad str length", header + "a,W:4:0,str:0,\n", "line 2, column 3 (type): ", "str:N takes N registers"},
+        {"unknown column", "name,reference,unti\n", "line 1, column 3: ", "unknown column 'unti'"},
+        {"no reference column", "name,type\n", "line 1: ", "no 'reference' column"},
+        {"extra field", header + "a,W:4:0,,,9\n", "line 2, column 5: ", "more fields"},
+        {"open quote", header + "\"a,W:4:0\n", "line 2, column 1: ", "not closed"},
+        {"scale of zero", "name,reference,scale\na,W:4:0,0\n", "line 2, column 3 (scale): ", "scale '0'"},
+        {"scaled string", "name,reference,type,scale\na,W:4:0,str:4,2\n", "line 2, column 3 (type): ", "cannot be scaled"},
+        {"zero per request", "name,reference,max_per_request\na,W:4:0,0\n",
+         "line 2, column 3 (max_per_request): ", "from 1 to"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = Refusal(c.text);
+        EXPECT_NE(message.find(c.where), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << c.name << ": " << message;
+    }
+    EXPECT_NE(Refusal("# only a comment\n").find("no header row"), std::string::npos);
+    // A spreadsheet's CRLF lines read as any others.
+    const TagList crlf = ParseTagList("name,reference,unit\r\n\"a\",W:4:7,\"m\"\r\n", "tags.csv");
+    ASSERT_EQ(crlf.tags.size(), 1u);
+    EXPECT_EQ(crlf.tags[0].reference.offset, 7u);
+    EXPECT_EQ(crlf.tags[0].unit, "m");
+    EXPECT_NE(Refusal(header).find("no tags"), std::string::npos);
+}
+
+TEST(TypeNotation, SplitsTypeAndOrderOffTheReference)
+{
+    struct Case {
+        const char* text;
+        const char* reference;
+        ValueType type;
+        int stringRegisters;
+        std::optional<ByteOrder> order;
+    };
+    const Case cases[] = {
+        {"W:4:300@7/f32/CDAB", "W:4:300@7", ValueType::F32, 0, ByteOrder::CDAB},
+        {"W:4:300/i16", "W:4:300", ValueType::I16, 0, std::nullopt},
+        {"W:4:10.3@2/u16", "W:4:10.3@2", ValueType::U16, 0, std::nullopt},
+        {"40301/str:4", "40301", ValueType::Str, 4, std::nullopt},
+        {"40001.2@3/f64/DCBA", "40001.2@3", ValueType::F64, 0, ByteOrder::DCBA},
+        // A type name of the reference may hold a '/': only what follows the offset is notation.
+        {"W:a/b:5", "W:a/b:5", ValueType::Default, 0, std::nullopt},
+        {"W:a/b:5/u32", "W:a/b:5", ValueType::U32, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const TypedReference t = SplitTypedReference(c.text);
+        EXPECT_EQ(t.reference, c.reference) << c.text;
+        EXPECT_EQ(t.spec.type, c.type) << c.text;
+        EXPECT_EQ(t.spec.stringRegisters, c.stringRegisters) << c.text;
+        EXPECT_EQ(t.spec.order, c.order) << c.text;
+    }
+    struct Refused {
+        const char* text;
+        const char* why;
+    };
+    const Refused refused[] = {
+        {"W:4:0/", "type after '/' is missing"},
+        {"W:4:0/f33", "'f33' is no type"},
+        {"W:4:0/f32/ABDC", "'ABDC' is no byte order"},
+        {"W:4:0/u16/CDAB", "needs a 32- or 64-bit type"},
+        {"W:4:0/str:126", "1 to 125"},
+    };
+    for (const Refused& r : refused) {
+        try {
+            SplitTypedReference(r.text);
+            ADD_FAILURE() << r.text << " accepted";
+        } catch (const HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(r.why), std::string::npos) << r.text << ": " << e.what();
+        }
+    }
+}
+
+// What the driver makes of each tag: the layouts of a meter's mixed map, and
+// the refusals that need the device's family.
+class BoundTags : public ::testing::Test {
+protected:
+    std::vector<BoundTag> Bind(const TagList& list, Options options = {})
+    {
+        options.driver = DriverPath();
+        session_ = std::make_unique<Session>(options, Session::Line::None);
+        return BindTags(
+            list, options, options.station, [this](const Reference& r) { return session_->Translate(r); },
+            session_->device().family());
+    }
+    std::string Refusal(const std::string& text, Options options = {})
+    {
+        try {
+            Bind(ParseTagList(text, "tags.csv"), options);
+        } catch (const HostError& e) {
+            EXPECT_EQ(e.status(), ExitStatus::BadInput);
+            return e.what();
+        }
+        return "accepted";
+    }
+    std::unique_ptr<Session> session_;
+};
+
+TEST_F(BoundTags, EachTagGetsItsOwnLayout)
+{
+    Options options;
+    options.order = ByteOrder::BADC;  // for the tags that name no order and read 32 bits
+    const TagList list = ParseTagList("name,reference,type,order\n"
+                                      "word,W:4:0@7,,\n"
+                                      "signed,W:4:1@7,i16,\n"
+                                      "float,W:4:300@7,f32,CDAB\n"
+                                      "counter,W:4:310@7,u32,\n"
+                                      "bit,X:0:3@7,,\n"
+                                      "pair,D:4:20@7,,\n",
+                                      "tags.csv");
+    const std::vector<BoundTag> bound = Bind(list, options);
+    ASSERT_EQ(bound.size(), 6u);
+    EXPECT_EQ(bound[0].layout.type, ValueType::U16);
+    EXPECT_EQ(bound[0].elements, 1u);
+    EXPECT_EQ(bound[1].layout.type, ValueType::I16);
+    EXPECT_EQ(bound[2].layout.type, ValueType::F32);
+    EXPECT_EQ(bound[2].layout.order, ByteOrder::CDAB);
+    EXPECT_EQ(bound[2].elements, 2u);
+    EXPECT_EQ(bound[3].layout.order, ByteOrder::BADC);
+    EXPECT_EQ(bound[4].layout.shape, Shape::Bits);
+    EXPECT_EQ(bound[5].layout.type, ValueType::U32);
+    EXPECT_EQ(bound[5].address.station, 7);
+}
+
+TEST_F(BoundTags, RefusesWhatTheReferenceCannotCarry)
+{
+    const std::string header = "name,reference,type,order\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* where;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"float on a bit", header + "a,W:4:0,,\nb,X:0:3,f32,\n", "tags.csv line 3, column 3 (type): ", "single bits"},
+        {"broadcast station", header + "a,W:4:0@0,,\n", "line 2, column 2 (reference): ", "broadcast"},
+        {"64 bits in area D", header + "a,D:4:0,u64,\n", "line 2, column 3 (type): ", "area D"},
+        {"odd element in area D", header + "a,D:4:0,u16,\n", "line 2, column 3 (type): ", "pairs"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = Refusal(c.text);
+        EXPECT_NE(message.find(c.where), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << c.name << ": " << message;
+    }
+    Options haiwell;
+    haiwell.model = "Haiwell";
+    const std::string message = Refusal(header + "a,W:V:0,,\nb,W:ZZ:0,,\n", haiwell);
+    EXPECT_NE(message.find("tags.csv line 3, column 2 (reference): "), std::string::npos) << message;
+    EXPECT_NE(message.find("'ZZ' is not known here"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace mbrtu::host
