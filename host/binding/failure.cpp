@@ -32,6 +32,10 @@ constexpr KindRow KindRows[] = {
     {FailureKind::Exception, "exception", "refused the request with exception", Failed},
     {FailureKind::EchoDiffers, "echo-differs",
      "the station answered the write with other values than were sent: it may not have written them as asked", Failed},
+    {FailureKind::ByteCount, "byte-count",
+     "the reply's byte count is not the one the request asks for: a device that counts its data otherwise, or a "
+     "gateway that passed on another reply",
+     Failed},
     {FailureKind::ReplyMismatch, "echo-differs",
      "answered, but the reply did not match the request (echoed address, quantity or value)", Failed},
     {FailureKind::ShortSend, "short-send", "the frame could not be sent in full: the port took no more bytes", Failed},
@@ -107,11 +111,16 @@ std::string CauseLine(const Failure& f)
         }
         return line;
     }
-    case FailureKind::ReplyMismatch: return station + cause;
+    case FailureKind::ReplyMismatch:
+        // A read's reply echoes nothing: it is the reply that did not fit.
+        if (f.mode == AccessMode::Read)
+            return station + "answered, but the reply did not fit the request (its length or its count)";
+        return station + cause;
     case FailureKind::ShortSend: return f.broadcast ? "the broadcast frame did not go out in full" : cause;
     case FailureKind::PortGone: return "port " + f.port + " " + cause;
     case FailureKind::Refused: {
         if (!f.pastTheEnd.empty()) return cause + ": " + f.pastTheEnd;
+        if (!f.offsetOutside.empty()) return cause + ": " + f.offsetOutside;
         std::string line = cause + ", it serves no " + AccessModeName(f.mode) + " there";
         if (f.broadcast) line += "; station 0 is the broadcast address, which takes only writes that need no read first";
         return line + " (mbrtu-host parse " + f.reference + " with the same --model shows what it sends)";

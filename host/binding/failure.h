@@ -20,6 +20,7 @@ enum class FailureKind {
     WrongFunction,     // a reply naming another function
     Exception,         // the station refused the request with an exception
     EchoDiffers,       // the reply's echo of a write differs from the request
+    ByteCount,         // a read's reply counts other bytes than were asked for
     ReplyMismatch,     // every reply looked good to the trace, but the driver found it did not match the request
     ShortSend,         // the frame did not go out in full
     NotSent,           // nothing went out: the connection to the server was down
@@ -50,6 +51,7 @@ struct Failure {
     bool modbusTcpReply = false;    // a reply began like Modbus TCP (transaction id, protocol 0, a length)
     bool everyReplyBad = false;     // no reply of the access was good (for bad CRCs: not noise)
     std::string pastTheEnd;         // Refused: why the run lies past the last element, if it does
+    std::string offsetOutside;      // Refused: the offset outside the range served, and that range
     std::string reference;          // the reference as typed
     std::size_t elements = 0;       // asked for
     Tally tally;                    // the access's exchanges

@@ -10,6 +10,7 @@
 #include "access/chunk_limits.h"
 #include "host/binding/access_cuts.h"
 #include "host/binding/failure.h"
+#include "host/binding/served_offsets.h"
 #include "host/base/errors.h"
 #include "host/line/stop_request.h"
 #include "host/line/tcp_line.h"
@@ -65,6 +66,7 @@ FailureKind KindOf(const Exchange& failed)
     case ReplyClass::WrongFunction: return FailureKind::WrongFunction;
     case ReplyClass::Exception: return FailureKind::Exception;
     case ReplyClass::EchoDiffers: return FailureKind::EchoDiffers;
+    case ReplyClass::ByteCount: return FailureKind::ByteCount;
     case ReplyClass::Good: break;
     }
     return FailureKind::ReplyMismatch;
@@ -133,6 +135,16 @@ std::optional<long> ElementsWritten(const RegAddress& a, const Written& written)
     if (a.kind == KindHoldingRegister) return written.registers;
     // Bits outside area X travel as 16-bit elements.
     return written.bits / BitsPerRegister;
+}
+
+// Elements a write carried out before it failed or was stopped: every good
+// exchange of it is a request carried out in full. -1 for a read, or where
+// the count cannot be told.
+long ElementsDone(AccessMode mode, const RegAddress& address, const Tally& tally, std::size_t elements)
+{
+    if (mode != AccessMode::Write || elements == 0) return -1;
+    const auto written = ElementsWritten(address, tally.written);
+    return written ? std::min<long>(*written, static_cast<long>(elements)) : -1;
 }
 
 // The cause on a line of its own under a command's one message, or on the
@@ -248,6 +260,32 @@ bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
     return Access(AccessMode::Read, address, elements);
 }
 
+RegAddress Session::Translate(const Reference& reference)
+{
+    // Where the type is served at other offsets, the range people need is the
+    // one a read goes out for, not the (wider) one the translator takes.
+    if (reference.classic.empty() && !device_->Translate(reference)) {
+        const std::string outside = OffsetRefused(AccessMode::Read, reference);
+        if (!outside.empty()) FailBadInput(device_->RefusalIntro(reference) + outside);
+    }
+    return device_->TranslateOrExplain(reference);
+}
+
+std::string Session::OffsetRefused(AccessMode mode, const Reference& reference) const
+{
+    // A dry run of one element at other offsets shows whether the driver
+    // sends anything for this type at all, and from where to where.
+    const auto sends = [&](uint32_t offset) {
+        Reference other = reference;
+        other.offset = offset;
+        const DryRunResult run = DryRun(other, 1);
+        return !(mode == AccessMode::Write ? run.write : run.read).frames.empty();
+    };
+    const auto served = FindServedOffsets(sends);
+    if (!served || (reference.offset >= served->first && reference.offset <= served->last)) return {};
+    return OffsetOutside(reference, *served);
+}
+
 Failure Session::RecordFailure(AccessMode mode, const Reference& reference, const RegAddress& address, std::size_t elements,
                                std::size_t mark)
 {
@@ -263,7 +301,9 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     // Taken before the status bit is read, which begins another access.
     f.lineFault = line_ ? line_->Fault() : std::string();
     if (StopRequested()) {
+        // A stopped write says how far it got, as one that failed does.
         f.kind = FailureKind::Stopped;
+        f.elementsDone = ElementsDone(mode, address, f.tally, elements);
         return lastFailure_ = f;
     }
     // A port that is gone fails every request at once: name that, not the request.
@@ -277,6 +317,7 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     if (f.tally.exchanges == 0) {
         f.kind = FailureKind::Refused;
         f.pastTheEnd = RunPastTheEnd(address, elements);
+        if (f.pastTheEnd.empty()) f.offsetOutside = OffsetRefused(mode, reference);
         return lastFailure_ = f;
     }
     if (f.broadcast) {
@@ -302,12 +343,7 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     }
     if (f.tally.failed == 0) return lastFailure_ = f;
     f.attempts = Attempts(trace_, mark);
-    // Every good exchange of a failed write is a request carried out in full.
-    if (mode == AccessMode::Write && f.tally.good > 0 && elements > 0) {
-        if (const auto written = ElementsWritten(address, f.tally.written)) {
-            f.elementsDone = std::min<long>(*written, static_cast<long>(elements));
-        }
-    }
+    if (f.tally.good > 0) f.elementsDone = ElementsDone(mode, address, f.tally, elements);
     f.statusBit = device_->StationFailed(address.station);
     return lastFailure_ = f;
 }
@@ -316,7 +352,14 @@ std::string Session::FailureMessage(const Failure& f, const char* causeSeparator
 {
     const std::string message = std::string(AccessModeName(f.mode)) + " of " + f.reference + " failed: ";
     // What the line showed first, for a failure with failed attempts to count.
-    if (f.attempts.empty()) return message + CauseLine(f);
+    if (f.attempts.empty()) {
+        std::string text = message + CauseLine(f);
+        if (f.kind == FailureKind::Stopped && f.elementsDone >= 0) {
+            text += "; " + std::to_string(f.elementsDone) + " of " + std::to_string(f.elements) +
+                    " elements were written before the request the stop cut off";
+        }
+        return text;
+    }
     std::string text = message + "station " + std::to_string(f.station) + " did not deliver after " +
                        std::to_string(f.tally.good) + " good and " + std::to_string(f.tally.failed) + " failed attempt" +
                        (f.tally.failed == 1 ? "" : "s") + "; the trace saw: " + f.attempts;

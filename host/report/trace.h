@@ -12,7 +12,7 @@
 
 namespace mbrtu::host {
 
-enum class ReplyClass { Good, TimedOut, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers };
+enum class ReplyClass { Good, TimedOut, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers, ByteCount };
 
 struct Exchange {
     double sentAtMs = 0;
@@ -27,6 +27,8 @@ struct Exchange {
     LineFault replyFault = LineFault::None;
     ReplyClass outcome = ReplyClass::TimedOut;
     uint8_t exceptionCode = 0;
+    // A stop ended the wait for this reply: it says nothing of the device.
+    bool stopped = false;
     // Which access of the run (counted from 1), which request of that access
     // and which attempt at that request.
     int access = 0;
@@ -106,10 +108,13 @@ private:
     // Shows and files one frame; atMs is the trace's clock.
     void Record(const char* direction, double atMs, const std::vector<uint8_t>& bytes, const std::string& verdict,
                 const Exchange* exchange, int discarded = 0);
+    // Notes that the trace file did not take a write, with errno's reason.
+    void FileFailed();
 
     bool live_;
     std::FILE* out_;
     std::FILE* file_ = nullptr;
+    std::string filePath_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::system_clock::time_point wallStart_;
     double lastFrameMs_ = -1;  // none yet

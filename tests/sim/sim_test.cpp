@@ -494,6 +494,7 @@ TEST(SimCommandLine, HelpNamesEveryOptionAndTheInitialContents)
                              "exception",
                              "wrong-function",
                              "wrong-station",
+                             "bad-count",
                              "bad-crc",
                              "short",
                              "noise",
