@@ -66,6 +66,13 @@ void ApplyByteFaults(const FaultPlan& plan, uint64_t request, std::vector<uint8_
         reply[0] = OtherStation(reply[0]);
         RewriteCrc(reply);
     }
+    // A read's answer counts one byte more than it carries, its CRC matching.
+    constexpr std::size_t CountAt = 2;
+    const uint8_t code = reply[1];
+    if (plan.Falls(FaultKind::BadCount, request) && code >= 0x01 && code <= 0x04 && reply.size() > CountAt + CrcBytes) {
+        ++reply[CountAt];
+        RewriteCrc(reply);
+    }
     if (plan.Falls(FaultKind::BadCrc, request)) reply[reply.size() - 1] ^= 0xFF;
     // A short answer loses its CRC: the master waits for bytes that never come.
     if (plan.Falls(FaultKind::Short, request)) reply.resize(reply.size() - CrcBytes);

@@ -14,19 +14,32 @@ namespace mbrtu::sim {
 
 // In the order they act when several fall on one request.
 // The bad echo acts on the echo alone, before any of them.
-enum class FaultKind : uint8_t { Drop, Silent, Exception, WrongFunction, WrongStation, BadCrc, Short, Noise, Late, BadEcho };
+enum class FaultKind : uint8_t {
+    Drop,
+    Silent,
+    Exception,
+    WrongFunction,
+    WrongStation,
+    BadCount,
+    BadCrc,
+    Short,
+    Noise,
+    Late,
+    BadEcho
+};
 
 struct FaultKindName {
     FaultKind kind;
     std::string_view name;
 };
 
-constexpr std::array<FaultKindName, 10> FaultKindNames{{
+constexpr std::array<FaultKindName, 11> FaultKindNames{{
     {FaultKind::Drop, "drop"},
     {FaultKind::Silent, "silent"},
     {FaultKind::Exception, "exception"},
     {FaultKind::WrongFunction, "wrong-function"},
     {FaultKind::WrongStation, "wrong-station"},
+    {FaultKind::BadCount, "bad-count"},
     {FaultKind::BadCrc, "bad-crc"},
     {FaultKind::Short, "short"},
     {FaultKind::Noise, "noise"},

@@ -124,6 +124,8 @@ Faults, each on every K-th request (the K-th, 2K-th, ...; K >= 1):
                     a CRC that matches it
     wrong-station   the answer names the next station (247 -> 1), with a
                     CRC that matches it
+    bad-count       a read's answer (functions 1 to 4) counts one byte more
+                    than it carries, with a CRC that matches it
     bad-crc         the answer's last CRC byte is inverted
     short           the answer is sent without its two CRC bytes
     noise           three bytes 00 FF 55 are sent just before the answer

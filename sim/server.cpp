@@ -363,8 +363,8 @@ void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_ma
         counters = LineCounters{};
     }
     ApplyByteFaults(faults, requests_, answer);
-    for (FaultKind k : {FaultKind::WrongFunction, FaultKind::WrongStation, FaultKind::BadCrc, FaultKind::Short,
-                        FaultKind::Noise, FaultKind::Late}) {
+    for (FaultKind k : {FaultKind::WrongFunction, FaultKind::WrongStation, FaultKind::BadCount, FaultKind::BadCrc,
+                        FaultKind::Short, FaultKind::Noise, FaultKind::Late}) {
         if (faults.Falls(k, requests_)) note += (note.empty() ? "" : ", ") + std::string(NameOf(k));
     }
     if (faults.Falls(FaultKind::Late, requests_) && !Pause(faults.lateMs)) return;

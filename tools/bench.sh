@@ -9,7 +9,10 @@
 #   3. end to end: mbrtu-host beside the same libmodbus master;
 #   4. wire efficiency: exchanges and bytes beside the Modbus limits;
 #   5. a paced line: mbrtu-host and the libmodbus master against mbrtu-sim
-#      --pace at 9600, 19200 and 115200 bit/s, beside the wire's limit.
+#      --pace at 9600, 19200 and 115200 bit/s, beside the wire's limit;
+#   6. the failure path (tools/bench_failure.sh);
+#   7. a clean line: mbrtu-host's system calls and CPU per exchange beside
+#      the bare driver master's (tools/bench_line.sh, with strace).
 # End-to-end figures are medians of interleaved rounds, each master's wall and
 # CPU time from the same run, with the lowest and highest per-round ratio.
 # Exits 1, naming the reason, when something it measures could not be built
@@ -303,6 +306,12 @@ echo
 echo "== 6. The failure path: mbrtu-host beside a libmodbus program, same time-out and attempts"
 "$root/tools/bench_failure.sh" | tee "$logs/failure.txt" || problem "the failure-path benchmark failed: see above"
 
+# --- 7. What a clean line costs the host --------------------------------------
+echo
+echo "== 7. A clean line: mbrtu-host beside the bare driver master, one-register reads, $rounds interleaved rounds"
+MBRTU_BENCH_ROUNDS=$rounds "$root/tools/bench_line.sh" "$summary" | tee "$logs/line.txt" ||
+  problem "the clean-line benchmark failed: see above"
+
 # --- The targets ------------------------------------------------------------
 echo
 echo "== Targets"
@@ -312,6 +321,8 @@ awk '
   $1 == "e2e-ratio" && $2 == "host" { hr[$3] = $5 " " $6 " " $7; hc[$3] = $8 " " $9 " " $10 }
   $1 == "paced-limit" { pl[$2] = $3 " " $4 " " $5 }
   $1 == "paced-libmodbus" { pv[$2] = $3 " " $4 " " $5 }
+  $1 == "line-calls" { lc[$2] = $3 }
+  $1 == "line-cpu" { lcpu = $2 " " $3 " " $4 }
   $1 == "wire" { wj[++nwj] = $3; wok[$3] = $8 && $4 == $5 && $6 == $7; wfig[$3] = $4 "/" $5 ", " $6 "/" $7 }
   function verdict(met) { return met ? "met" : "MISSED" }
   # judge(TARGET, WORK, VALUE, LIMIT, ATMOST): the verdict; a miss is noted with its margin.
@@ -353,6 +364,10 @@ awk '
       if (b in pv) row("paced: mbrtu-host >= libmodbus", b " bit/s", fig(pv[b]), judge("paced, mbrtu-host of libmodbus", b " bit/s", first(pv[b]), 1, 0))
       else row("paced: mbrtu-host >= libmodbus", b " bit/s", "not measured", "-")
     }
+    if ("host" in lc) row("clean line: mbrtu-host system calls/exch. <= 3.5", "read 1 register", lc["host"], judge("clean line, system calls", "read 1 register", lc["host"], 3.5, 1))
+    else row("clean line: mbrtu-host system calls/exch. <= 3.5", "read 1 register", "not measured", "-")
+    if (lcpu != "") row("clean line: mbrtu-host CPU <= 1.1 x bare master", "read 1 register", fig(lcpu), judge("clean line, CPU over the bare master", "read 1 register", first(lcpu), 1.1, 1))
+    else row("clean line: mbrtu-host CPU <= 1.1 x bare master", "read 1 register", "not measured", "-")
     for (i = 1; i <= nwj; i++) {
       w = wj[i]
       row("wire: exchanges and bytes = the least possible", w, wfig[w], verdict(wok[w]))

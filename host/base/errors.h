@@ -11,6 +11,7 @@ enum class ExitStatus {
     ExchangeFailed = 1,  // the line or a station did not deliver
     BadInput = 2,        // a command, option, value or reference that cannot be used
     Setup = 3,           // no port, no driver, no simulator: nothing was exchanged
+    OutputFailed = 4,    // the results or the trace could not be written (a full disk, a closed pipe)
     Stopped = 130,       // stopped by a signal, as a shell reports SIGINT
 };
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/base/errors.h"
+#include "host/binding/served_offsets.h"
 
 namespace mbrtu::host {
 namespace {
@@ -136,6 +137,12 @@ std::optional<RegAddress> Device::Translate(const Reference& reference) const
     return MbrtuUnpackAddress(value);
 }
 
+std::string Device::RefusalIntro(const Reference& reference) const
+{
+    return "reference '" + reference.text + "' refused by the " + FamilyName(family_) + " translator (model '" +
+           settings_.model + "'): ";
+}
+
 RegAddress Device::TranslateOrExplain(const Reference& reference) const
 {
     if (!reference.classic.empty()) {
@@ -154,8 +161,7 @@ RegAddress Device::TranslateOrExplain(const Reference& reference) const
 
     // The driver says only "refused"; trying the reference again with one part
     // replaced by a known good one shows which part it was.
-    const std::string intro = "reference '" + reference.text + "' refused by the " + FamilyName(family_) +
-                              " translator (model '" + settings_.model + "'): ";
+    const std::string intro = RefusalIntro(reference);
     Reference canonical;
     canonical.text = std::string("W:") + AcceptedTypeName(family_) + ":0";
     canonical.area = 'W';
@@ -171,6 +177,13 @@ RegAddress Device::TranslateOrExplain(const Reference& reference) const
                          "' is not one of X (bits), B and W (16-bit words), D (32-bit values), upper case");
         }
     }
+    // The same type at another offset translates: the offset is what is refused.
+    const auto served = FindServedOffsets([&](uint32_t offset) {
+        Reference other = reference;
+        other.offset = offset;
+        return Translate(other).has_value();
+    });
+    if (served) FailBadInput(intro + OffsetOutside(reference, *served, "the translator takes"));
     Reference probe = reference;
     probe.typeName = AcceptedTypeName(family_);
     if (Translate(probe)) {

@@ -38,6 +38,8 @@ public:
 
     // Slot 4. nullopt when the driver refused the reference.
     std::optional<RegAddress> Translate(const Reference& reference) const;
+    // "reference 'W:VV:1' refused by the Haiwell translator (model 'Haiwell'): "
+    std::string RefusalIntro(const Reference& reference) const;
     // Slot 4, and when refused a HostError (BadInput) naming the part at fault.
     // A classic reference is taken on generic devices only, and its mapping
     // is shown on stderr.

@@ -32,9 +32,25 @@ constexpr KindRow KindRows[] = {
     {FailureKind::Exception, "exception", "refused the request with exception", Failed},
     {FailureKind::EchoDiffers, "echo-differs",
      "the station answered the write with other values than were sent: it may not have written them as asked", Failed},
+    {FailureKind::ByteCount, "byte-count",
+     "the reply's byte count is not the one the request asks for: a device that counts its data otherwise, or a "
+     "gateway that passed on another reply",
+     Failed},
     {FailureKind::ReplyMismatch, "echo-differs",
      "answered, but the reply did not match the request (echoed address, quantity or value)", Failed},
     {FailureKind::ShortSend, "short-send", "the frame could not be sent in full: the port took no more bytes", Failed},
+    {FailureKind::NotSent, "not-sent", "nothing went out: the connection to the server was down (the message says why)",
+     Failed},
+    {FailureKind::ConnectionClosed, "connection-closed",
+     "the request went out in full and the connection closed before the reply: the device may have carried it out", Failed},
+    {FailureKind::AdapterEcho, "echo-differs",
+     "the adapter's echo of the request differs from it: a second talker on the line, noise, or an adapter that does "
+     "not echo every byte",
+     Failed},
+    {FailureKind::NoEcho, "no-echo",
+     "the adapter gave no echo of the request: leave out --echo for an adapter that does not echo (a 4-wire or an "
+     "automatic-direction one), or check its wiring",
+     Failed},
     {FailureKind::BroadcastAwaited, "broadcast-awaited",
      "the driver waited for an answer to the broadcast to station 0, which no station gives (every station may still "
      "have carried it out)",
@@ -73,6 +89,17 @@ ExitStatus FailureExitStatus(FailureKind kind) { return RowOf(kind).exit; }
 
 std::string CauseLine(const Failure& f)
 {
+    if (f.modbusTcpReply) {
+        return "the reply begins like Modbus TCP (a transaction id, protocol 0 and a length that fits): the server at " +
+               f.port +
+               " speaks Modbus TCP, not RTU over TCP; use a Modbus TCP master, or set the server to pass RTU "
+               "frames through";
+    }
+    if (f.kind == FailureKind::BadCrc && f.everyReplyBad) {
+        return "every reply came back with a bad CRC: a wrong baud rate or parity, or swapped A/B lines (inverted "
+               "levels look like this)" +
+               std::string(f.tcp ? " on the server's serial side" : "");
+    }
     const std::string cause = RowOf(f.kind).cause;
     const std::string station = "station " + std::to_string(f.station) + " ";
     switch (f.kind) {
@@ -84,15 +111,30 @@ std::string CauseLine(const Failure& f)
         }
         return line;
     }
-    case FailureKind::ReplyMismatch: return station + cause;
+    case FailureKind::ReplyMismatch:
+        // A read's reply echoes nothing: it is the reply that did not fit.
+        if (f.mode == AccessMode::Read)
+            return station + "answered, but the reply did not fit the request (its length or its count)";
+        return station + cause;
     case FailureKind::ShortSend: return f.broadcast ? "the broadcast frame did not go out in full" : cause;
     case FailureKind::PortGone: return "port " + f.port + " " + cause;
     case FailureKind::Refused: {
         if (!f.pastTheEnd.empty()) return cause + ": " + f.pastTheEnd;
+        if (!f.offsetOutside.empty()) return cause + ": " + f.offsetOutside;
         std::string line = cause + ", it serves no " + AccessModeName(f.mode) + " there";
         if (f.broadcast) line += "; station 0 is the broadcast address, which takes only writes that need no read first";
         return line + " (mbrtu-host parse " + f.reference + " with the same --model shows what it sends)";
     }
+    case FailureKind::Silent:
+        if (f.tcp) {
+            return "no byte came back from station " + std::to_string(f.station) + " through the server " + f.port +
+                   ": check the station number, that the server's serial side (its baud rate, parity and mode) "
+                   "matches the device, and the server's wiring to it";
+        }
+        return cause;
+    case FailureKind::ConnectionClosed:
+        return "the request went out in full and the connection to " + f.port +
+               " closed before the reply: the device may have carried it out";
     default: return cause;
     }
 }

@@ -20,8 +20,13 @@ enum class FailureKind {
     WrongFunction,     // a reply naming another function
     Exception,         // the station refused the request with an exception
     EchoDiffers,       // the reply's echo of a write differs from the request
+    ByteCount,         // a read's reply counts other bytes than were asked for
     ReplyMismatch,     // every reply looked good to the trace, but the driver found it did not match the request
     ShortSend,         // the frame did not go out in full
+    NotSent,           // nothing went out: the connection to the server was down
+    ConnectionClosed,  // the frame went out in full, then the connection closed before the reply
+    AdapterEcho,       // with --echo: the adapter's echo of the request differs from it
+    NoEcho,            // with --echo: the adapter gave back no echo at all
     BroadcastAwaited,  // the driver waited for an answer to a broadcast
     Stopped,           // a signal stopped the access
     PortGone,          // the port itself is gone
@@ -41,8 +46,12 @@ struct Failure {
     int exceptionCode = -1;
     long elementsDone = -1;         // a write that failed in a later request: elements written before it
     bool broadcast = false;         // the access went to station 0, which no station answers
-    std::string port;               // PortGone: the port's path
+    std::string port;               // the port's path (tcp:HOST:PORT for a serial server)
+    bool tcp = false;               // the line is a TCP connection to a serial server
+    bool modbusTcpReply = false;    // a reply began like Modbus TCP (transaction id, protocol 0, a length)
+    bool everyReplyBad = false;     // no reply of the access was good (for bad CRCs: not noise)
     std::string pastTheEnd;         // Refused: why the run lies past the last element, if it does
+    std::string offsetOutside;      // Refused: the offset outside the range served, and that range
     std::string reference;          // the reference as typed
     std::size_t elements = 0;       // asked for
     Tally tally;                    // the access's exchanges

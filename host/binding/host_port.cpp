@@ -28,14 +28,6 @@ uint64_t Fingerprint(const uint8_t* frame, int length)
     return hash ^ static_cast<uint64_t>(length);
 }
 
-// The kept exchange goes to the trace; good or not is for the trace to say.
-void RecordKept(HostPort& host)
-{
-    host.trace->Sent(host.request.data(), host.requestLength, host.requestLength);
-    host.trace->Received(host.reply.data(), host.replyLength, host.replyLength);
-    host.replyUnsettled = false;
-}
-
 // Modbus RTU replies name no register address, so a late reply to a failed
 // attempt would pass for the answer to any request of the same shape to the
 // same station. Decided for each frame as it is about to go out:
@@ -46,11 +38,18 @@ void RecordKept(HostPort& host)
 //    driver refuses a reply from any other;
 //  - the same station with another request: the line must first be quiet
 //    until no reply to the failed attempt can come any more.
+//  - with no failed attempt in sight, what may wait on the line is dropped,
+//    unless the last exchange left it clean (a full reply the driver took)
+//    and the line needs no look to find a closed connection: a clean line
+//    then costs a request its write, one wait and one read.
 void GuardAgainstLateReply(HostPort& host, const uint8_t* frame, int length)
 {
     LateReply& late = host.late[frame[0]];
     if (late.until == Clock::time_point{}) {
-        host.trace->Discarded(host.line->DiscardPending());
+        const bool clean = host.unsettled.LeftLineClean() && host.cleanAtFrame == host.line->FramesSent();
+        if (!clean || host.line->DrainFindsClose()) {
+            host.trace->Discarded(host.line->DiscardPending());
+        }
         return;
     }
     const auto now = Clock::now();
@@ -64,12 +63,11 @@ void GuardAgainstLateReply(HostPort& host, const uint8_t* frame, int length)
         host.trace->Discarded(host.line->DiscardPending());
         return;
     }
-    int dropped = host.line->DiscardPending();
-    for (auto left = late.until - now; left > Clock::duration::zero() && !StopRequested(); left = late.until - Clock::now()) {
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        dropped += host.line->DiscardUntilQuiet(static_cast<int>(ms));
-    }
-    host.trace->Discarded(dropped);
+    // One wait: quiet until the guard's end, each byte that comes starting
+    // the quiet again. It ends early only where no late reply can come (a
+    // connection opened since, or lost) or on a stop.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(late.until - now).count();
+    host.trace->Discarded(host.line->DiscardUntilQuiet(static_cast<int>(ms)));
     late = LateReply{};
 }
 
@@ -97,15 +95,8 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
 {
     try {
         HostPort& host = Host(port);
-        // The driver sends the same frame again only after a failed attempt.
-        if (host.replyUnsettled) {
-            if (length == host.requestLength &&
-                std::memcmp(frame, host.request.data(), static_cast<std::size_t>(length)) == 0) {
-                RecordKept(host);
-            } else {
-                host.replyUnsettled = false;
-                host.trace->CountGood(host.request.data(), host.requestLength);
-            }
+        if (host.unsettled.BeforeSend(*host.trace, frame, length) && host.line != nullptr) {
+            host.cleanAtFrame = host.line->FramesSent();
         }
         const bool fits = length > 0 && static_cast<std::size_t>(length) <= host.request.size();
         if (host.line == nullptr || !fits || StopRequested()) {
@@ -116,7 +107,12 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
         std::memcpy(host.request.data(), frame, static_cast<std::size_t>(length));
         host.requestLength = length;
         const int sent = host.line->Send(frame, length);
-        if (host.traceEveryFrame || sent < length) host.trace->Sent(frame, length, sent, host.line->Fault());
+        // A TCP line may have opened a new connection for this request.
+        host.abi.commHandle = host.line->Handle();
+        if (sent < length) host.unsettled.AttemptFailed();
+        if (host.traceEveryFrame || sent < length) {
+            host.trace->Sent(frame, length, sent, host.line->Fault(), host.line->FaultKind());
+        }
         return sent;
     } catch (...) {
         return 0;
@@ -131,14 +127,22 @@ bool IsException(const HostPort& host, const uint8_t* bytes, int length)
 }
 
 // The expected number of bytes, or a complete exception reply: waiting out the
-// time-out for bytes that will never come only stalls the line.
+// time-out for bytes that will never come only stalls the line. Taken as the
+// bytes come, so a reply that arrives whole costs one wait and one read.
 int ReceiveReply(const HostPort& host, Line& line, uint8_t* buffer, int expected)
 {
-    if (expected <= ExceptionReplyBytes) return line.Receive(buffer, expected);
     const auto deadline = line.Deadline();
-    const int head = line.Receive(buffer, ExceptionReplyBytes, deadline);
-    if (head < ExceptionReplyBytes || IsException(host, buffer, head)) return head;
-    return head + line.Receive(buffer + head, expected - head, deadline);
+    int received = 0;
+    while (received < expected) {
+        const int n = line.ReceiveSome(buffer + received, expected - received, deadline);
+        if (n <= 0) break;
+        received += n;
+        if (expected > ExceptionReplyBytes && received >= ExceptionReplyBytes &&
+            IsException(host, buffer, ExceptionReplyBytes)) {
+            return ExceptionReplyBytes;
+        }
+    }
+    return received;
 }
 
 int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int32_t expected)
@@ -147,6 +151,8 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
         HostPort& host = Host(port);
         const int received = host.line != nullptr && expected > 0 ? ReceiveReply(host, *host.line, buffer, expected) : 0;
         const bool full = received == expected;
+        const LineFault lineFault = host.line != nullptr ? host.line->FaultKind() : LineFault::None;
+        if (!full) host.unsettled.AttemptFailed();
         // A missing or cut-off reply may still come; a complete refusal will not.
         if (!full && !IsException(host, buffer, received) && host.requestLength > 0) {
             LateReply& late = host.late[host.request[0]];
@@ -154,14 +160,12 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
             late.request = Fingerprint(host.request.data(), host.requestLength);
         }
         if (host.traceEveryFrame) {
-            host.trace->Received(buffer, received, expected);
+            host.trace->Received(buffer, received, expected, lineFault);
         } else if (!full) {
             host.trace->Sent(host.request.data(), host.requestLength, host.requestLength);
-            host.trace->Received(buffer, received, expected);
+            host.trace->Received(buffer, received, expected, lineFault);
         } else {
-            std::memcpy(host.reply.data(), buffer, static_cast<std::size_t>(received));
-            host.replyLength = received;
-            host.replyUnsettled = true;
+            host.unsettled.Keep(host.request.data(), host.requestLength, buffer, received);
         }
         return received;
     } catch (...) {
@@ -171,14 +175,48 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
 
 }  // namespace
 
+void UnsettledReply::Keep(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength)
+{
+    std::memcpy(request_.data(), request, static_cast<std::size_t>(requestLength));
+    requestLength_ = requestLength;
+    std::memcpy(reply_.data(), reply, static_cast<std::size_t>(replyLength));
+    replyLength_ = replyLength;
+    kept_ = true;
+}
+
+bool UnsettledReply::BeforeSend(Trace& trace, const uint8_t* frame, int length)
+{
+    if (!kept_) return false;
+    // The driver sends the same frame again only after a failed attempt.
+    const bool retry = length == requestLength_ && std::memcmp(frame, request_.data(), static_cast<std::size_t>(length)) == 0;
+    Settle(trace, !retry);
+    return true;
+}
+
+bool UnsettledReply::AtEnd(Trace& trace, bool ok)
+{
+    if (!kept_) return false;
+    Settle(trace, ok);
+    return true;
+}
+
+void UnsettledReply::Settle(Trace& trace, bool taken)
+{
+    kept_ = false;
+    lastTaken_ = taken;
+    if (taken) {
+        trace.CountGood(request_.data(), requestLength_);
+        return;
+    }
+    // Good or not is for the trace to say.
+    trace.Sent(request_.data(), requestLength_, requestLength_);
+    trace.Received(reply_.data(), replyLength_, replyLength_);
+}
+
 void SettleAccess(HostPort& port, bool ok)
 {
-    if (!port.replyUnsettled) return;
-    if (ok) {
-        port.replyUnsettled = false;
-        port.trace->CountGood(port.request.data(), port.requestLength);
-    } else {
-        RecordKept(port);
+    if (port.trace != nullptr && port.unsettled.AtEnd(*port.trace, ok) && port.line != nullptr) {
+        port.cleanAtFrame = port.line->FramesSent();
     }
 }
 
@@ -198,7 +236,7 @@ void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int repl
     port.replyTimeout = std::chrono::milliseconds(replyTimeoutMs);
     port.lateWindow = std::chrono::milliseconds(2 * quietMs);
     port.late = {};
-    port.replyUnsettled = false;
+    port.unsettled.Forget();
     // Without a line the handle is invalid on both sides (-1, INVALID_HANDLE_VALUE).
     port.abi.commHandle = line != nullptr ? line->Handle() : reinterpret_cast<PlcCommHandle>(static_cast<intptr_t>(-1));
     port.abi.PortPrepare = Prepare;

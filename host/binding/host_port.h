@@ -19,6 +19,40 @@ struct LateReply {
     uint64_t request = 0;
 };
 
+// A full-length reply the trace has not been told of yet. The port cannot
+// see whether the driver took it; the driver's next step shows it: a send of
+// the same frame again is its retry (the reply was not taken), a send of
+// another frame or the access ending well means it was, the access failing
+// means it was not. Only then does the exchange reach the trace, so a good
+// exchange costs the trace a count and nothing more. What was settled last
+// says whether the line was left as a good reply leaves it.
+class UnsettledReply {
+public:
+    // Keeps a full-length reply to the request; the one kept before must be settled.
+    void Keep(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength);
+    // Before the driver sends frame: settles what is kept by whether frame
+    // repeats its request. Both return whether a kept reply was settled.
+    bool BeforeSend(Trace& trace, const uint8_t* frame, int length);
+    // As the access ends, with its result.
+    bool AtEnd(Trace& trace, bool ok);
+    // An attempt whose frame or reply fell short: the line holds who knows what.
+    void AttemptFailed() { lastTaken_ = false; }
+    void Forget() { kept_ = lastTaken_ = false; }
+    // The last exchange was a full reply the driver took: nothing it left can
+    // wait on the line, and the next request needs no drain before it.
+    bool LeftLineClean() const { return lastTaken_ && !kept_; }
+
+private:
+    void Settle(Trace& trace, bool taken);
+
+    std::array<uint8_t, SaveAreaBytes> request_{};
+    int requestLength_ = 0;
+    std::array<uint8_t, SaveAreaBytes> reply_{};
+    int replyLength_ = 0;
+    bool kept_ = false;
+    bool lastTaken_ = false;
+};
+
 struct HostPort {
     PlcPort abi;           // first: the driver hands this address back to the operations
     Line* line = nullptr;  // null: no line, every send fails (translation only)
@@ -30,14 +64,13 @@ struct HostPort {
     std::chrono::milliseconds lateWindow{0};
     std::array<LateReply, 256> late{};  // by station
 
-    // The attempt in flight. A full-length reply is kept here until the next
-    // send or the end of the access shows whether the driver took it; only
-    // then does it reach the trace, so a good exchange costs the trace a count.
+    // The request in flight.
     std::array<uint8_t, SaveAreaBytes> request{};
     int requestLength = 0;
-    std::array<uint8_t, SaveAreaBytes> reply{};
-    int replyLength = 0;
-    bool replyUnsettled = false;
+    UnsettledReply unsettled;
+    // The line's frame count when the last exchange left it clean: a frame
+    // of the host's own sent since then may have left anything there.
+    uint64_t cleanAtFrame = 0;
 };
 
 // Fills the record's operations and handle for the given line and trace;

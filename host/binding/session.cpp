@@ -10,8 +10,10 @@
 #include "access/chunk_limits.h"
 #include "host/binding/access_cuts.h"
 #include "host/binding/failure.h"
+#include "host/binding/served_offsets.h"
 #include "host/base/errors.h"
 #include "host/line/stop_request.h"
+#include "host/line/tcp_line.h"
 #include "host/report/output.h"
 
 namespace mbrtu::host {
@@ -22,7 +24,7 @@ std::string Attempts(const Trace& trace, std::size_t mark)
     // Outcomes in the order first seen, each with its count.
     std::vector<std::pair<std::string, int>> seen;
     for (const Exchange& e : trace.ExchangesSince(mark)) {
-        const std::string what = e.answered ? Describe(e) : "not sent in full";
+        const std::string what = Describe(e);
         bool found = false;
         for (auto& [text, count] : seen) {
             if (text == what) {
@@ -44,7 +46,18 @@ std::string Attempts(const Trace& trace, std::size_t mark)
 // The kind of failure the trace saw in a failed exchange.
 FailureKind KindOf(const Exchange& failed)
 {
-    if (!failed.answered) return FailureKind::ShortSend;
+    if (!failed.answered) {
+        switch (failed.sendFault) {
+        case LineFault::EchoDiffers: return FailureKind::AdapterEcho;
+        case LineFault::NoEcho: return FailureKind::NoEcho;
+        case LineFault::ConnectionLost:
+        case LineFault::ConnectionDown:
+        case LineFault::NotReady: return FailureKind::NotSent;
+        case LineFault::None: break;
+        }
+        return FailureKind::ShortSend;
+    }
+    if (failed.replyFault == LineFault::ConnectionLost && failed.reply.empty()) return FailureKind::ConnectionClosed;
     switch (failed.outcome) {
     case ReplyClass::TimedOut: return FailureKind::Silent;
     case ReplyClass::Short: return FailureKind::Short;
@@ -53,9 +66,24 @@ FailureKind KindOf(const Exchange& failed)
     case ReplyClass::WrongFunction: return FailureKind::WrongFunction;
     case ReplyClass::Exception: return FailureKind::Exception;
     case ReplyClass::EchoDiffers: return FailureKind::EchoDiffers;
+    case ReplyClass::ByteCount: return FailureKind::ByteCount;
     case ReplyClass::Good: break;
     }
     return FailureKind::ReplyMismatch;
+}
+
+// A reply that begins as a Modbus TCP server answers: the request's first
+// two bytes back as its transaction id, protocol 0, and a length that fits a
+// Modbus TCP frame. An RTU reply that failed its checks rarely looks so.
+bool LooksLikeModbusTcp(const Exchange& e)
+{
+    constexpr std::size_t HeaderBytes = 6;
+    constexpr int LeastLength = 2;      // unit and function
+    constexpr int LargestLength = 254;  // unit and the largest PDU
+    if (e.reply.size() < HeaderBytes || e.request.size() < 2) return false;
+    const int length = e.reply[4] << 8 | e.reply[5];
+    return e.reply[0] == e.request[0] && e.reply[1] == e.request[1] && e.reply[2] == 0 && e.reply[3] == 0 &&
+           length >= LeastLength && length <= LargestLength;
 }
 
 // The last wire element an access of `count` elements reaches, where that
@@ -107,6 +135,16 @@ std::optional<long> ElementsWritten(const RegAddress& a, const Written& written)
     if (a.kind == KindHoldingRegister) return written.registers;
     // Bits outside area X travel as 16-bit elements.
     return written.bits / BitsPerRegister;
+}
+
+// Elements a write carried out before it failed or was stopped: every good
+// exchange of it is a request carried out in full. -1 for a read, or where
+// the count cannot be told.
+long ElementsDone(AccessMode mode, const RegAddress& address, const Tally& tally, std::size_t elements)
+{
+    if (mode != AccessMode::Write || elements == 0) return -1;
+    const auto written = ElementsWritten(address, tally.written);
+    return written ? std::min<long>(*written, static_cast<long>(elements)) : -1;
 }
 
 // The cause on a line of its own under a command's one message, or on the
@@ -181,6 +219,7 @@ bool Session::Reopen()
     port_.line = line_.get();
     port_.abi.commHandle = line_->Handle();
     port_.late = {};
+    port_.unsettled.Forget();
     portGone_ = false;
     if (options_.trace) trace_.Note("port " + path_ + " open again");
     return true;
@@ -221,6 +260,32 @@ bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
     return Access(AccessMode::Read, address, elements);
 }
 
+RegAddress Session::Translate(const Reference& reference)
+{
+    // Where the type is served at other offsets, the range people need is the
+    // one a read goes out for, not the (wider) one the translator takes.
+    if (reference.classic.empty() && !device_->Translate(reference)) {
+        const std::string outside = OffsetRefused(AccessMode::Read, reference);
+        if (!outside.empty()) FailBadInput(device_->RefusalIntro(reference) + outside);
+    }
+    return device_->TranslateOrExplain(reference);
+}
+
+std::string Session::OffsetRefused(AccessMode mode, const Reference& reference) const
+{
+    // A dry run of one element at other offsets shows whether the driver
+    // sends anything for this type at all, and from where to where.
+    const auto sends = [&](uint32_t offset) {
+        Reference other = reference;
+        other.offset = offset;
+        const DryRunResult run = DryRun(other, 1);
+        return !(mode == AccessMode::Write ? run.write : run.read).frames.empty();
+    };
+    const auto served = FindServedOffsets(sends);
+    if (!served || (reference.offset >= served->first && reference.offset <= served->last)) return {};
+    return OffsetOutside(reference, *served);
+}
+
 Failure Session::RecordFailure(AccessMode mode, const Reference& reference, const RegAddress& address, std::size_t elements,
                                std::size_t mark)
 {
@@ -231,10 +296,14 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     f.reference = reference.text;
     f.elements = elements;
     f.tally = trace_.Since(mark);
+    f.port = path_;
+    f.tcp = IsTcpPort(path_);
     // Taken before the status bit is read, which begins another access.
     f.lineFault = line_ ? line_->Fault() : std::string();
     if (StopRequested()) {
+        // A stopped write says how far it got, as one that failed does.
         f.kind = FailureKind::Stopped;
+        f.elementsDone = ElementsDone(mode, address, f.tally, elements);
         return lastFailure_ = f;
     }
     // A port that is gone fails every request at once: name that, not the request.
@@ -248,6 +317,7 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     if (f.tally.exchanges == 0) {
         f.kind = FailureKind::Refused;
         f.pastTheEnd = RunPastTheEnd(address, elements);
+        if (f.pastTheEnd.empty()) f.offsetOutside = OffsetRefused(mode, reference);
         return lastFailure_ = f;
     }
     if (f.broadcast) {
@@ -260,20 +330,20 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     // Every exchange looking good to the trace while the driver still failed
     // the access: the driver found the reply did not match the request.
     f.kind = FailureKind::ReplyMismatch;
+    f.everyReplyBad = f.tally.good == 0;
     for (const Exchange& e : trace_.ExchangesSince(mark)) {
-        if (!e.answered || e.outcome != ReplyClass::Good) {
-            f.kind = KindOf(e);
-            f.exceptionCode = e.answered && e.outcome == ReplyClass::Exception ? e.exceptionCode : -1;
-        }
+        if (e.answered && e.outcome == ReplyClass::Good) continue;
+        const FailureKind kind = KindOf(e);
+        // A retry the line could not send because the connection closed under
+        // the attempt before: that attempt says what happened.
+        if (kind == FailureKind::NotSent && f.kind == FailureKind::ConnectionClosed) continue;
+        f.kind = kind;
+        f.exceptionCode = e.answered && e.outcome == ReplyClass::Exception ? e.exceptionCode : -1;
+        f.modbusTcpReply = f.modbusTcpReply || (f.tcp && e.answered && LooksLikeModbusTcp(e));
     }
     if (f.tally.failed == 0) return lastFailure_ = f;
     f.attempts = Attempts(trace_, mark);
-    // Every good exchange of a failed write is a request carried out in full.
-    if (mode == AccessMode::Write && f.tally.good > 0 && elements > 0) {
-        if (const auto written = ElementsWritten(address, f.tally.written)) {
-            f.elementsDone = std::min<long>(*written, static_cast<long>(elements));
-        }
-    }
+    if (f.tally.good > 0) f.elementsDone = ElementsDone(mode, address, f.tally, elements);
     f.statusBit = device_->StationFailed(address.station);
     return lastFailure_ = f;
 }
@@ -282,7 +352,14 @@ std::string Session::FailureMessage(const Failure& f, const char* causeSeparator
 {
     const std::string message = std::string(AccessModeName(f.mode)) + " of " + f.reference + " failed: ";
     // What the line showed first, for a failure with failed attempts to count.
-    if (f.attempts.empty()) return message + CauseLine(f);
+    if (f.attempts.empty()) {
+        std::string text = message + CauseLine(f);
+        if (f.kind == FailureKind::Stopped && f.elementsDone >= 0) {
+            text += "; " + std::to_string(f.elementsDone) + " of " + std::to_string(f.elements) +
+                    " elements were written before the request the stop cut off";
+        }
+        return text;
+    }
     std::string text = message + "station " + std::to_string(f.station) + " did not deliver after " +
                        std::to_string(f.tally.good) + " good and " + std::to_string(f.tally.failed) + " failed attempt" +
                        (f.tally.failed == 1 ? "" : "s") + "; the trace saw: " + f.attempts;

@@ -37,7 +37,8 @@ public:
     void RecordEveryFrame() { port_.traceEveryFrame = true; }
 
     // Slot 4; a refused reference throws HostError (BadInput) naming the part.
-    RegAddress Translate(const Reference& reference) { return device_->TranslateOrExplain(reference); }
+    // An offset outside the range the driver reads is named with that range.
+    RegAddress Translate(const Reference& reference);
 
     // Slot 3. A failure throws HostError: ExchangeFailed with the station, what
     // the trace saw, its cause and the station's bit; BadInput when the driver
@@ -85,6 +86,9 @@ private:
     // (and a port found gone noted), not yet worded.
     Failure RecordFailure(AccessMode mode, const Reference& reference, const RegAddress& address, std::size_t elements,
                           std::size_t mark);
+    // For an access the driver sent nothing for: the offset outside the
+    // range it serves for the type, and that range (empty: not the offset).
+    std::string OffsetRefused(AccessMode mode, const Reference& reference) const;
     // The failure in words, with its cause after causeSeparator.
     std::string FailureMessage(const Failure& failure, const char* causeSeparator) const;
     // Throws the failure as HostError with its kind's exit status; with

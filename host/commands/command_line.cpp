@@ -99,6 +99,17 @@ std::vector<T> ParseList(std::string_view text, Parse parse)
 
 bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
+// A negative number is a value to write, not an option: -5, -.5, and the
+// words a floating-point value may be, -inf, -infinity and -nan.
+bool IsNegativeNumber(std::string_view argument)
+{
+    if (argument.size() < 2 || argument[0] != '-') return false;
+    if (std::isdigit(static_cast<unsigned char>(argument[1])) || argument[1] == '.') return true;
+    std::string word(argument.substr(1));
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word == "inf" || word == "infinity" || word == "nan";
+}
+
 }  // namespace
 
 Invocation ParseCommandLine(const std::vector<std::string>& arguments)
@@ -109,10 +120,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
-        // Negative numbers are values to write, not options.
-        const bool negativeNumber = argument.size() > 1 && argument[0] == '-' &&
-                                    (std::isdigit(static_cast<unsigned char>(argument[1])) || argument[1] == '.');
-        if (onlyOperands || !IsOption(argument) || negativeNumber) {
+        if (onlyOperands || !IsOption(argument) || IsNegativeNumber(argument)) {
             if (invocation.command.empty()) {
                 invocation.command = std::string(argument);
             } else {
@@ -136,6 +144,12 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         const auto value = [&]() -> std::string {
             if (hasInlineValue) return inlineValue;
             if (i + 1 >= arguments.size()) FailBadInput(name + " needs a value");
+            // A forgotten value would otherwise take the next option as its own.
+            const std::string& next = arguments[i + 1];
+            if (next.starts_with("--")) {
+                FailBadInput(name + " needs a value, and " + next + " is an option (a value that begins with -- is written " +
+                             name + "=" + next + ")");
+            }
             return arguments[++i];
         };
         const auto flag = [&] {
@@ -153,17 +167,21 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
                 return static_cast<uint32_t>(ParseInteger(name, one, 50, 4000000));
             });
             o.line.baud = o.scanBauds.front();
+            o.line.framingGiven = true;
             if (o.scanBauds.size() == 1) o.scanBauds.clear();
         } else if (name == "--parity") {
             o.scanParities = ParseList<Parity>(value(), ParseParity);
             o.line.parity = o.scanParities.front();
+            o.line.framingGiven = true;
             if (o.scanParities.size() == 1) o.scanParities.clear();
         } else if (name == "--probe") {
             o.probe = value();
         } else if (name == "--data-bits") {
             o.line.dataBits = static_cast<int>(ParseInteger(name, value(), 5, 8));
+            o.line.framingGiven = true;
         } else if (name == "--stop-bits") {
             o.line.stopBits = static_cast<int>(ParseInteger(name, value(), 1, 2));
+            o.line.framingGiven = true;
         } else if (name == "--timeout") {
             o.line.timeoutMs = static_cast<int>(ParseInteger(name, value(), 1, 60000));
         } else if (name == "--rs485") {

@@ -11,6 +11,7 @@
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
+#include "host/report/output_fault.h"
 #include "host/commands/read_items.h"
 #include "host/commands/row_sink.h"
 #include "host/report/html_report.h"
@@ -112,6 +113,7 @@ int RunPoll(const Invocation& invocation)
     // The statistics take each exchange's class and response time; --quiet
     // keeps the loop as cheap as a bare master's: good exchanges only counted.
     if (!o.quiet) session.RecordEveryFrame();
+    const bool timed = !o.quiet || o.trace || !o.traceFile.empty();  // a trace records every frame
     BindItems(polled, session, o, list ? &*list : nullptr);
     std::vector<std::string> names;
     std::vector<unsigned> stations;
@@ -123,6 +125,7 @@ int RunPoll(const Invocation& invocation)
         bitColumn = bitColumn || p.layout.bitColumn;
     }
     PollStatistics statistics(names, stations);
+    if (!timed) statistics.TimesNotMeasured();
     const std::vector<Column> columns = ColumnsOf(polled);
     std::vector<std::string> columnNames;
     for (const Column& c : columns) columnNames.push_back(c.name);
@@ -187,6 +190,7 @@ int RunPoll(const Invocation& invocation)
             const std::size_t position = state.seen++;
             ReadMoment moment{WallNow(), rounds, std::nullopt};
             std::string failureText;
+            bool cutOff = false;  // a stop ended the read, not the device
             const bool probe = !state.Alive();
             if (probe && (state.probed || position < state.probeFrom)) {
                 statistics.Skipped(k);
@@ -199,21 +203,29 @@ int RunPoll(const Invocation& invocation)
                 const auto exchanges = session.trace().ExchangesSince(before);
                 // With --quiet good exchanges are only counted, not kept.
                 const auto counted = static_cast<std::size_t>(session.trace().Since(before).exchanges);
-                statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
+                cutOff = failure && session.LastFailure().kind == FailureKind::Stopped;
+                if (cutOff) {
+                    // The exchanges the stop cut off say nothing of the device:
+                    // only the attempts that ended before it are counted.
+                    statistics.Stopped(k, exchanges);
+                    moment.failure = FailureKindName(FailureKind::Stopped);
+                } else {
+                    statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
+                }
                 if (!failure || AnyAnswer(exchanges)) state.answered = true;
-                // A read that sent nothing ("Lamp") spends no probe.
-                if (probe && counted > 0) {
+                // A read that sent nothing ("Lamp") spends no probe, nor does one a stop cut off.
+                if (probe && counted > 0 && !cutOff) {
                     state.probed = true;
                     state.probeFrom = position + 1 < state.references ? position + 1 : 0;
                     if (!state.answered) state.everProbed = true;
                 }
                 if (state.answered) state.everProbed = false;
-                if (failure) {
+                if (failure && !cutOff) {
                     failureText = *failure;
                     moment.failure = ReadFailureClass(exchanges);
                 }
             }
-            anyFailed = anyFailed || moment.failure.has_value();
+            anyFailed = anyFailed || (moment.failure.has_value() && !cutOff);
             // The page and the wide rows keep each value; --quiet alone keeps nothing.
             if (keepValues) {
                 const std::vector<std::string> values = moment.failure ? std::vector<std::string>() : ShownValues(p);
@@ -242,7 +254,9 @@ int RunPoll(const Invocation& invocation)
             }
             if (o.quiet || rowsOnStdout) continue;
             shown[k].clear();
-            if (moment.failure) {
+            if (cutOff) {
+                shown[k] = *moment.failure;
+            } else if (moment.failure) {
                 // The class of the failure; a port that is gone is named as such.
                 shown[k] = "FAILED: " + (session.PortGone() ? failureText : *moment.failure);
             } else {
@@ -257,7 +271,7 @@ int RunPoll(const Invocation& invocation)
                 std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d%s, loss %s]\n", rounds, ms, names[k].c_str(),
                             shown[k].c_str(), r.reads, r.failed, skipped.c_str(),
                             LossText(r.exchanges.lost, r.exchanges.exchanges).c_str());
-                std::fflush(stdout);
+                FlushResults(stdout);
             }
         }
         device.SetRetryLimit(device.retryLimit());
@@ -304,6 +318,9 @@ int RunPoll(const Invocation& invocation)
                 break;
             }
         }
+        // Rows that can no longer be written end the poll: its closing count
+        // still says what it measured.
+        if (OutputFault()) break;
         WaitUntil(roundStart + std::chrono::milliseconds(o.intervalMs), o.times, rounds);
     }
     if (sink && !sinkError) {
@@ -322,15 +339,19 @@ int RunPoll(const Invocation& invocation)
     }
 
     const ReadCounts total = statistics.Total();
-    std::fprintf(stderr, "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent\n",
+    const bool stopped = StopRequested();
+    const bool outputLost = OutputFault().has_value();
+    std::fprintf(stderr,
+                 "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent%s%s\n",
                  rounds, total.reads, total.failed, LossText(total.exchanges.lost, total.exchanges.exchanges).c_str(),
-                 total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total());
+                 total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total(),
+                 stopped ? ", stopped" : "", outputLost ? ", ended: its output could not be written" : "");
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
+    if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");
     ReleaseStopSignals();
-    if (sinkError) {
-        std::fprintf(stderr, "mbrtu-host: %s\n", sinkError->what());
-        return static_cast<int>(sinkError->status());
-    }
+    if (sinkError) std::fprintf(stderr, "mbrtu-host: %s\n", sinkError->what());
+    if (stopped) return StoppedExitStatus;
+    if (sinkError) return static_cast<int>(sinkError->status());
     return anyFailed ? 1 : 0;
 }
 

@@ -84,9 +84,13 @@ int RunRead(const Invocation& invocation)
     CatchStopSignals();
     session.Read(reference, item.address, elements);
     ReleaseStopSignals();
+    // A stop that came after the read had ended still ends the command as stopped.
+    const int status = StopRequested() ? StoppedExitStatus : 0;
     if (o.allOrders) {
-        PrintTable(stdout, o.format, AllOrdersTable(layout, reference, elements, choices.type != ValueType::Default));
-        return 0;
+        const Table orders = AllOrdersTable(layout, reference, elements, choices.type != ValueType::Default);
+        PrintTable(stdout, o.format,
+                   o.format == OutputFormat::Table ? orders : AllOrdersRows(orders, layout, moment, item.address.station));
+        return status;
     }
     const auto rows = ReadRows(layout, reference, item.address.station, item.values, elements, moment);
     if (!o.outputFile.empty()) {
@@ -95,10 +99,10 @@ int RunRead(const Invocation& invocation)
         sink.EndRound();
         sink.Finish();
         WriteValueRows(stdout, OutputFormat::Table, rows, reference, layout.bitColumn);
-        return 0;
+        return status;
     }
     WriteValueRows(stdout, o.format, rows, reference, layout.bitColumn);
-    return 0;
+    return status;
 }
 
 }  // namespace mbrtu::host

@@ -16,6 +16,7 @@
 #include "host/report/value_rows.h"
 #include "host/line/device_identity.h"
 #include "host/line/stop_request.h"
+#include "host/line/tcp_line.h"
 
 namespace mbrtu::host {
 namespace {
@@ -179,6 +180,12 @@ int RunScan(const Invocation& invocation)
         for (Table* t : {&table, &rows}) t->columns.insert(t->columns.end() - 1, {"vendor", "product"});
     }
 
+    // A serial server's line settings are made on the server: a sweep over one
+    // would only repeat the same scan under names of settings never applied.
+    if (IsTcpPort(o.port) && (!o.scanBauds.empty() || !o.scanParities.empty())) {
+        FailBadInput("a sweep of --baud or --parity cannot be made through " + o.port +
+                     ": the serial server's own settings apply to its serial side; set them on the server and scan once");
+    }
     const std::vector<uint32_t> bauds = o.scanBauds.empty() ? std::vector<uint32_t>{o.line.baud} : o.scanBauds;
     const std::vector<Parity> parities = o.scanParities.empty() ? std::vector<Parity>{o.line.parity} : o.scanParities;
     CatchStopSignals();

@@ -88,7 +88,7 @@ int RunWrite(const Invocation& invocation)
 
     // What went out, in the same form a read shows it.
     PrintTable(stdout, options.format, WrittenView(layout, reference, address, elements));
-    return 0;
+    return StopRequested() ? StoppedExitStatus : 0;
 }
 
 }  // namespace mbrtu::host

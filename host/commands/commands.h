@@ -16,6 +16,7 @@ struct Command {
     const char* summary;  // one line for the list of commands
     const char* details;  // the rest of its --help
     int (*run)(const Invocation& invocation);
+    unsigned ownOptions = 0;  // the option groups its --help explains (see help.cpp)
 };
 
 // The whole program: returns the exit status. Errors go to stderr, or into
@@ -25,6 +26,9 @@ int HostMain(const std::vector<std::string>& arguments, std::string* errorText);
 std::span<const Command> AllCommands();
 const Command* FindCommand(std::string_view name);
 
+// The help texts, and the same printed to stdout.
+std::string GeneralHelpText();
+std::string CommandHelpText(const Command& command);
 void PrintGeneralHelp();
 void PrintCommandHelp(const Command& command);
 // The version and the driver the options lead to: its path and whether its

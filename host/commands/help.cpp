@@ -1,5 +1,7 @@
 // The list of commands and every --help text.
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "host/binding/driver_library.h"
 #include "host/commands/commands.h"
@@ -7,6 +9,21 @@
 
 namespace mbrtu::host {
 namespace {
+
+// The options in groups: a command's --help explains its own groups and
+// names the common ones, which the general --help explains.
+enum OptionGroup : unsigned {
+    LineOptions = 1u << 0,     // the port and the line: every command that opens one
+    DeviceOptions = 1u << 1,   // the driver and the device object
+    OutputOptions = 1u << 2,   // formats, the trace, help and version
+    ValueOptions = 1u << 3,    // value types, byte orders, numbering
+    RepeatOptions = 1u << 4,   // rounds and their interval
+    ScanOptions = 1u << 5,     // the probe, the sweep and the identification
+    RawOptions = 1u << 6,      // a frame of the host's own
+    TagOptions = 1u << 7,      // tag lists and where their rows and page go
+    RequestOptions = 1u << 8,  // the size of each driver call
+};
+constexpr unsigned CommonGroups = LineOptions | DeviceOptions | OutputOptions;
 
 const Command Commands[] = {
     {"read", "REF[/TYPE[/ORDER]] [COUNT]", "read COUNT values (default 1) at a register reference",
@@ -26,7 +43,7 @@ const Command Commands[] = {
      "A type and byte order after the reference hold for it alone: W:4:300/f32/CDAB.\n"
      "--tags FILE reads every tag of a list (see check), and stops at the first that fails.\n"
      "  mbrtu-host read W:4:300@7/f32/CDAB\n",
-     RunRead},
+     RunRead, ValueOptions | TagOptions | RequestOptions},
     {"write", "REF[/TYPE[/ORDER]] VALUE...", "write values at a register reference",
      "Writes the values in the order given. Values are read as the --type says (0x..\n"
      "for hexadecimal); bits (area X, Lamp, or a word-area reference with .BIT) are 0 or 1.\n"
@@ -47,7 +64,7 @@ const Command Commands[] = {
      "With --times N the same write is made N times, every --interval MS (default 1000),\n"
      "and a closing count printed; --quiet prints only that count.\n"
      "  mbrtu-host write W:4:0 1 2 3 --times 1000 --interval 0 --quiet\n",
-     RunWrite},
+     RunWrite, ValueOptions | RepeatOptions | RequestOptions},
     {"poll", "REF[/TYPE[/ORDER]] [COUNT]...", "read every reference each round, counting per reference and station",
      "Reads every reference, in the order given, every --interval MS (default 1000) for\n"
      "--times N rounds, or until interrupted (Ctrl-C), as a panel's cycle does; the\n"
@@ -55,7 +72,8 @@ const Command Commands[] = {
      "reference is its COUNT. Counted per reference and per station: reads, failed reads,\n"
      "exchanges and those lost (loss by exchange: a retry that rescued a read still lost\n"
      "one), failures by class (silent, short, bad CRC, wrong station, wrong function,\n"
-     "exceptions by code) and response times (min, mean, max ms of the good replies).\n"
+     "exceptions by code; echo differs, no echo, connection closed and not sent where\n"
+     "seen) and response times (min, mean, max ms of the good replies).\n"
      "A station that gave any byte back in this round or the last is read in full; one\n"
      "that answered nothing in either gets one exchange a round, at the next of its\n"
      "references each round, and its others are skipped, so a dead station costs each\n"
@@ -75,7 +93,7 @@ const Command Commands[] = {
      "values, the statistics and a trend chart per numeric tag, every 5 s and at the end.\n"
      "  mbrtu-host poll W:4:0@7 2 W:4:300@7/f32/CDAB W:4:310@7/u32\n"
      "  mbrtu-host poll --tags meter.csv --format csv --wide --output day.csv --report day.html\n",
-     RunPoll},
+     RunPoll, ValueOptions | RepeatOptions | TagOptions | RequestOptions},
     {"check", "--tags FILE", "read every tag of a list once and say which answered",
      "Reads every tag of the list once, in its order, as a panel's first cycle does, and\n"
      "shows for each its name, reference and value (scaled, with its unit), or the failure\n"
@@ -88,7 +106,7 @@ const Command Commands[] = {
      "when every tag answered, 1 when any failed, 2 for a bad tag list.\n"
      "  mbrtu-host check --tags panel.csv\n"
      "  mbrtu-host check --tags panel.csv --report commissioning.html\n",
-     RunCheck},
+     RunCheck, TagOptions | RequestOptions},
     {"status", "[FIRST [COUNT]]", "show station-status bits through Lamp references",
      "Makes one exchange with each station from FIRST (default --station) for COUNT stations\n"
      "(default 1), a one-register read, then reads their status bits through the driver's\n"
@@ -96,7 +114,7 @@ const Command Commands[] = {
      "Station 0, the broadcast address, answers no one and has no exchange to show.\n"
      "Exit status 1 when any station's bit is set.\n"
      "  mbrtu-host status 1 10\n",
-     RunStatus},
+     RunStatus, 0},
     {"parse", "REF [COUNT]", "show what the driver makes of a reference and what it sends",
      "Translates the reference through the driver for the --model and shows the packed\n"
      "address field by field, or says which part the driver refused. Then a dry run: a\n"
@@ -107,7 +125,7 @@ const Command Commands[] = {
      "  mbrtu-host parse W:V:10 --model Haiwell\n"
      "  mbrtu-host parse 400001 --one-based\n"
      "  mbrtu-host parse W:CW0:5 --model Emerson\n",
-     RunParse},
+     RunParse, ValueOptions},
     {"scan", "[FIRST [LAST]]", "find the stations that answer a one-register read",
      "Reads one register of each station from FIRST to LAST (default 1 to 247) and lists\n"
      "the stations that answered, with a progress line on a terminal. A station that\n"
@@ -125,7 +143,7 @@ const Command Commands[] = {
      "--ident adds the vendor and product of each station that answers device\n"
      "identification (function 43) to the closing table.\n"
      "  mbrtu-host scan 1 20 --ident\n",
-     RunScan},
+     RunScan, ScanOptions},
     // Frames of the host's own on the same line, outside the driver.
     {"ident", "", "who a station is: its device identification, or its server ID",
      "Reads the device identification of --station (function 43, MEI type 14): the basic\n"
@@ -141,7 +159,7 @@ const Command Commands[] = {
      "answer exits 1 with its cause.\n"
      "  mbrtu-host ident --station 3 --port /dev/ttyUSB0\n"
      "  mbrtu-host ident --format json --port tcp:192.168.1.20:4001\n",
-     RunIdent},
+     RunIdent, 0},
     {"raw", "HEX...", "send a frame of your own and show the reply with its verdict",
      "Sends the bytes given in hex (\"01 03 00 00 00 01\" or 010300000001, in one argument or\n"
      "several) with their CRC appended, or as they are with --crc-included, whose CRC is\n"
@@ -157,7 +175,7 @@ const Command Commands[] = {
      "  mbrtu-host raw 01 03 00 00 00 02\n"
      "  mbrtu-host raw 01 03 00 00 00 01 84 0A --crc-included\n"
      "  mbrtu-host raw 01 2B 0E 01 00 --format json\n",
-     RunRaw},
+     RunRaw, RawOptions},
     {"diag", "", "loop-back and line counters of a station (function 8)",
      "Sends --station a loop-back (subfunction 00) with the pattern A5 3C and compares the\n"
      "echo byte for byte, then reads its counters: bus messages (0B), communication\n"
@@ -165,7 +183,7 @@ const Command Commands[] = {
      "subfunction the station refuses is shown by its exception's name. Exit 1 when the\n"
      "station does not answer, or the echo differs.\n"
      "  mbrtu-host diag --station 2 --port /dev/ttyUSB0\n",
-     RunDiag},
+     RunDiag, 0},
     // Finding the port.
     {"ports", "", "list the serial ports of this machine and which can be opened",
      "On Linux: the /dev/serial/by-id names with the devices they lead to, then the\n"
@@ -175,7 +193,7 @@ const Command Commands[] = {
      "Opens no port for Modbus and sends nothing.\n"
      "  mbrtu-host ports\n"
      "  MBRTU_DEV_ROOT=/tmp/devtree mbrtu-host ports      (list another folder as /dev)\n",
-     RunPorts},
+     RunPorts, 0},
 };
 
 const char* const References =
@@ -193,82 +211,111 @@ const char* const References =
     "  10001 X:1:0, 00001 X:0:0 (with .BIT and @STATION as above)\n"
     "  e.g. W:4:100  X:0:19  W:4BIT:10.3  D:4:200  W:Lamp:1  W:V:10 (Haiwell)  W:CW0:5 (Emerson)\n";
 
-const char* const OptionsText =
-    "Options:\n"
-    "  --port PATH        serial port (/dev/ttyUSB0, COM3); without it the host starts\n"
-    "                     mbrtu-sim on a pseudo-terminal, serving stations 1 to 16 and\n"
-    "                     the --station, and talks to it\n"
-    "  --baud N           line speed (default 9600)\n"
-    "  --parity N|E|O     parity (default N)\n"
-    "  --data-bits N      5 to 8 (default 8)\n"
-    "  --stop-bits N      1 or 2 (default 1)\n"
-    "  --rs485            the port's RS-485 mode, RTS raised while sending\n"
-    // Serial device servers, line timing and RS-485 adapters.
-    "  --port tcp:HOST:PORT\n"
-    "                     a serial device server that passes RTU frames unchanged\n"
-    "                     (CRC included; not Modbus TCP); a lost connection fails that\n"
-    "                     access and is opened again before the next\n"
-    "  --frame-gap auto|MS\n"
-    "                     least silence before each request, after the previous\n"
-    "                     frame's last byte; auto: 3.5 characters at --baud (1.75 ms\n"
-    "                     above 19200). Default: auto on a real serial port, off on\n"
-    "                     a pseudo-terminal and over tcp:\n"
-    "  --turnaround MS    least silence after a reply before the next request\n"
-    "  --rts-polarity high|low\n"
-    "                     with --rs485: the RTS level while sending (default high)\n"
-    "  --rts-delay-before US, --rts-delay-after US\n"
-    "                     with --rs485: RTS raised that long before the first bit and\n"
-    "                     held after the last (whole milliseconds in the kernel)\n"
-    "  --echo             the adapter sends every request back: read and check it\n"
-    "                     before the reply; a difference fails the attempt\n"
-    "  --timeout MS       how long a reply may take (default 500)\n"
-    "  --model NAME       the device's model name, which picks the family\n"
-    "                     (default \"ModBus RTU Slave\", generic; one-based:\n"
-    "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"; Haiwell..., TianHong...,\n"
-    "                     Emerson..., megmeet...)\n"
-    "  --station N        default station, 1-254 (default 1); 0 broadcasts a write\n"
-    "  --retries N        timed-out attempts before an exchange gives up (default 3)\n"
-    "  --driver PATH      the driver library (default: beside the host, the build tree's driver/, or the installed\n"
-    "                     plugin folder lib/<multiarch>/mbrtu/)\n"
-    "  --sim PATH         the simulator to start when no --port is given\n"
-    "  --format F         table, csv, json or jsonl (default table); csv, json and\n"
-    "                     jsonl give a row per value: time, round, station,\n"
-    "                     reference, type, value, failed, failure\n"
-    "  --type T           u16, i16, hex, bcd (four digits a register), u32, i32, f32,\n"
-    "                     u64, i64, f64 (four registers), str:N (N registers, two ASCII\n"
-    "                     characters each) (default u16; u32 in area D)\n"
-    "  --order O          byte order of 32- and 64-bit values, A the most significant\n"
-    "                     byte: ABCD (default, high register first), CDAB, BADC, DCBA\n"
-    "  --swap-words       the same as --order CDAB\n"
-    "  --all-orders       read: each value in all four orders side by side\n"
-    "  --one-based        number registers from 1: the model becomes\n"
-    "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"\n"
-    "  --trace            every frame sent and received, in hex with times and the gap\n"
-    "                     since the frame before, on stderr\n"
-    "  --trace-file PATH  every frame as one JSON object a line: time, gap, direction,\n"
-    "                     bytes, verdict, station, access, request and attempt\n"
-    "  --interval MS      poll: time between rounds (default 1000)\n"
-    "  --times N          poll: number of rounds (default: until interrupted); write: repeat N times\n"
-    "  --quiet            poll: no line per round, only the closing count on stderr\n"
-    "                     (good replies are then counted, not timed)\n"
-    "  --probe REF        scan: the reference to read from each station\n"
-    "  --tags FILE        read, poll, check: the tags of a list (CSV: name,reference,type,order)\n"
-    "  --wide             poll --format csv: one row per round, a column per tag\n"
-    "  --output FILE      read, poll, check: rows appended to FILE, flushed each round\n"
-    "  --report FILE      poll, check: an HTML page of values, statistics and trends\n"
-    "  --max-per-request N\n"
-    "                     at most N elements a driver call, for devices that take fewer\n"
-    "                     registers a request (default: the driver's chunks of up to 125)\n"
-    "  --ident            scan: each answering station's vendor and product (function 43)\n"
-    "  --crc-included     raw: the bytes given end in their CRC, which is checked\n"
-    "  -h, --help         this text; COMMAND --help for one command\n"
-    "  --version          the version, and the driver found with its PLC_Init export\n";
+struct OptionsOfGroup {
+    OptionGroup group;
+    const char* names;  // for the pointer in a command's --help
+    const char* text;
+};
+
+const OptionsOfGroup OptionGroups[] = {
+    {LineOptions,
+     "--port --baud --parity --data-bits --stop-bits --rs485 --frame-gap --turnaround\n"
+     "  --rts-polarity --rts-delay-before --rts-delay-after --echo --timeout",
+     "  --port PATH        serial port (/dev/ttyUSB0, COM3); without it the host starts\n"
+     "                     mbrtu-sim on a pseudo-terminal, serving stations 1 to 16 and\n"
+     "                     the --station, and talks to it\n"
+     "  --baud N           line speed (default 9600)\n"
+     "  --parity N|E|O     parity (default N)\n"
+     "  --data-bits N      5 to 8 (default 8)\n"
+     "  --stop-bits N      1 or 2 (default 1)\n"
+     "  --rs485            the port's RS-485 mode, RTS raised while sending\n"
+     // Serial device servers, line timing and RS-485 adapters.
+     "  --port tcp:HOST:PORT\n"
+     "                     a serial device server that passes RTU frames unchanged\n"
+     "                     (CRC included; not Modbus TCP); a lost connection fails that\n"
+     "                     access and is opened again before the next\n"
+     "  --frame-gap auto|MS\n"
+     "                     least silence before each request, after the previous\n"
+     "                     frame's last byte; auto: 3.5 characters at --baud (1.75 ms\n"
+     "                     above 19200). Default: auto on a real serial port, off on\n"
+     "                     a pseudo-terminal and over tcp:\n"
+     "  --turnaround MS    least silence after a reply before the next request\n"
+     "  --rts-polarity high|low\n"
+     "                     with --rs485: the RTS level while sending (default high)\n"
+     "  --rts-delay-before US, --rts-delay-after US\n"
+     "                     with --rs485: RTS raised that long before the first bit and\n"
+     "                     held after the last (whole milliseconds in the kernel)\n"
+     "  --echo             the adapter sends every request back: read and check it\n"
+     "                     before the reply; a difference fails the attempt\n"
+     "  --timeout MS       how long a reply may take (default 500)\n"},
+    {DeviceOptions, "--model --station --retries --driver --sim",
+     "  --model NAME       the device's model name, which picks the family\n"
+     "                     (default \"ModBus RTU Slave\", generic; one-based:\n"
+     "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"; Haiwell..., TianHong...,\n"
+     "                     Emerson..., megmeet...)\n"
+     "  --station N        default station, 1-254 (default 1); 0 broadcasts a write\n"
+     "  --retries N        timed-out attempts before an exchange gives up (default 3)\n"
+     "  --driver PATH      the driver library (default: beside the host, the build tree's driver/, or the installed\n"
+     "                     plugin folder lib/<multiarch>/mbrtu/)\n"
+     "  --sim PATH         the simulator to start when no --port is given\n"},
+    {OutputOptions, "--format --trace --trace-file --help --version",
+     "  --format F         table, csv, json or jsonl (default table); csv, json and\n"
+     "                     jsonl give a row per value: time, round, station,\n"
+     "                     reference, type, value, failed, failure\n"
+     "  --trace            every frame sent and received, in hex with times and the gap\n"
+     "                     since the frame before, on stderr\n"
+     "  --trace-file PATH  every frame as one JSON object a line: time, gap, direction,\n"
+     "                     bytes, verdict, station, access, request and attempt\n"
+     "  -h, --help         this text; COMMAND --help for one command\n"
+     "  --version          the version, and the driver found with its PLC_Init export\n"},
+    {ValueOptions, "",
+     "  --type T           u16, i16, hex, bcd (four digits a register), u32, i32, f32,\n"
+     "                     u64, i64, f64 (four registers), str:N (N registers, two ASCII\n"
+     "                     characters each) (default u16; u32 in area D)\n"
+     "  --order O          byte order of 32- and 64-bit values, A the most significant\n"
+     "                     byte: ABCD (default, high register first), CDAB, BADC, DCBA\n"
+     "  --swap-words       the same as --order CDAB\n"
+     "  --all-orders       read: each value in all four orders side by side\n"
+     "  --one-based        number registers from 1: the model becomes\n"
+     "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"\n"},
+    {RepeatOptions, "",
+     "  --interval MS      poll: time between rounds (default 1000)\n"
+     "  --times N          poll: number of rounds (default: until interrupted); write: repeat N times\n"
+     "  --quiet            poll: no line per round, only the closing count on stderr\n"
+     "                     (good replies are then counted, not timed)\n"},
+    {ScanOptions, "",
+     "  --probe REF        scan: the reference to read from each station\n"
+     "  --baud LIST, --parity LIST\n"
+     "                     scan: comma-separated speeds and parities, every pair in turn\n"
+     "  --ident            scan: each answering station's vendor and product (function 43)\n"},
+    {TagOptions, "",
+     "  --tags FILE        read, poll, check: the tags of a list (CSV: name,reference,type,order)\n"
+     "  --wide             poll --format csv: one row per round, a column per tag\n"
+     "  --output FILE      read, poll, check: rows appended to FILE, flushed each round\n"
+     "  --report FILE      poll, check: an HTML page of values, statistics and trends\n"},
+    {RequestOptions, "",
+     "  --max-per-request N\n"
+     "                     at most N elements a driver call, for devices that take fewer\n"
+     "                     registers a request (default: the driver's chunks of up to 125)\n"},
+    {RawOptions, "", "  --crc-included     raw: the bytes given end in their CRC, which is checked\n"},
+};
+
+// The options of the groups, explained.
+std::string OptionsText(unsigned groups)
+{
+    std::string text;
+    for (const OptionsOfGroup& g : OptionGroups) {
+        if ((groups & g.group) != 0) text += g.text;
+    }
+    return text;
+}
 
 const char* const ExitText = "Exit status: 0 done; 1 an exchange failed (the message names the station, what the\n"
                              "trace saw and the station's status bit); 2 a bad command, option, value or reference\n"
-                             "(the message names the part); 3 no port, driver or simulator to work with; 130\n"
-                             "stopped by SIGINT or SIGTERM (a second Ctrl-C ends at once).\n"
-                             "status exits 1 when any station's status bit is set.\n";
+                             "(the message names the part); 3 no port, driver or simulator to work with; 4 the\n"
+                             "results or the --trace-file could not be written (a full disk, a closed pipe; a poll\n"
+                             "then ends with its closing count); 130 stopped by SIGINT or SIGTERM, any command (a\n"
+                             "second Ctrl-C ends at once). status exits 1 when any station's status bit is set.\n";
 
 }  // namespace
 
@@ -282,21 +329,36 @@ const Command* FindCommand(std::string_view name)
     return nullptr;
 }
 
-void PrintGeneralHelp()
+std::string GeneralHelpText()
 {
-    std::printf("mbrtu-host: talks Modbus RTU through the mbrtu driver, as the panel runtime does.\n\n"
-                "Usage: mbrtu-host COMMAND [ARGUMENTS] [OPTIONS]\n\nCommands:\n");
+    std::string text = "mbrtu-host: talks Modbus RTU through the mbrtu driver, as the panel runtime does.\n\n"
+                       "Usage: mbrtu-host COMMAND [ARGUMENTS] [OPTIONS]\n\nCommands:\n";
     for (const Command& command : Commands) {
-        std::printf("  %-6s %-16s %s\n", command.name, command.usage, command.summary);
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-6s %-16s %s\n", command.name, command.usage, command.summary);
+        text += line;
     }
-    std::printf("\n%s\n%s\n%s", References, OptionsText, ExitText);
+    constexpr unsigned AllGroups = ~0u;
+    return text + "\n" + References + "\nOptions:\n" + OptionsText(AllGroups) + "\n" + ExitText;
 }
 
-void PrintCommandHelp(const Command& command)
+std::string CommandHelpText(const Command& command)
 {
-    std::printf("Usage: mbrtu-host %s %s [OPTIONS]\n%s.\n\n%s\n%s\n%s\n%s", command.name, command.usage, command.summary,
-                command.details, References, OptionsText, ExitText);
+    std::string text = std::string("Usage: mbrtu-host ") + command.name + " " + command.usage + " [OPTIONS]\n" +
+                       command.summary + ".\n\n" + command.details;
+    if (std::string_view(command.usage).find("REF") != std::string_view::npos) text += std::string("\n") + References;
+    if (command.ownOptions != 0) text += std::string("\nOptions of ") + command.name + ":\n" + OptionsText(command.ownOptions);
+    // The options every command shares are only named: mbrtu-host --help explains them.
+    text += "\nCommon options (mbrtu-host --help explains them):\n";
+    for (const OptionsOfGroup& g : OptionGroups) {
+        if ((g.group & CommonGroups) != 0) text += std::string("  ") + g.names + "\n";
+    }
+    return text + "\n" + ExitText;
 }
+
+void PrintGeneralHelp() { std::fputs(GeneralHelpText().c_str(), stdout); }
+
+void PrintCommandHelp(const Command& command) { std::fputs(CommandHelpText(command).c_str(), stdout); }
 
 int PrintVersion(const Options& options)
 {

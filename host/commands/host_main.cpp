@@ -1,21 +1,29 @@
 // From the command line to a command, and from a failure to its exit status.
 #include <cstdio>
+#include <functional>
 
 #include "host/binding/device.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
+#include "host/report/output_fault.h"
 
 namespace mbrtu::host {
 
-int HostMain(const std::vector<std::string>& arguments, std::string* errorText)
+namespace {
+
+// Output that was lost turns a success, or a failure the lost rows would
+// have shown, into its own status; a stop or a refusal keeps its own.
+int WithOutputChecked(int status, const std::function<void(const char*)>& report)
 {
-    const auto report = [&](const char* text) {
-        if (errorText != nullptr) {
-            *errorText = text;
-        } else {
-            std::fprintf(stderr, "mbrtu-host: %s\n", text);
-        }
-    };
+    const auto fault = OutputFault();
+    if (!fault) return status;
+    report(fault->c_str());
+    const bool outranked = status == static_cast<int>(ExitStatus::Ok) || status == static_cast<int>(ExitStatus::ExchangeFailed);
+    return outranked ? static_cast<int>(ExitStatus::OutputFailed) : status;
+}
+
+int Run(const std::vector<std::string>& arguments, const std::function<void(const char*)>& report)
+{
     try {
         const Invocation invocation = ParseCommandLine(arguments);
         if (invocation.version) return PrintVersion(invocation.options);
@@ -41,6 +49,20 @@ int HostMain(const std::vector<std::string>& arguments, std::string* errorText)
         report(error.what());
         return static_cast<int>(ExitStatus::Setup);
     }
+}
+
+}  // namespace
+
+int HostMain(const std::vector<std::string>& arguments, std::string* errorText)
+{
+    const auto report = [&](const char* text) {
+        if (errorText != nullptr) {
+            *errorText = text;
+        } else {
+            std::fprintf(stderr, "mbrtu-host: %s\n", text);
+        }
+    };
+    return WithOutputChecked(Run(arguments, report), report);
 }
 
 }  // namespace mbrtu::host

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/line/line_fault.h"
 #include "host/line/line_settings.h"
 #include "mbrtu/abi.h"
 
@@ -45,6 +46,10 @@ public:
     // bytes received, fewer when the time ran out.
     int Receive(uint8_t* bytes, int length) { return Receive(bytes, length, Deadline()); }
     int Receive(uint8_t* bytes, int length, Clock::time_point deadline);
+    // Waits until bytes come (at most until the deadline) and takes what has
+    // come, at most length, in one read: a reply that arrives whole costs one
+    // wait and one read. Returns 0 when none came.
+    int ReceiveSome(uint8_t* bytes, int length, Clock::time_point deadline);
     // When a reply that starts now must be complete.
     Clock::time_point Deadline() const { return Clock::now() + std::chrono::milliseconds(timeoutMs_); }
 
@@ -59,6 +64,9 @@ public:
     virtual PlcCommHandle Handle() const = 0;
     // A real serial port (not a pseudo-terminal, not a TCP link).
     virtual bool RealSerialLine() const { return false; }
+    // The drain before a request is how this line finds that its far end
+    // closed (a TCP server that closes after each reply): it is never left out.
+    virtual bool DrainFindsClose() const { return false; }
 
     // Called as an access begins: clears the last fault and lets the kind
     // make ready (a TCP line whose connection was lost reopens it here, once,
@@ -67,23 +75,37 @@ public:
     void BeginAccess();
     // What went wrong on the line itself during this access, in words (empty: nothing).
     const std::string& Fault() const { return fault_; }
+    LineFault FaultKind() const { return faultKind_; }
 
     // Where notes for the trace go; the line notes its timing at once.
     void SetNoteSink(std::function<void(const std::string&)> sink);
     void SetTiming(const LineTiming& timing) { timing_ = timing; }
     void SetEcho(bool echo) { echo_ = echo; }
     const std::string& Path() const { return path_; }
+    // Frames sent on this line so far, by anyone.
+    uint64_t FramesSent() const { return framesSent_; }
 
 protected:
     Line(std::string path, int timeoutMs) : path_(std::move(path)), timeoutMs_(timeoutMs) {}
 
     // The kind's part of BeginAccess; may throw.
     virtual void PrepareAccess() {}
-    // The kind's own transfer, without timing or echo.
+    // The kind's own transfer, without timing or echo. Read returns as soon
+    // as at least one byte came, with what has come (at most length), or 0
+    // when none will by the deadline (the time ran out, a stop, the far end gone).
     virtual int Write(const uint8_t* bytes, int length) = 0;
     virtual int Read(uint8_t* bytes, int length, Clock::time_point deadline) = 0;
 
-    void SetFault(std::string text) { fault_ = std::move(text); }
+    void SetFault(LineFault kind, std::string text)
+    {
+        faultKind_ = kind;
+        fault_ = std::move(text);
+    }
+    void ClearFault()
+    {
+        faultKind_ = LineFault::None;
+        fault_.clear();
+    }
     void Note(const std::string& text) const
     {
         if (notes_) notes_(text);
@@ -92,6 +114,8 @@ protected:
 
 private:
     void WaitForSilence() const;
+    // Reads until length bytes came or Read gives no more.
+    int ReadAll(uint8_t* bytes, int length, Clock::time_point deadline);
     bool EchoMatches(const uint8_t* bytes, int length);
 
     std::string path_;
@@ -99,10 +123,12 @@ private:
     LineTiming timing_;
     bool echo_ = false;
     std::string fault_;
+    LineFault faultKind_ = LineFault::None;
     std::function<void(const std::string&)> notes_;
     // The previous frame on the line: when its last byte passed, and whether it was a reply.
     Clock::time_point lastFrameEnd_{};
     bool lastWasReply_ = false;
+    uint64_t framesSent_ = 0;
 };
 
 // Opens "tcp:HOST:PORT" as a TCP line and anything else as a serial port, with

@@ -17,8 +17,9 @@ struct LineSettings {
     Parity parity = Parity::None;
     int dataBits = 8;
     int stopBits = 1;
-    int timeoutMs = 500;  // how long a reply may take to arrive in full
-    bool rs485 = false;   // the kernel's RS-485 mode: RTS raised while sending
+    bool framingGiven = false;  // --baud, --parity, --data-bits or --stop-bits was given
+    int timeoutMs = 500;        // how long a reply may take to arrive in full
+    bool rs485 = false;         // the kernel's RS-485 mode: RTS raised while sending
 
     // Timing for slow devices, RS-485 adapters and their echo.
     FrameGap frameGap = FrameGap::Unset;  // Unset: auto on a real serial line, off elsewhere

@@ -144,22 +144,7 @@ bool AnswersSerialInfo(int fd)
 
 // Waits until the line has bytes, the time is up or a stop is asked for;
 // true only for bytes.
-bool WaitForBytes(int fd, int timeoutMs)
-{
-    for (;;) {
-        if (StopRequested()) return false;
-        pollfd p[2]{{fd, POLLIN, 0}, {StopDescriptor(), POLLIN, 0}};
-        const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        return ready > 0 && p[0].revents != 0 && !StopRequested();
-    }
-}
-
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
+bool WaitForBytes(int fd, Clock::time_point deadline) { return WaitUnlessStopped(fd, POLLIN, deadline) == WaitResult::Ready; }
 
 }  // namespace
 
@@ -212,8 +197,7 @@ int SerialLine::Write(const uint8_t* bytes, int length)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) break;
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, MillisecondsLeft(deadline)) <= 0) break;
+        if (WaitUnlessStopped(fd, POLLOUT, deadline) != WaitResult::Ready) break;
     }
     return sent;
 }
@@ -221,17 +205,12 @@ int SerialLine::Write(const uint8_t* bytes, int length)
 int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
     const int fd = static_cast<int>(native_);
-    int received = 0;
-    while (received < length) {
-        if (!WaitForBytes(fd, MillisecondsLeft(deadline))) break;
-        const ssize_t n = ::read(fd, bytes + received, static_cast<std::size_t>(length - received));
-        if (n > 0) {
-            received += static_cast<int>(n);
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            break;  // the far end went away
-        }
+    for (;;) {
+        if (!WaitForBytes(fd, deadline)) return 0;
+        const ssize_t n = ::read(fd, bytes, static_cast<std::size_t>(length));
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return 0;  // the far end went away
     }
-    return received;
 }
 
 int SerialLine::DiscardPending()
@@ -252,7 +231,7 @@ int SerialLine::DiscardUntilQuiet(int quietMs)
     const int fd = static_cast<int>(native_);
     int dropped = DiscardPending();
     for (;;) {
-        if (!WaitForBytes(fd, quietMs)) return dropped;
+        if (!WaitForBytes(fd, Clock::now() + std::chrono::milliseconds(quietMs))) return dropped;
         const int more = DiscardPending();
         if (more == 0) return dropped;  // the far end went away
         dropped += more;

@@ -111,7 +111,8 @@ int SerialLine::Write(const uint8_t* bytes, int length)
 int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
     int received = 0;
-    while (received < length && !StopRequested()) {
+    // Back with the first bytes that came: the line's receive asks again for the rest.
+    while (received == 0 && !StopRequested()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
         if (left > StopSliceMs) left = StopSliceMs;

@@ -6,9 +6,13 @@
 
 #if defined(_WIN32)
 #include <cstdlib>
+#include <thread>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace mbrtu::host {
@@ -84,6 +88,53 @@ bool StopRequested() { return stopRequested.load(); }
 
 #if !defined(_WIN32)
 int StopDescriptor() { return wakeRead; }
+
+namespace {
+
+timespec TimeLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+    const long long ns = left.count() > 0 ? left.count() : 0;
+    constexpr long long PerSecond = 1000000000;
+    return timespec{static_cast<time_t>(ns / PerSecond), static_cast<long>(ns % PerSecond)};
+}
+
+}  // namespace
+
+WaitResult WaitUnlessStopped(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (StopRequested()) return WaitResult::Stopped;
+        // poll() passes over an entry whose descriptor is negative.
+        pollfd p[2]{{fd, events, 0}, {wakeRead, POLLIN, 0}};
+        // ppoll takes the time to the nanosecond: no rounding to a millisecond
+        // that would end the wait early and have it looked at again.
+        const timespec left = TimeLeft(deadline);
+        const int ready = ::ppoll(p, 2, &left, nullptr);
+        if (ready < 0 && errno == EINTR) continue;  // the handler sets the flag first
+        if (ready < 0) return WaitResult::TimedOut;
+        if (StopRequested() || p[1].revents != 0) return WaitResult::Stopped;
+        if (p[0].revents != 0) return WaitResult::Ready;
+        if (std::chrono::steady_clock::now() >= deadline) return WaitResult::TimedOut;
+    }
+}
+
+bool SleepUnlessStopped(std::chrono::steady_clock::time_point due)
+{
+    return WaitUnlessStopped(-1, 0, due) != WaitResult::Stopped;
+}
+#else
+bool SleepUnlessStopped(std::chrono::steady_clock::time_point due)
+{
+    // The flag is looked at between slices: a stop ends the pause within one.
+    constexpr auto Slice = std::chrono::milliseconds(50);
+    while (!StopRequested()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= due) return true;
+        std::this_thread::sleep_until(due - now > Slice ? now + Slice : due);
+    }
+    return false;
+}
 #endif
 
 }  // namespace mbrtu::host

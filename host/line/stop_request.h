@@ -3,6 +3,8 @@
 // what it has and exits. A second SIGINT ends the program outright.
 #pragma once
 
+#include <chrono>
+
 #include "host/base/errors.h"
 
 namespace mbrtu::host {
@@ -16,6 +18,18 @@ void CatchStopSignals();
 void ReleaseStopSignals();
 
 bool StopRequested();
+
+// Sleeps until due, or less when a stop is asked for first; false when stopped.
+// Every pause on a line goes through here, so a stop ends it at once.
+bool SleepUnlessStopped(std::chrono::steady_clock::time_point due);
+
+#if !defined(_WIN32)
+enum class WaitResult { Ready, TimedOut, Stopped };
+// Waits in one poll() until fd has one of events, the deadline passes or a
+// stop is asked for: never in a loop of short waits. A deadline already past
+// looks once without waiting.
+WaitResult WaitUnlessStopped(int fd, short events, std::chrono::steady_clock::time_point deadline);
+#endif
 
 #if !defined(_WIN32)
 // Readable once a stop was asked for (a pipe the handler writes to), so a

@@ -11,9 +11,9 @@
 #endif
 
 #include <chrono>
-#include <thread>
 
 #include "host/base/errors.h"
+#include "host/line/stop_request.h"
 #include "host/line/tcp_line.h"
 #include "host/line/tcp_socket.h"
 
@@ -37,6 +37,7 @@ std::unique_ptr<TcpLine> TcpLine::Open(const TcpTarget& target, const LineSettin
     tcp::StartSockets();
     std::unique_ptr<TcpLine> line(new TcpLine(target, settings.timeoutMs));
     const std::string why = line->Connect();
+    if (!why.empty() && StopRequested()) throw HostError(ExitStatus::Stopped, "stopped while connecting to " + line->Path());
     if (!why.empty()) FailSetup("cannot connect to " + line->Path() + ": " + why);
     return line;
 }
@@ -45,7 +46,16 @@ TcpLine::~TcpLine() { Close(); }
 
 std::string TcpLine::Connect()
 {
-    Close();
+    const intptr_t old = socket_;
+    socket_ = tcp::NoSocket;
+    connected_ = false;
+    struct CloseOld {
+        intptr_t socket;
+        ~CloseOld()
+        {
+            if (socket != tcp::NoSocket) tcp::CloseSocket(socket);
+        }
+    } closeOld{old};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -65,8 +75,10 @@ std::string TcpLine::Connect()
     freeaddrinfo(found);
     if (connected_) {
         fresh_ = true;
+        closedIdle_ = false;
         return {};
     }
+    if (StopRequested()) return "stopped before it connected";
     return tcp::TimedOut(error) ? "no answer within " + std::to_string(TimeoutMs()) + " ms" : tcp::ErrorText(error);
 }
 
@@ -80,15 +92,35 @@ void TcpLine::Close()
 void TcpLine::PrepareAccess()
 {
     if (connected_) return;
-    std::this_thread::sleep_for(ReconnectPause);
+    // A server that closed after its reply is no trouble on its side: no pause.
+    if (!closedIdle_ && !SleepUnlessStopped(Clock::now() + ReconnectPause)) return;
     const std::string why = Connect();
     if (why.empty()) {
         Note("connected again to " + Path());
     } else {
-        SetFault("the connection to " + Path() + " is down and could not be opened again (" + why +
-                 "); the next access tries once more");
+        SetFault(LineFault::ConnectionDown, "the connection to " + Path() + " is down and could not be opened again (" + why +
+                                                "); the next access tries once more");
         Note("reconnect failed: " + why);
     }
+}
+
+bool TcpLine::ReopenForRequest()
+{
+    if (!closedIdle_ || StopRequested()) return false;
+    const std::string why = Connect();
+    if (!why.empty()) {
+        closedIdle_ = false;  // the driver's retries do not try again; the next access does, after the pause
+        SetFault(LineFault::ConnectionDown, "the connection to " + Path() +
+                                                " closed before this request and could not be "
+                                                "opened again (" +
+                                                why + "); the next access tries once more");
+        Note("reconnect failed: " + why);
+        return false;
+    }
+    // Nothing was in flight when it closed: this request goes out as if it had not.
+    ClearFault();
+    Note("connected again to " + Path() + ", which had closed after its last reply");
+    return true;
 }
 
 }  // namespace mbrtu::host

@@ -30,6 +30,7 @@ public:
     int DiscardUntilQuiet(int quietMs) override;
     std::string SpeedText() const override;
     PlcCommHandle Handle() const override;
+    bool DrainFindsClose() const override { return true; }
 
 protected:
     // A connection lost in an earlier access is opened again here.
@@ -40,14 +41,22 @@ protected:
 private:
     TcpLine(const TcpTarget& target, int timeoutMs);
     // Connects to the target; returns an empty text or why it could not.
+    // The socket it replaces is closed only once the new one is there, so
+    // the driver never holds a number that another file has taken.
     std::string Connect();
     void Close();
-    void Lost(const std::string& why);
+    // idle: nothing was in flight (the close was found before a send), so
+    // the connection may be opened again at once for the request that follows.
+    void Lost(const std::string& why, bool idle);
+    // A server that closes after each reply: the close was found before this
+    // request went out, and the connection is opened again for it.
+    bool ReopenForRequest();
 
     TcpTarget target_;
     intptr_t socket_;
     bool connected_ = false;
-    bool fresh_ = false;  // connected, and nothing sent on this connection yet
+    bool fresh_ = false;       // connected, and nothing sent on this connection yet
+    bool closedIdle_ = false;  // the server closed while no request was in flight
 };
 
 }  // namespace mbrtu::host

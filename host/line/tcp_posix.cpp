@@ -12,18 +12,13 @@
 
 #include "host/base/errors.h"
 #include "host/line/tcp_line.h"
+#include "host/line/stop_request.h"
 #include "host/line/tcp_socket.h"
 
 namespace mbrtu::host {
 namespace {
 
 constexpr std::size_t ScratchBytes = 256;
-
-int MillisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 }  // namespace
 
@@ -43,17 +38,15 @@ intptr_t ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
         ::close(fd);
         return -1;
     }
-    pollfd p{fd, POLLOUT, 0};
-    int ready = 0;
-    while ((ready = ::poll(&p, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
-    }
+    const WaitResult waited = WaitUnlessStopped(fd, POLLOUT, deadline);
+    const bool ready = waited == WaitResult::Ready;
     socklen_t size = sizeof error;
-    if (ready <= 0) {
-        error = ETIMEDOUT;
+    if (!ready) {
+        error = waited == WaitResult::Stopped ? EINTR : ETIMEDOUT;
     } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
         error = errno;
     }
-    if (ready <= 0 || error != 0) {
+    if (!ready || error != 0) {
         ::close(fd);
         return -1;
     }
@@ -73,23 +66,22 @@ void CloseSocket(intptr_t socket) { ::close(static_cast<int>(socket)); }
 
 }  // namespace tcp
 
-namespace {
-
-}  // namespace
-
-void TcpLine::Lost(const std::string& why)
+void TcpLine::Lost(const std::string& why, bool idle)
 {
-    // The socket stays open, dead, until the next access opens a new one:
-    // the driver may still purge through its number in this access.
+    // The socket stays open, dead, until a new one replaces it: the driver
+    // may still purge through its number in this access.
     (void)::shutdown(static_cast<int>(socket_), SHUT_RDWR);
     connected_ = false;
-    SetFault("the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
+    closedIdle_ = idle;
+    SetFault(LineFault::ConnectionLost,
+             "the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
     Note("connection lost: " + why);
 }
 
 int TcpLine::Write(const uint8_t* bytes, int length)
 {
-    if (!connected_) return 0;
+    if (!connected_ && !ReopenForRequest()) return 0;
+    fresh_ = false;
     const int fd = static_cast<int>(socket_);
     int sent = 0;
     const auto deadline = Deadline();
@@ -101,35 +93,28 @@ int TcpLine::Write(const uint8_t* bytes, int length)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            Lost(std::strerror(errno));
+            Lost(std::strerror(errno), false);
             break;
         }
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, MillisecondsLeft(deadline)) <= 0) break;
+        if (WaitUnlessStopped(fd, POLLOUT, deadline) != WaitResult::Ready) break;
     }
     return sent;
 }
 
 int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
-    if (!connected_) return 0;
-    int received = 0;
-    while (received < length && connected_) {
+    while (connected_) {
         const int fd = static_cast<int>(socket_);
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        const ssize_t n = ::recv(fd, bytes + received, static_cast<std::size_t>(length - received), 0);
-        if (n > 0) {
-            received += static_cast<int>(n);
-        } else if (n == 0) {
-            Lost("closed by the server");
+        if (WaitUnlessStopped(fd, POLLIN, deadline) != WaitResult::Ready) return 0;
+        const ssize_t n = ::recv(fd, bytes, static_cast<std::size_t>(length), 0);
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) {
+            Lost("closed by the server", false);
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            Lost(std::strerror(errno));
+            Lost(std::strerror(errno), false);
         }
     }
-    return received;
+    return 0;
 }
 
 int TcpLine::DiscardPending()
@@ -141,8 +126,8 @@ int TcpLine::DiscardPending()
         if (n > 0) {
             dropped += static_cast<int>(n);
         } else {
-            if (n == 0) Lost("closed by the server");
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Lost(std::strerror(errno));
+            if (n == 0) Lost("closed by the server", true);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Lost(std::strerror(errno), true);
             break;
         }
     }
@@ -154,10 +139,8 @@ int TcpLine::DiscardUntilQuiet(int quietMs)
     int dropped = DiscardPending();
     // A new connection carries nothing from before: no late reply to wait out.
     while (connected_ && !fresh_) {
-        pollfd p{static_cast<int>(socket_), POLLIN, 0};
-        const int ready = ::poll(&p, 1, quietMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        const auto quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
+        if (WaitUnlessStopped(static_cast<int>(socket_), POLLIN, quietUntil) != WaitResult::Ready) break;
         dropped += DiscardPending();
     }
     return dropped;

@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 
 #include "host/base/errors.h"
+#include "host/line/stop_request.h"
 #include "host/line/tcp_line.h"
 #include "host/line/tcp_socket.h"
 
@@ -24,24 +25,30 @@ std::string SocketError(int code)
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-timeval TimeLeft(Clock::time_point deadline)
+// Waits until the socket can be read (or written); false when the time ran
+// out or a stop was asked for. Winsock cannot wait on the stop flag itself:
+// the wait is cut into slices, each a blocking select, and the flag is
+// looked at between them, so a stop ends it within one slice.
+bool Ready(SOCKET s, bool forWriting, Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    const long us = left > 0 ? static_cast<long>(left) : 0;
-    return timeval{us / 1000000, us % 1000000};
-}
-
-// Waits until the socket can be read (or written); false when the time ran out.
-bool Ready(SOCKET s, bool forWriting, timeval wait)
-{
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    fd_set failed;
-    FD_ZERO(&failed);
-    FD_SET(s, &failed);
-    const int ready = select(0, forWriting ? nullptr : &set, forWriting ? &set : nullptr, &failed, &wait);
-    return ready > 0;
+    constexpr auto Slice = std::chrono::milliseconds(50);
+    for (;;) {
+        if (StopRequested()) return false;
+        const auto now = Clock::now();
+        const auto left = deadline > now ? deadline - now : Clock::duration::zero();
+        const long us =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(left < Slice ? left : Slice).count());
+        timeval wait{us / 1000000, us % 1000000};
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s, &set);
+        fd_set failed;
+        FD_ZERO(&failed);
+        FD_SET(s, &failed);
+        const int ready = select(0, forWriting ? nullptr : &set, forWriting ? &set : nullptr, &failed, &wait);
+        if (ready != 0) return ready > 0 && !StopRequested();
+        if (left <= Slice) return false;
+    }
 }
 
 SOCKET Native(intptr_t s) { return static_cast<SOCKET>(s); }
@@ -76,7 +83,7 @@ intptr_t ConnectOne(const addrinfo& a, Clock::time_point deadline, int& error)
         closesocket(s);
         return NoSocket;
     }
-    if (!Ready(s, true, TimeLeft(deadline))) {
+    if (!Ready(s, true, deadline)) {
         int code = 0;
         int size = sizeof code;
         error = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) == 0 && code != 0 ? code
@@ -107,19 +114,21 @@ void CloseSocket(intptr_t socket) { closesocket(Native(socket)); }
 
 }  // namespace tcp
 
-void TcpLine::Lost(const std::string& why)
+void TcpLine::Lost(const std::string& why, bool idle)
 {
-    // The socket stays open, dead, until the next access opens a new one:
-    // the driver may still purge through its handle in this access.
+    // The socket stays open, dead, until a new one replaces it: the driver
+    // may still purge through its handle in this access.
     (void)shutdown(Native(socket_), SD_BOTH);
     connected_ = false;
-    SetFault("the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
+    closedIdle_ = idle;
+    SetFault(LineFault::ConnectionLost,
+             "the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
     Note("connection lost: " + why);
 }
 
 int TcpLine::Write(const uint8_t* bytes, int length)
 {
-    if (!connected_) return 0;
+    if (!connected_ && !ReopenForRequest()) return 0;
     fresh_ = false;
     int sent = 0;
     const auto deadline = Deadline();
@@ -131,29 +140,28 @@ int TcpLine::Write(const uint8_t* bytes, int length)
         }
         const int code = WSAGetLastError();
         if (!WouldBlock(code)) {
-            Lost(SocketError(code));
+            Lost(SocketError(code), false);
             break;
         }
-        if (!Ready(Native(socket_), true, TimeLeft(deadline))) break;
+        if (!Ready(Native(socket_), true, deadline)) break;
     }
     return sent;
 }
 
 int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
 {
-    int received = 0;
-    while (received < length && connected_) {
-        if (!Ready(Native(socket_), false, TimeLeft(deadline))) break;
-        const int n = recv(Native(socket_), reinterpret_cast<char*>(bytes) + received, length - received, 0);
+    while (connected_) {
+        if (!Ready(Native(socket_), false, deadline)) return 0;
+        const int n = recv(Native(socket_), reinterpret_cast<char*>(bytes), length, 0);
         if (n > 0) {
-            received += n;
+            return n;
         } else if (n == 0) {
-            Lost("closed by the server");
+            Lost("closed by the server", false);
         } else if (!WouldBlock(WSAGetLastError())) {
-            Lost(SocketError(WSAGetLastError()));
+            Lost(SocketError(WSAGetLastError()), false);
         }
     }
-    return received;
+    return 0;
 }
 
 int TcpLine::DiscardPending()
@@ -166,8 +174,8 @@ int TcpLine::DiscardPending()
             dropped += n;
             continue;
         }
-        if (n == 0) Lost("closed by the server");
-        if (n < 0 && !WouldBlock(WSAGetLastError())) Lost(SocketError(WSAGetLastError()));
+        if (n == 0) Lost("closed by the server", true);
+        if (n < 0 && !WouldBlock(WSAGetLastError())) Lost(SocketError(WSAGetLastError()), true);
         break;
     }
     return dropped;
@@ -178,8 +186,7 @@ int TcpLine::DiscardUntilQuiet(int quietMs)
     int dropped = DiscardPending();
     // A new connection carries nothing from before: no late reply to wait out.
     while (connected_ && !fresh_) {
-        const long us = static_cast<long>(quietMs) * 1000;
-        if (!Ready(Native(socket_), false, timeval{us / 1000000, us % 1000000})) break;
+        if (!Ready(Native(socket_), false, Clock::now() + std::chrono::milliseconds(quietMs))) break;
         dropped += DiscardPending();
     }
     return dropped;

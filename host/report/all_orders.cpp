@@ -32,4 +32,22 @@ Table AllOrdersTable(const Layout& layout, const Reference& reference, const std
     return table;
 }
 
+Table AllOrdersRows(const Table& orders, const Layout& layout, const ReadMoment& moment, unsigned station)
+{
+    constexpr std::size_t FirstOrderColumn = 2;  // after reference and type
+    std::size_t chosen = FirstOrderColumn;
+    for (std::size_t k = 0; k < AllByteOrders.size(); ++k) {
+        if (AllByteOrders[k] == layout.order) chosen = FirstOrderColumn + k;
+    }
+    Table rows;
+    rows.columns = ValueRowColumns();
+    rows.columns.insert(rows.columns.end(), orders.columns.begin() + FirstOrderColumn, orders.columns.end());
+    for (const std::vector<Cell>& order : orders.rows) {
+        std::vector<Cell> row = ValueRow(moment, station, order[0].text, order[1].text, order[chosen]);
+        row.insert(row.end(), order.begin() + FirstOrderColumn, order.end());
+        rows.rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 }  // namespace mbrtu::host

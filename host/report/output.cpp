@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/report/output_fault.h"
 #include "host/report/spreadsheet_text.h"
 
 namespace mbrtu::host {
@@ -91,7 +92,7 @@ void PrintTable(std::FILE* out, OutputFormat format, const Table& table)
         break;
     }
     }
-    std::fflush(out);
+    FlushResults(out);
 }
 
 std::string CsvHeader(const std::vector<std::string>& columns)
@@ -106,7 +107,7 @@ RowWriter::RowWriter(std::FILE* out, OutputFormat format, std::vector<std::strin
 {
     if (format_ == OutputFormat::Csv && header) {
         std::fprintf(out_, "%s\n", CsvHeader(columns_).c_str());
-        std::fflush(out_);
+        FlushResults(out_);
     }
 }
 
@@ -127,7 +128,7 @@ void RowWriter::Row(const std::vector<Cell>& row)
     }
     ++rows_;
     std::fputs(text.c_str(), out_);
-    std::fflush(out_);
+    FlushResults(out_);
 }
 
 void RowWriter::Finish()
@@ -135,7 +136,7 @@ void RowWriter::Finish()
     if (finished_) return;
     finished_ = true;
     if (format_ == OutputFormat::Json) std::fputs(rows_ ? "]\n" : "[]\n", out_);
-    std::fflush(out_);
+    FlushResults(out_);
 }
 
 void PrintRecord(std::FILE* out, OutputFormat format, const std::vector<std::pair<std::string, Cell>>& fields)
@@ -147,7 +148,7 @@ void PrintRecord(std::FILE* out, OutputFormat format, const std::vector<std::pai
             text += (i ? separator : "") + JsonString(fields[i].first) + ": " + JsonValue(fields[i].second);
         }
         std::fprintf(out, "%s}\n", text.c_str());
-        std::fflush(out);
+        FlushResults(out);
         return;
     }
     Table table;

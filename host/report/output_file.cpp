@@ -48,7 +48,7 @@ void OutputFile::Flush()
     if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
         const int error = errno;
         std::clearerr(file_);
-        FailSetup("--output " + path_ + ": rows could not be written: " + Reason(error));
+        throw HostError(ExitStatus::OutputFailed, "--output " + path_ + ": rows could not be written: " + Reason(error));
     }
 }
 

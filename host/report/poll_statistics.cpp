@@ -42,7 +42,8 @@ void Merge(ReadCounts& into, const ReadCounts& from)
 // The classes every table shows; the others only where one was seen.
 constexpr FailureClass AlwaysShown[] = {FailureClass::Silent,       FailureClass::Short,         FailureClass::BadCrc,
                                         FailureClass::WrongStation, FailureClass::WrongFunction, FailureClass::Exception};
-constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NotSent};
+constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NoEcho, FailureClass::ConnectionClosed,
+                                          FailureClass::NotSent, FailureClass::ByteCount};
 
 std::string ColumnName(FailureClass kind)
 {
@@ -58,7 +59,12 @@ bool Failed(const Exchange& e) { return !(e.answered && e.outcome == ReplyClass:
 
 FailureClass ClassOf(const Exchange& e)
 {
-    if (!e.answered) return FailureClass::NotSent;
+    if (!e.answered) {
+        if (e.sendFault == LineFault::EchoDiffers) return FailureClass::EchoDiffers;
+        if (e.sendFault == LineFault::NoEcho) return FailureClass::NoEcho;
+        return FailureClass::NotSent;
+    }
+    if (e.replyFault == LineFault::ConnectionLost && e.reply.empty()) return FailureClass::ConnectionClosed;
     switch (e.outcome) {
     case ReplyClass::Short: return FailureClass::Short;
     case ReplyClass::BadCrc: return FailureClass::BadCrc;
@@ -66,6 +72,7 @@ FailureClass ClassOf(const Exchange& e)
     case ReplyClass::WrongFunction: return FailureClass::WrongFunction;
     case ReplyClass::Exception: return FailureClass::Exception;
     case ReplyClass::EchoDiffers: return FailureClass::EchoDiffers;
+    case ReplyClass::ByteCount: return FailureClass::ByteCount;
     case ReplyClass::TimedOut:
     case ReplyClass::Good: break;
     }
@@ -82,7 +89,10 @@ const char* FailureClassName(FailureClass kind)
     case FailureClass::WrongFunction: return "wrong function";
     case FailureClass::Exception: return "exception";
     case FailureClass::EchoDiffers: return "echo differs";
+    case FailureClass::NoEcho: return "no echo";
+    case FailureClass::ConnectionClosed: return "connection closed";
     case FailureClass::NotSent: return "not sent";
+    case FailureClass::ByteCount: return "byte count";
     }
     return "?";
 }
@@ -92,7 +102,15 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges)
     if (exchanges.empty()) return "refused";
     for (auto e = exchanges.rbegin(); e != exchanges.rend(); ++e) {
         if (!Failed(*e)) continue;
+        if (e->stopped) return "stopped";
         const FailureClass kind = ClassOf(*e);
+        // A retry not sent because the connection had closed under the attempt
+        // before it: that attempt says what happened.
+        if (kind == FailureClass::NotSent && std::any_of(e + 1, exchanges.rend(), [](const Exchange& x) {
+                return ClassOf(x) == FailureClass::ConnectionClosed;
+            })) {
+            return FailureClassName(FailureClass::ConnectionClosed);
+        }
         if (kind == FailureClass::Exception) return "exception " + Code(e->exceptionCode);
         return FailureClassName(kind);
     }
@@ -101,6 +119,8 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges)
 
 void ExchangeCounts::Add(const Exchange& e)
 {
+    // An exchange a stop cut off is neither lost nor answered.
+    if (e.stopped) return;
     ++exchanges;
     if (Failed(e)) {
         ++lost;
@@ -131,6 +151,11 @@ void PollStatistics::Read(std::size_t reference, std::span<const Exchange> excha
 }
 
 void PollStatistics::Skipped(std::size_t reference) { ++references_[reference].skipped; }
+
+void PollStatistics::Stopped(std::size_t reference, std::span<const Exchange> exchanges)
+{
+    for (const Exchange& e : exchanges) references_[reference].exchanges.Add(e);
+}
 
 ReadCounts PollStatistics::OfStation(unsigned station) const
 {
@@ -171,7 +196,9 @@ Table PollStatistics::AsTable(Columns columns) const
     } else {
         table.columns.emplace_back("failures");
     }
-    for (const char* column : {"min-ms", "mean-ms", "max-ms"}) table.columns.emplace_back(column);
+    if (timesMeasured_) {
+        for (const char* column : {"min-ms", "mean-ms", "max-ms"}) table.columns.emplace_back(column);
+    }
 
     const auto row = [&](const std::string& name, unsigned station, const ReadCounts& r) {
         const ExchangeCounts& x = r.exchanges;
@@ -200,9 +227,11 @@ Table PollStatistics::AsTable(Columns columns) const
         }
         if (!byClass) cells.push_back(Cell{failures.empty() ? "-" : failures});
         const bool timed = x.timed > 0;
-        cells.push_back(Cell{timed ? Ms(x.minMs) : "-"});
-        cells.push_back(Cell{timed ? Ms(x.sumMs / x.timed) : "-"});
-        cells.push_back(Cell{timed ? Ms(x.maxMs) : "-"});
+        if (timesMeasured_) {
+            cells.push_back(Cell{timed ? Ms(x.minMs) : "-"});
+            cells.push_back(Cell{timed ? Ms(x.sumMs / x.timed) : "-"});
+            cells.push_back(Cell{timed ? Ms(x.maxMs) : "-"});
+        }
         table.rows.push_back(std::move(cells));
     };
 

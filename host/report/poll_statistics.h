@@ -15,8 +15,20 @@
 namespace mbrtu::host {
 
 // What went wrong in one failed exchange.
-enum class FailureClass { Silent, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers, NotSent };
-inline constexpr std::size_t FailureClassCount = 8;
+enum class FailureClass {
+    Silent,
+    Short,
+    BadCrc,
+    WrongStation,
+    WrongFunction,
+    Exception,
+    EchoDiffers,       // the reply's echo of a write, or the adapter's echo of the request, differs
+    NoEcho,            // with --echo: the adapter gave back nothing
+    ConnectionClosed,  // sent in full; the connection closed before the reply
+    NotSent,
+    ByteCount,
+};
+inline constexpr std::size_t FailureClassCount = 11;
 
 FailureClass ClassOf(const Exchange& exchange);
 const char* FailureClassName(FailureClass kind);
@@ -56,6 +68,10 @@ public:
     // countedOnly: good exchanges of the read that were counted but not kept (no response time).
     void Read(std::size_t reference, std::span<const Exchange> exchanges, bool ok, int countedOnly = 0);
     void Skipped(std::size_t reference);
+    // A read a stop cut off: not a read of the device, so neither a read nor
+    // a failure; the attempts that ended before the stop still count, the
+    // ones it cut off (Exchange::stopped) do not.
+    void Stopped(std::size_t reference, std::span<const Exchange> exchanges);
 
     const ReadCounts& OfReference(std::size_t reference) const { return references_[reference]; }
     ReadCounts OfStation(unsigned station) const;
@@ -66,10 +82,16 @@ public:
     enum class Columns { ByClass, Compact };
     Table AsTable(Columns columns = Columns::ByClass) const;
 
+    // Good replies were only counted, never timed: the table has no
+    // response-time columns, rather than empty ones.
+    void TimesNotMeasured() { timesMeasured_ = false; }
+    bool TimesMeasured() const { return timesMeasured_; }
+
 private:
     std::vector<std::string> names_;
     std::vector<unsigned> stations_;
     std::vector<ReadCounts> references_;
+    bool timesMeasured_ = true;
 };
 
 // "50.0%": lost of all exchanges.

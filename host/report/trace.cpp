@@ -2,10 +2,14 @@
 #include "host/report/trace.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <span>
 
 #include "host/base/errors.h"
+#include "host/line/stop_request.h"
 #include "host/report/output.h"
+#include "host/report/output_fault.h"
 #include "host/report/timestamp.h"
 #include "modbus/crc.h"
 
@@ -20,6 +24,13 @@ constexpr std::size_t BytesPerLine = 32;
 constexpr std::size_t EchoedBytes = 6;
 
 bool IsWrite(uint8_t function) { return function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10; }
+
+// Reads of bits and registers answer with a count of the data bytes after it.
+bool IsCountedRead(uint8_t function) { return function >= 0x01 && function <= 0x04; }
+constexpr std::size_t ByteCountAt = 2;
+constexpr int CountedReplyOverhead = 5;  // station, function, count, CRC
+
+int CountExpected(const Exchange& e) { return e.expected - CountedReplyOverhead; }
 
 bool CrcGood(const std::vector<uint8_t>& bytes, std::size_t payload)
 {
@@ -92,6 +103,10 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     if (!CrcGood(reply, reply.size() - 2)) return ReplyClass::BadCrc;
     if (request.empty() || reply[0] != request[0]) return ReplyClass::WrongStation;
     if (reply[1] != request[1]) return ReplyClass::WrongFunction;
+    // A count other than the quantity asked for: the driver refuses the reply.
+    if (IsCountedRead(request[1]) && expected > CountedReplyOverhead && reply[ByteCountAt] != expected - CountedReplyOverhead) {
+        return ReplyClass::ByteCount;
+    }
     if (IsWrite(request[1]) && request.size() >= EchoedBytes && reply.size() >= EchoedBytes &&
         !std::equal(request.begin(), request.begin() + EchoedBytes, reply.begin())) {
         return ReplyClass::EchoDiffers;
@@ -99,14 +114,35 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     return ReplyClass::Good;
 }
 
+std::string DescribeUnsent(const Exchange& e)
+{
+    if (e.stopped) return "stopped before it was sent in full";
+    switch (e.sendFault) {
+    case LineFault::EchoDiffers: return "echo differs";
+    case LineFault::NoEcho: return "no echo from the adapter";
+    case LineFault::ConnectionLost:
+    case LineFault::ConnectionDown:
+    case LineFault::NotReady: return "not sent: the connection was down";
+    case LineFault::None: break;
+    }
+    return "not sent in full";
+}
+
 std::string Describe(const Exchange& e)
 {
+    if (!e.answered) return DescribeUnsent(e);
+    if (e.stopped) return "stopped before the reply was complete";
+    if (e.replyFault == LineFault::ConnectionLost && e.reply.empty()) {
+        return "sent in full, then the connection closed before any reply";
+    }
     switch (e.outcome) {
     case ReplyClass::Good: return "good";
     case ReplyClass::TimedOut: return "timed out, no reply";
     case ReplyClass::Short: return "short, " + std::to_string(e.reply.size()) + " of " + std::to_string(e.expected) + " bytes";
     case ReplyClass::BadCrc: return "bad CRC";
     case ReplyClass::EchoDiffers: return "echo differs";
+    case ReplyClass::ByteCount:
+        return "byte count " + std::to_string(e.reply[ByteCountAt]) + ", " + std::to_string(CountExpected(e)) + " expected";
     case ReplyClass::WrongStation:
         return "wrong station " + std::to_string(e.reply[0]) + " (asked " + std::to_string(e.request[0]) + ")";
     case ReplyClass::WrongFunction:
@@ -123,7 +159,7 @@ std::string Describe(const Exchange& e)
 }
 
 Trace::Trace(bool live, std::FILE* out, const std::string& filePath)
-    : live_(live), out_(out), start_(std::chrono::steady_clock::now()), wallStart_(WallNow())
+    : live_(live), out_(out), filePath_(filePath), start_(std::chrono::steady_clock::now()), wallStart_(WallNow())
 {
     if (filePath.empty()) return;
     file_ = std::fopen(filePath.c_str(), "w");
@@ -132,7 +168,17 @@ Trace::Trace(bool live, std::FILE* out, const std::string& filePath)
 
 Trace::~Trace()
 {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ == nullptr) return;
+    errno = 0;
+    if (std::fclose(file_) != 0) FileFailed();
+    file_ = nullptr;
+}
+
+void Trace::FileFailed()
+{
+    const int error = errno;
+    NoteOutputFault("--trace-file " + filePath_ + " could not be written" +
+                    (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
 }
 
 double Trace::Now() const
@@ -189,15 +235,22 @@ void Trace::Record(const char* direction, double atMs, const std::vector<uint8_t
     } else {
         line += ", \"count\": " + std::to_string(discarded);
     }
-    std::fprintf(file_, "%s}\n", line.c_str());
-    std::fflush(file_);
+    // A frame the file did not take ends the file: the fault is kept for the
+    // command's end, and no later frame is written after the gap.
+    errno = 0;
+    if (std::fprintf(file_, "%s}\n", line.c_str()) < 0 || std::fflush(file_) != 0) {
+        FileFailed();
+        (void)std::fclose(file_);
+        file_ = nullptr;
+    }
 }
 
-void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault)
+void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault, LineFault faultKind)
 {
     if (access_ == 0) BeginAccess();
     Exchange e;
     e.sentAtMs = Now();
+    e.sendFault = sent >= length ? LineFault::None : faultKind;
     e.request.assign(frame, frame + (length > 0 ? length : 0));
     // The driver repeats a request only as a retry after a failed attempt.
     const bool retry = !exchanges_.empty() && e.request == lastRequest_ &&
@@ -212,15 +265,17 @@ void Trace::Sent(const uint8_t* frame, int length, int sent, const std::string& 
     e.access = access_;
     e.requestNumber = request_;
     e.attempt = attempt_;
+    e.stopped = sent < length && StopRequested();
     exchanges_.push_back(std::move(e));
-    const std::string verdict = sent >= length ? "sent"
+    const std::string verdict = sent >= length              ? "sent"
+                                : exchanges_.back().stopped ? "stopped before it was sent in full"
                                 : !lineFault.empty()
                                     ? lineFault
                                     : "sent only " + std::to_string(sent) + " of " + std::to_string(length) + " bytes";
     Record("tx", exchanges_.back().sentAtMs, exchanges_.back().request, verdict, &exchanges_.back());
 }
 
-void Trace::Received(const uint8_t* bytes, int received, int expected)
+void Trace::Received(const uint8_t* bytes, int received, int expected, LineFault lineFault)
 {
     if (exchanges_.empty() || exchanges_.back().answered) exchanges_.emplace_back();
     Exchange& e = exchanges_.back();
@@ -229,6 +284,8 @@ void Trace::Received(const uint8_t* bytes, int received, int expected)
     e.expected = expected;
     e.reply.assign(bytes, bytes + (received > 0 ? received : 0));
     e.outcome = Classify(e.request, e.reply, expected, e.exceptionCode);
+    e.replyFault = received < expected ? lineFault : LineFault::None;
+    e.stopped = e.outcome != ReplyClass::Good && StopRequested();
     Record("rx", e.receivedAtMs, e.reply, Describe(e), &e);
 }
 
@@ -279,7 +336,9 @@ Tally Trace::Since(std::size_t mark) const
             CountWritten(t.written, e.request.data(), static_cast<int>(e.request.size()));
         } else {
             ++t.failed;
-            t.lastFailure = e.answered ? Describe(e) : "the frame could not be sent in full";
+            t.lastFailure = e.answered                       ? Describe(e)
+                            : e.sendFault == LineFault::None ? "the frame could not be sent in full"
+                                                             : DescribeUnsent(e);
         }
     }
     return t;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "host/line/line_fault.h"
+
 namespace mbrtu::host {
 
-enum class ReplyClass { Good, TimedOut, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers };
+enum class ReplyClass { Good, TimedOut, Short, BadCrc, WrongStation, WrongFunction, Exception, EchoDiffers, ByteCount };
 
 struct Exchange {
     double sentAtMs = 0;
@@ -19,8 +21,14 @@ struct Exchange {
     std::vector<uint8_t> reply;
     int expected = 0;
     bool answered = false;  // a receive followed the send
+    // What the line itself said: why the frame was not sent in full, and
+    // what ended the wait for its reply (a closed connection).
+    LineFault sendFault = LineFault::None;
+    LineFault replyFault = LineFault::None;
     ReplyClass outcome = ReplyClass::TimedOut;
     uint8_t exceptionCode = 0;
+    // A stop ended the wait for this reply: it says nothing of the device.
+    bool stopped = false;
     // Which access of the run (counted from 1), which request of that access
     // and which attempt at that request.
     int access = 0;
@@ -62,8 +70,11 @@ public:
     void BeginAccess();
 
     // lineFault: why a frame that fell short did so (the line's own words), if known.
-    void Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault = {});
-    void Received(const uint8_t* bytes, int received, int expected);
+    // faultKind: the same as a kind.
+    void Sent(const uint8_t* frame, int length, int sent, const std::string& lineFault = {},
+              LineFault faultKind = LineFault::None);
+    // lineFault: what ended the wait on the line itself (a closed connection), if anything.
+    void Received(const uint8_t* bytes, int received, int expected, LineFault lineFault = LineFault::None);
     void Discarded(int bytes);
     // A good exchange the port did not hand over frame by frame (no live
     // trace): only counted, with what its request wrote, so a good exchange
@@ -97,10 +108,13 @@ private:
     // Shows and files one frame; atMs is the trace's clock.
     void Record(const char* direction, double atMs, const std::vector<uint8_t>& bytes, const std::string& verdict,
                 const Exchange* exchange, int discarded = 0);
+    // Notes that the trace file did not take a write, with errno's reason.
+    void FileFailed();
 
     bool live_;
     std::FILE* out_;
     std::FILE* file_ = nullptr;
+    std::string filePath_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::system_clock::time_point wallStart_;
     double lastFrameMs_ = -1;  // none yet
@@ -126,7 +140,10 @@ bool IsExceptionReply(std::span<const uint8_t> reply, uint8_t requestFunction);
 // Classifies a reply against the request it answers.
 ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8_t>& reply, int expected,
                     uint8_t& exceptionCode);
+// What became of an exchange, in words; of one whose frame did not go out in
+// full, why, as the line said.
 std::string Describe(const Exchange& exchange);
+std::string DescribeUnsent(const Exchange& exchange);
 const char* ExceptionName(uint8_t code);
 // Bytes in hex, space-separated; wrapped for the screen unless wrap is false.
 std::string HexBytes(const std::vector<uint8_t>& bytes, bool wrap = true);

@@ -34,6 +34,11 @@ std::vector<std::string> ValueRowColumns(bool bitColumn)
 
 Cell ValueCell(const Layout& layout, const std::string& text)
 {
+    // A BCD register is a decimal number; one that holds no BCD number is
+    // said in words ("bad BCD 0x12AB"), a string.
+    if (layout.type == ValueType::Bcd && layout.shape != Shape::Bits) {
+        return Cell{text, !text.empty() && text.find_first_not_of("0123456789") == std::string::npos};
+    }
     return Cell{text, layout.shape == Shape::Bits || NumericType(layout)};
 }
 

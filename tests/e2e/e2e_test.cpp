@@ -526,6 +526,10 @@ TEST_F(EndToEnd, PollCountsRoundsFailuresAndLoss)
     EXPECT_EQ(q.status, 1);
     EXPECT_TRUE(q.out.empty()) << q.out;
     EXPECT_NE(q.err.find("4 reads, 2 failed, loss 50.0%"), std::string::npos) << q.err;
+    // It does not time the replies, and says so rather than showing empty times.
+    EXPECT_NE(q.err.find("response times: not measured with --quiet"), std::string::npos) << q.err;
+    EXPECT_EQ(q.err.find("mean-ms"), std::string::npos) << q.err;
+    EXPECT_NE(o.err.find("mean-ms"), std::string::npos) << o.err;
 }
 
 }  // namespace

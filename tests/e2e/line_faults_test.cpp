@@ -135,10 +135,14 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
         std::vector<std::string> fault;
         const char* kind;
         const char* cause;
+        std::vector<std::string> read = {"read", "W:4:0"};
     };
     const Case cases[] = {
         {{"--fault", "silent:1"}, "silent", "no byte came back: check the station number, the baud rate"},
-        {{"--fault", "bad-crc:1"}, "bad-crc", "bad CRCs: a wrong baud rate or parity, noise on the line, or a second master"},
+        // Bad CRCs on every reply: the line's settings or its wiring, not noise.
+        {{"--fault", "bad-crc:1"},
+         "bad-crc",
+         "every reply came back with a bad CRC: a wrong baud rate or parity, or swapped A/B lines"},
         {{"--fault", "wrong-station:1"}, "wrong-station", "check the station number, or two devices share one address"},
         {{"--fault", "wrong-function:1"}, "wrong-function", "another function"},
         {{"--fault", "short:1"}, "short", "the reply stopped short"},
@@ -146,6 +150,7 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
          "exception",
          "exception 2 (illegal data address): that register does not exist on this device"},
         {{"--fault", "exception:1"}, "exception", "exception 4 (server device failure)"},
+        {{"--fault", "bad-count:1"}, "byte-count", "the reply's byte count is not the one the request asks for"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -153,11 +158,15 @@ TEST_F(LineFaults, EachFailureNamesItsCause)
         sim.insert(sim.end(), c.fault.begin(), c.fault.end());
         FaultLine line(sim);
         ASSERT_READY(line);
-        const Outcome text = line.Host({"read", "W:4:0", "--timeout", "100"});
+        std::vector<std::string> read = c.read;
+        read.insert(read.end(), {"--timeout", "100"});
+        const Outcome text = line.Host(read);
         EXPECT_EQ(text.status, 1) << text.err;
         EXPECT_NE(text.err.find("\n  cause: "), std::string::npos) << text.err;
         EXPECT_NE(text.err.find(c.cause), std::string::npos) << text.err;
-        const Outcome json = line.Host({"read", "W:4:0", "--timeout", "100", "--format", "json"});
+        EXPECT_EQ(text.err.find("echo"), std::string::npos) << "a read echoes nothing: " << text.err;
+        read.insert(read.end(), {"--format", "json"});
+        const Outcome json = line.Host(read);
         EXPECT_EQ(json.status, 1) << json.err;
         EXPECT_NE(json.out.find(std::string("\"kind\": \"") + c.kind + "\""), std::string::npos) << json.out;
         EXPECT_NE(json.out.find("\"cause\": "), std::string::npos) << json.out;
@@ -176,12 +185,21 @@ TEST_F(LineFaults, RefusalsSayWhy)
         {{"read", "W:4:65535", "2"}, "its last element, 65536, lies past 65535"},
         {{"read", "X:0:65530", "10"}, "its last element, 65539, lies past 65535"},
         {{"read", "W:Lamp:0@250", "8"}, "its last station, 257, lies past 255"},
+        // Offsets outside what the driver serves name the offset and the range served.
+        {{"read", "W:4:0", "--one-based"}, "offset 0 is outside what the driver serves for W:4 here: offsets 1 to 65536"},
+        {{"write", "W:4:0", "1", "--one-based"}, "offset 0 is outside what the driver serves for W:4 here: offsets 1 to "},
+        // The range is the one a read goes out for (CW1: register 2n + 9488 up to 65535).
+        {{"read", "W:CW1:2147479000", "--model", "Emerson"},
+         "offset 2147479000 is outside what the driver serves for W:CW1 here: offsets 0 to 28023"},
+        {{"read", "W:SV:4294967294", "--model", "Haiwell"},
+         "offset 4294967294 is outside what the driver serves for W:SV here: offsets 0 to 48127"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments[1]);
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
         const Outcome o = line.Host(c.arguments);
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_NE(o.err.find(c.why), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("not known"), std::string::npos) << o.err;
     }
 }
 
@@ -260,28 +278,36 @@ TEST_F(LineFaults, ScanFindsWhatAnswersAndNamesRefusals)
 }
 
 // A stop request ends the wait on a silent station at once, whatever the
-// time-out, and the command says so and exits.
+// time-out, and the command says so and exits 130. The exchange it cut off
+// is shown as stopped, not counted as lost; a write it cut off says how much
+// of it was carried out.
 TEST_F(LineFaults, SignalsEndEveryCommandAtOnce)
 {
     FaultLine line({"--stations", "1"});
+    FaultLine secondSilent({"--stations", "1", "--fault", "silent:2"});
     ASSERT_READY(line);
+    ASSERT_READY(secondSilent);
+    std::vector<std::string> twoRequests{"write", "W:4:0"};
+    for (int i = 0; i < 200; ++i) twoRequests.push_back(std::to_string(i));
     struct Case {
+        const FaultLine* line;
         std::vector<std::string> arguments;
-        const char* closing;  // on stderr
+        std::vector<const char*> closing;  // on stderr
     };
     const Case cases[] = {
-        {{"read", "W:4:0@3"}, "stopped by a signal"},
-        {{"write", "W:4:0@3", "1"}, "stopped by a signal"},
-        {{"scan", "2", "6"}, "stopped"},
-        {{"status", "3", "1"}, "stopped"},
-        {{"poll", "W:4:0@3"}, "poll: 1 rounds, 1 reads, 1 failed"},
+        {&line, {"read", "W:4:0@3"}, {"stopped by a signal"}},
+        {&line, {"write", "W:4:0@3", "1"}, {"stopped by a signal"}},
+        {&line, {"scan", "2", "6"}, {"stopped"}},
+        {&line, {"status", "3", "1"}, {"stopped"}},
+        {&line, {"poll", "W:4:0@3"}, {"poll: 1 rounds, 0 reads, 0 failed, loss 0.0% (0 of 0 exchanges)", ", stopped\n"}},
+        {&secondSilent, twoRequests, {"123 of 200 elements were written before the request the stop cut off"}},
     };
     for (const int signal : {SIGINT, SIGTERM}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.arguments[0] + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
             std::vector<std::string> arguments = c.arguments;
             arguments.insert(arguments.end(), {"--timeout", "60000"});
-            const std::vector<std::string> argv = line.Argv(arguments);
+            const std::vector<std::string> argv = c.line->Argv(arguments);
             int err[2];
             ASSERT_EQ(pipe(err), 0);
             const pid_t pid = fork();
@@ -306,10 +332,52 @@ TEST_F(LineFaults, SignalsEndEveryCommandAtOnce)
             char buffer[4096];
             for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
             close(err[0]);
-            EXPECT_TRUE(WIFEXITED(status)) << text;
+            ASSERT_TRUE(WIFEXITED(status)) << text;
+            EXPECT_EQ(WEXITSTATUS(status), 130) << text;
             EXPECT_LT(ms, 100 + LoadedMachineMs) << text;
-            EXPECT_NE(text.find(c.closing), std::string::npos) << text;
+            for (const char* closing : c.closing) EXPECT_NE(text.find(closing), std::string::npos) << closing << "\n" << text;
         }
+    }
+}
+
+// Results or a trace that could not be written fail the command with exit
+// status 4 and say so, in every format; a poll ends with its closing count.
+TEST_F(LineFaults, OutputThatCannotBeWrittenIsAnError)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    FaultLine line({"--stations", "1"});
+    ASSERT_READY(line);
+    const std::vector<std::vector<std::string>> commands = {
+        {"read", "W:4:0", "3"},
+        {"write", "W:4:0", "1", "2"},
+        {"poll", "W:4:0", "--interval", "50"},  // would run until stopped
+        {"scan", "1", "2", "--timeout", "50"},
+    };
+    for (const auto& command : commands) {
+        for (const char* format : {"table", "csv", "json", "jsonl"}) {
+            SCOPED_TRACE(command[0] + " --format " + format);
+            std::vector<std::string> arguments = command;
+            arguments.insert(arguments.end(), {"--format", format});
+            const std::vector<std::string> argv = line.Argv(arguments);
+            std::string shell = "exec";
+            for (const std::string& a : argv) shell += " '" + a + "'";
+            shell += " >/dev/full";
+            const Outcome o = test::Run({"/bin/sh", "-c", shell}, 20000);
+            EXPECT_EQ(o.status, 4) << o.err;
+            EXPECT_NE(o.err.find("standard output could not be written: No space left on device"), std::string::npos) << o.err;
+            if (command[0] == "poll") EXPECT_NE(o.err.find("poll: 1 rounds"), std::string::npos) << o.err;
+        }
+    }
+    // The trace file: the frames of a read, and of a poll that stops at once.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"read", "W:4:0"}, std::vector<std::string>{"poll", "W:4:0", "--interval", "50"}}) {
+        SCOPED_TRACE(command[0] + " --trace-file /dev/full");
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"--trace-file", "/dev/full"});
+        const Outcome o = line.Host(arguments);
+        EXPECT_EQ(o.status, 4) << o.err;
+        EXPECT_NE(o.err.find("--trace-file /dev/full could not be written: No space left on device"), std::string::npos)
+            << o.err;
     }
 }
 

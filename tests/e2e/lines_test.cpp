@@ -375,6 +375,39 @@ TEST_F(Lines, AnEchoThatDiffersIsALineFaultAndWhatFollowsItIsNotTakenForAReply)
     EXPECT_NE(failed.err.find("; echo differs: sent 01 03 00 00 00 01 84 0A"), std::string::npos) << failed.err;
 }
 
+// With --echo, what the adapter gave back names the failure: an echo that
+// differs (the simulator spoils its last byte) or none at all (a line that
+// does not echo), in a poll's rows and in a read's message alike.
+TEST_F(Lines, EchoFailuresAreNamedForWhatTheAdapterDid)
+{
+    const Sim spoiling({"--echo", "--fault", "bad-echo:1"});
+    const Sim plain({});
+    struct Case {
+        const char* name;
+        const Sim& sim;
+        const char* row;   // the failure in a poll's row
+        const char* kind;  // in a read's JSON
+        const char* says;  // in a read's message
+    };
+    const Case cases[] = {
+        {"the last byte of the echo differs", spoiling, "echo differs", "echo-differs",
+         "the adapter's echo of the request differs"},
+        {"no echo at all", plain, "no echo", "no-echo", "the adapter gave no echo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome poll = c.sim.Host({"poll", "W:4:0", "--times", "1", "--echo", "--retries", "1"});
+        EXPECT_EQ(CsvRows(poll.out).Count({{"failed", "true"}, {"failure", c.row}}), 1u) << poll.out << poll.err;
+        const Outcome read = c.sim.Host({"read", "W:4:0", "--echo", "--retries", "1"});
+        EXPECT_EQ(read.status, 1);
+        EXPECT_NE(read.err.find(c.says), std::string::npos) << read.err;
+        EXPECT_EQ(read.err.find("took no more bytes"), std::string::npos) << read.err;
+        const Outcome json = RunHost({{"--timeout", ReplyTimeoutMs}, false, HostTimeLimitMs}, c.sim.Port(),
+                                     {"read", "W:4:0", "--echo", "--retries", "1", "--format", "json"});
+        EXPECT_NE(json.out.find(std::string("\"kind\": \"") + c.kind + "\""), std::string::npos) << json.out;
+    }
+}
+
 TEST_F(Lines, PortsListsAScratchDevTree)
 {
     namespace fs = std::filesystem;

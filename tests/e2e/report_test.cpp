@@ -311,6 +311,8 @@ TEST_F(Report, TraceFileNamesEachFaultAndTheAttemptThatMetIt)
         {"wrong-station:2", "wrong station 2 (asked 1)"},
         {"wrong-function:2", "wrong function 4 (asked 3)"},
         {"exception:2", "exception 0x04 server device failure"},
+        // Right length and CRC, a count one too many: refused, and traced as such.
+        {"bad-count:2", "byte count 3, 2 expected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

@@ -106,9 +106,12 @@ TEST_F(ValuesEndToEnd, AllOrdersFindsTheOrderAValueWasKeptIn)
     EXPECT_OK(Host({"write", "W:4:350", "123456", "--type", "f32", "--order", "BADC"}));
     const Outcome o = Host({"read", "W:4:350", "--all-orders"});
     EXPECT_OK(o);
-    EXPECT_NE(o.out.find("reference,type,ABCD,CDAB,BADC,DCBA\n"), std::string::npos) << o.out;
+    // The columns every command's rows have, then one per order; the value
+    // is the one in the order asked for (ABCD by default).
+    EXPECT_NE(o.out.find("time,round,station,reference,type,value,failed,failure,ABCD,CDAB,BADC,DCBA\n"), std::string::npos)
+        << o.out;
     // The f32 row holds 123456 in the BADC column only.
-    const std::size_t row = o.out.find("W:4:350,f32,");
+    const std::size_t row = o.out.find(",1,1,W:4:350,f32,");
     ASSERT_NE(row, std::string::npos) << o.out;
     const std::string line = o.out.substr(row, o.out.find('\n', row) - row);
     std::vector<std::string> cells;
@@ -117,9 +120,15 @@ TEST_F(ValuesEndToEnd, AllOrdersFindsTheOrderAValueWasKeptIn)
         cells.push_back(line.substr(at, comma == std::string::npos ? comma : comma - at));
         at = comma == std::string::npos ? comma : comma + 1;
     }
-    ASSERT_EQ(cells.size(), 6u) << line;
-    EXPECT_EQ(cells[4], "123456");
-    EXPECT_NE(cells[2], "123456");
+    ASSERT_EQ(cells.size(), 12u) << line;
+    EXPECT_EQ(cells[10], "123456");
+    EXPECT_NE(cells[8], "123456");
+    EXPECT_EQ(cells[5], cells[8]);  // value: the ABCD reading
+    const Outcome json = Host({"read", "W:4:350", "--all-orders", "--type", "f32", "--format", "jsonl"});
+    EXPECT_OK(json);
+    EXPECT_NE(json.out.find("\"type\": \"f32\", \"value\": "), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"failure\": null, \"ABCD\": "), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"BADC\": 123456, "), std::string::npos) << json.out;
 }
 
 TEST_F(ValuesEndToEnd, ValuesOutOfRangeAreRefusedWithNothingSent)
@@ -195,6 +204,7 @@ TEST_F(ValuesEndToEnd, JsonCarriesNumbersBareAndTextQuoted)
     EXPECT_OK(Host({"write", "W:4:370", "AB", "--type", "str:1"}));
     EXPECT_OK(Host({"write", "W:4:371", "0x12AB"}));
     EXPECT_OK(Host({"write", "W:4:372", "-5", "--type", "i64"}));
+    EXPECT_OK(Host({"write", "W:4:376", "0x0042"}));
     struct Case {
         std::vector<std::string> read;
         const char* json;
@@ -202,6 +212,8 @@ TEST_F(ValuesEndToEnd, JsonCarriesNumbersBareAndTextQuoted)
     const Case cases[] = {
         {{"read", "W:4:370", "--type", "str:1"}, "\"value\": \"AB\""},
         {{"read", "W:4:371", "--type", "bcd"}, "\"value\": \"bad BCD 0x12AB\""},
+        // A BCD number is a number, its leading zeros dropped.
+        {{"read", "W:4:376", "--type", "bcd"}, "\"value\": 42, "},
         {{"read", "W:4:371", "--type", "hex"}, "\"value\": \"0x12AB\""},
         {{"read", "W:4:372", "--type", "i64"}, "\"value\": -5, "},
     };

@@ -22,6 +22,16 @@ TEST(CommandLine, OptionsMayStandAnywhereAndNegativeNumbersAreValues)
     EXPECT_EQ(i.options.type, ValueType::I32);
     EXPECT_EQ(i.options.station, 7);
     EXPECT_FALSE(i.options.retriesGiven);
+
+    // The words a float may be are values too, in any letter case.
+    const Invocation words = ParseCommandLine({"write", "W:4:0", "-inf", "-NaN", "-Infinity", "-.5", "--type", "f32"});
+    EXPECT_EQ(words.arguments, (std::vector<std::string>{"W:4:0", "-inf", "-NaN", "-Infinity", "-.5"}));
+
+    // A value that begins with -- is taken when written --option=VALUE.
+    const Invocation inlineValue = ParseCommandLine({"read", "W:4:0", "--model=--trace", "--trace-file=--x"});
+    EXPECT_EQ(inlineValue.options.model, "--trace");
+    EXPECT_EQ(inlineValue.options.traceFile, "--x");
+    EXPECT_FALSE(inlineValue.options.trace);
 }
 
 struct Case {
@@ -76,6 +86,13 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
         {{"write", "W:4:0", "1", "--station", "0", "--port", "/nonexistent/tty0"}, 3, "cannot open port"},
         {{"read", "W:4:0", "--retries", "0"}, 2, "--retries 0 is out of range"},
         {{"read", "W:4:0", "--bogus"}, 2, "unknown option --bogus"},
+        // An option's value forgotten: the next option is not taken for it.
+        {{"read", "W:4:0", "--model", "--trace"},
+         2,
+         "--model needs a value, and --trace is an option (a value that begins "
+         "with -- is written --model=--trace)"},
+        {{"read", "W:4:0", "--trace-file", "--trace"}, 2, "--trace-file needs a value, and --trace is an option"},
+        {{"read", "W:4:0", "--format", "--port", "/dev/null"}, 2, "--format needs a value, and --port is an option"},
         {{"read", "W:4:0", "--trace=yes"}, 2, "--trace takes no value"},
         {{"read", "W:4", "--port", "/nonexistent"}, 2, "AREA:TYPE:OFFSET"},
         {{"read", "W:4:0", "0"}, 2, "COUNT 0 is out of range"},
@@ -192,6 +209,42 @@ TEST(CommandLine, HelpExistsForEveryCommand)
         EXPECT_EQ(HostMain({command.name, "--help"}, &said), 0) << command.name;
         EXPECT_EQ(HostMain({"help", command.name}, &said), 0) << command.name;
     }
+}
+
+// A command's --help explains its own options and names the common ones;
+// the general --help explains them all.
+TEST(CommandLine, EachCommandsHelpExplainsItsOwnOptionsAndNamesTheCommonOnes)
+{
+    struct Case {
+        const char* command;
+        std::vector<const char*> explained;
+        std::vector<const char*> notExplained;
+    };
+    const Case cases[] = {
+        {"read", {"  --type T ", "  --all-orders ", "  --one-based "}, {"  --probe REF ", "  --times N ", "  --port PATH "}},
+        {"write", {"  --type T ", "  --times N ", "  --quiet "}, {"  --probe REF ", "  --timeout MS "}},
+        {"poll", {"  --interval MS ", "  --times N ", "  --quiet ", "  --order O "}, {"  --probe REF ", "  --model NAME "}},
+        {"scan", {"  --probe REF "}, {"  --type T ", "  --quiet ", "  --format F "}},
+        {"status", {}, {"  --type T ", "  --probe REF ", "  --trace "}},
+    };
+    constexpr const char* Common = "Common options (mbrtu-host --help explains them):\n"
+                                   "  --port --baud --parity --data-bits --stop-bits --rs485";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Command* command = FindCommand(c.command);
+        ASSERT_NE(command, nullptr);
+        const std::string help = CommandHelpText(*command);
+        for (const char* option : c.explained) EXPECT_NE(help.find(option), std::string::npos) << option;
+        for (const char* option : c.notExplained) EXPECT_EQ(help.find(option), std::string::npos) << option;
+        EXPECT_NE(help.find(Common), std::string::npos) << help;
+        EXPECT_NE(help.find("4 the\nresults or the --trace-file could not be written"), std::string::npos);
+    }
+    const std::string general = GeneralHelpText();
+    for (const char* option : {"  --port PATH ", "  --model NAME ", "  --format F ", "  --type T ", "  --times N ",
+                               "  --probe REF ", "  --trace-file PATH "}) {
+        EXPECT_NE(general.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(general.find("Common options"), std::string::npos);
 }
 
 }  // namespace

@@ -191,14 +191,23 @@ TEST(Echo, IsReadAndCheckedBeforeTheReplyAndADifferenceFailsTheAttempt)
         std::vector<uint8_t> echo;
         int wantSent;
         const char* wantFault;  // what the fault says (empty: no fault)
+        LineFault wantKind;
     };
     const std::vector<Case> cases = {
-        {"the same bytes come back", request, 8, ""},
+        {"the same bytes come back", request, 8, "", LineFault::None},
         {"one bit differs", bitFlipped, 0,
-         "echo differs: sent 01 03 00 00 00 01 84 0A, the line gave back 01 03 00 00 00 03 84 0A"},
-        {"the last byte differs", lastSpoiled, 0, "the line gave back 01 03 00 00 00 01 84 F5"},
-        {"the echo stops short", cut, 0, "the line gave back 01 03 00 00 00"},
-        {"no echo at all", {}, 0, "the line gave back nothing"},
+         "echo differs: sent 01 03 00 00 00 01 84 0A, the line gave back 01 03 00 00 00 03 84 0A", LineFault::EchoDiffers},
+        {"the last byte differs", lastSpoiled, 0, "the line gave back 01 03 00 00 00 01 84 F5", LineFault::EchoDiffers},
+        {"the echo stops short", cut, 0, "the line gave back 01 03 00 00 00", LineFault::EchoDiffers},
+        {"no echo at all",
+         {},
+         0,
+         "the adapter gave no echo: sent 01 03 00 00 00 01 84 0A and nothing came back",
+         LineFault::NoEcho},
+        {"the reply in place of the echo", reply, 0,
+         "the adapter gave no echo: sent 01 03 00 00 00 01 84 0A and what came "
+         "back, 01 03 02 00 01 79 84, is a whole frame of its own",
+         LineFault::NoEcho},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +223,7 @@ TEST(Echo, IsReadAndCheckedBeforeTheReplyAndADifferenceFailsTheAttempt)
         } else {
             EXPECT_NE(line.Fault().find(c.wantFault), std::string::npos) << line.Fault();
         }
+        EXPECT_EQ(line.FaultKind(), c.wantKind);
         std::vector<uint8_t> got(reply.size());
         const int received = line.Receive(got.data(), static_cast<int>(got.size()));
         if (c.wantSent == 8) {

@@ -57,6 +57,8 @@ TEST(ReplyVerdict, EachReplyGetsItsClass)
         {"exception with a bad CRC", read, {0x01, 0x83, 0x02, 0x3F, 0x0E}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
         {"exception, CRC high byte wrong", read, {0x01, 0x83, 0x02, 0xC0, 0xF0}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
         {"exception, CRC low byte wrong", read, {0x01, 0x83, 0x02, 0xC1, 0xF1}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
+        // Right length and CRC, but a count that does not fit the quantity asked for.
+        {"byte count", read, WithCrc({0x01, 0x03, 0x03, 0x12, 0x34}), 7, ReplyClass::ByteCount, "byte count 3, 2 expected"},
         {"write echoed", write, write, 8, ReplyClass::Good, "good"},
         {"write echo with another value", write, WithCrc({0x01, 0x06, 0x00, 0x0A, 0x00, 0x50}), 8, ReplyClass::EchoDiffers,
          "echo differs"},
@@ -220,6 +222,20 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
     EXPECT_EQ(ReadFailureClass(std::vector{silent, refused}), "exception 02");
     EXPECT_EQ(ReadFailureClass(std::vector{crc, silent}), "silent");
     EXPECT_EQ(ReadFailureClass({}), "refused");
+
+    // A read a stop cut off: the attempt that ended before the stop is
+    // counted, the one it cut off is neither lost nor a class, and no read
+    // or failure is counted.
+    Exchange cutOff = silent;
+    cutOff.stopped = true;
+    PollStatistics stopped({"W:4:0"}, {1});
+    stopped.Stopped(0, std::vector{crc, cutOff});
+    EXPECT_EQ(stopped.OfReference(0).reads, 0);
+    EXPECT_EQ(stopped.OfReference(0).failed, 0);
+    EXPECT_EQ(stopped.OfReference(0).exchanges.exchanges, 1);
+    EXPECT_EQ(stopped.OfReference(0).exchanges.lost, 1);
+    EXPECT_EQ(stopped.OfReference(0).exchanges.Of(FailureClass::Silent), 0);
+    EXPECT_EQ(ReadFailureClass(std::vector{crc, cutOff}), "stopped");
 }
 
 std::string Written(OutputFormat format, const std::vector<std::vector<Cell>>& rows, const Reference& reference)

@@ -528,6 +528,7 @@ TEST(SimCommandLine, HelpNamesEveryOptionAndTheInitialContents)
                              "exception",
                              "wrong-function",
                              "wrong-station",
+                             "bad-count",
                              "bad-crc",
                              "short",
                              "noise",
