@@ -552,7 +552,7 @@ TEST_F(Report, ScanReportsGarbledStationsAfterCleanOnes)
         const char* failure;  // the row's class
         const char* cause;    // in the cause line
     } const cases[] = {
-        {"bad-crc:1", "bad CRC", "bad CRCs"},
+        {"bad-crc:1", "bad CRC", "with a bad CRC: a wrong baud rate or parity"},
         {"short:1", "short", "stopped short"},
     };
     for (const Case& c : cases) {
