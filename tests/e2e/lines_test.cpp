@@ -328,12 +328,16 @@ TEST_F(Lines, FrameGapAndTurnaroundKeepASlowDeviceAnswering)
             if (c.status != 0) continue;
             EXPECT_NE(CsvRows(o.out).Only({"reference", "value"}).find("W:4:299,2094\n"), std::string::npos) << o.out;
             // Each request after the first waited the 150 ms after the reply
-            // before it (the trace stamps a reply after its last byte).
+            // before it. The trace stamps a reply once the host has checked
+            // it, a little after the line saw its last byte (over a
+            // millisecond at valgrind's pace): that much is allowed for, far
+            // less than a gap counted from the request instead would lose.
+            constexpr double StampLagMs = 2.5;
             const std::vector<double> sent = Times(o.err, "tx");
             const std::vector<double> received = Times(o.err, "rx");
             ASSERT_EQ(sent.size(), 3u) << o.err;
             ASSERT_EQ(received.size(), 3u) << o.err;
-            for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_GE(sent[k] - received[k - 1], 149.9) << o.err;
+            for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_GE(sent[k] - received[k - 1], 150.0 - StampLagMs) << o.err;
         }
     }
 }
