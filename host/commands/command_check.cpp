@@ -66,31 +66,37 @@ int RunCheck(const Invocation& invocation)
     }
     CatchStopSignals();
     std::vector<Checked> checked(items.size());
-    std::set<unsigned> silent;  // a station that gave no byte is asked once in the cycle
+    // A device may stay silent outside its register map instead of refusing:
+    // one silent tag says nothing of the station's others, so every tag is
+    // asked. A station that has given no byte yet gets one attempt a tag, so
+    // one that is not there costs a time-out a tag, not its retries too.
+    std::set<unsigned> answering;
+    std::set<unsigned> silent;
+    Device& device = session.device();
     for (std::size_t k = 0; k < items.size() && !StopRequested(); ++k) {
         ReadItem& item = items[k];
         Checked& c = checked[k];
         const unsigned station = item.address.station;
-        if (silent.count(station) != 0) {
-            statistics.Skipped(k);
+        const bool probe = silent.count(station) != 0 && answering.count(station) == 0;
+        device.SetRetryLimit(probe ? 1 : device.retryLimit());
+        LimitFor(session, item, o);
+        const std::size_t before = session.trace().Mark();
+        const auto failure = session.TryRead(item.reference, item.address, item.elements);
+        const auto exchanges = session.trace().ExchangesSince(before);
+        const auto counted = static_cast<std::size_t>(session.trace().Since(before).exchanges);
+        statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
+        if (failure) {
             c.failed = true;
-            c.failure = "skipped: station silent";
-            c.cause = "not asked: station " + std::to_string(station) + " gave no byte to an earlier tag of this check";
-        } else {
-            LimitFor(session, item, o);
-            const std::size_t before = session.trace().Mark();
-            const auto failure = session.TryRead(item.reference, item.address, item.elements);
-            const auto exchanges = session.trace().ExchangesSince(before);
-            const auto counted = static_cast<std::size_t>(session.trace().Since(before).exchanges);
-            statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
-            if (failure) {
-                c.failed = true;
-                c.failure = session.PortGone() ? "port gone" : ReadFailureClass(exchanges);
-                c.cause = CauseLine(session.LastFailure()).empty() ? *failure : CauseLine(session.LastFailure());
-                if (AllSilent(exchanges)) silent.insert(station);
+            c.failure = session.PortGone() ? "port gone" : ReadFailureClass(exchanges);
+            c.cause = CauseLine(session.LastFailure()).empty() ? *failure : CauseLine(session.LastFailure());
+            if (AllSilent(exchanges)) {
+                silent.insert(station);
             } else {
-                c.shown = ShownWithUnit(item);
+                answering.insert(station);
             }
+        } else {
+            c.shown = ShownWithUnit(item);
+            answering.insert(station);
         }
         if (sink.Rows()) {
             std::string value;
@@ -102,6 +108,7 @@ int RunCheck(const Invocation& invocation)
                       Cell{c.failed ? "true" : "false", true}, c.failed ? Cell{c.cause} : Cell{"", true}});
         }
     }
+    device.SetRetryLimit(device.retryLimit());
     ReleaseStopSignals();
     sink.EndRound();
     sink.Finish();

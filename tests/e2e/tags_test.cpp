@@ -71,9 +71,10 @@ private:
 // The simulator (stations 1 and 2) with its log in a file, and the host pointed at it.
 class Line {
 public:
-    explicit Line(const Scratch& scratch) : log_(scratch.File("sim.log"))
+    // extra: more simulator options, e.g. a register map that ends early.
+    explicit Line(const Scratch& scratch, const std::string& extra = "") : log_(scratch.File("sim.log"))
     {
-        const std::string command = "exec " + std::string(SimulatorPath()) + " --log --stations 1,2 2>" + log_;
+        const std::string command = "exec " + std::string(SimulatorPath()) + " --log --stations 1,2 " + extra + " 2>" + log_;
         sim_ = std::make_unique<test::ChildProcess>();
         if (sim_->Start({"/bin/sh", "-c", command}, false, 5000)) port_ = sim_->FirstLine();
     }
@@ -219,8 +220,27 @@ TEST_F(Tags, ATagOnAnAbsentStationFailsWithItsCause)
     ASSERT_EQ(parsed.size(), 4u) << rows.out;
     EXPECT_EQ(parsed[1], "here|" + std::to_string(sim::InitialHoldingRegister(1, 0)) + "|false|");
     EXPECT_EQ(parsed[2].rfind("gone||true|no byte came back", 0), 0u) << parsed[2];
-    // The station was silent: its next tag in the cycle is not asked.
-    EXPECT_EQ(parsed[3].rfind("also gone||true|not asked: station 9", 0), 0u) << parsed[3];
+    // The station gave no byte: its next tag is still asked, once.
+    EXPECT_EQ(parsed[3].rfind("also gone||true|no byte came back", 0), 0u) << parsed[3];
+}
+
+TEST_F(Tags, ATagOutsideTheMapDoesNotHideTheStationsOtherTags)
+{
+    // A device silent outside its first 100 registers, as many are instead
+    // of refusing: its first tag gets no answer, the ones after it do.
+    Line line(scratch_, "--map-size 100");
+    ASSERT_READY(line);
+    const std::string tags = TagFile("name,reference,type,order\nunmapped,W:4:200@1,,\nmapped,W:4:5@1,,\n"
+                                     "next,W:4:0@2,,\n");
+    const Outcome rows = line.Host({"check", "--tags", tags, "--format", "csv", "--timeout", "200"});
+    EXPECT_EQ(rows.status, 1) << rows.err;
+    const std::string path = scratch_.File("rows.csv");
+    WriteFile(path, rows.out);
+    const auto parsed = CsvRows(path, "name,value,failed");
+    ASSERT_EQ(parsed.size(), 4u) << rows.out;
+    EXPECT_EQ(parsed[1], "unmapped||true");
+    EXPECT_EQ(parsed[2], "mapped|" + std::to_string(sim::InitialHoldingRegister(1, 5)) + "|false");
+    EXPECT_EQ(parsed[3], "next|" + std::to_string(sim::InitialHoldingRegister(2, 0)) + "|false");
 }
 
 TEST_F(Tags, ABadTagFileIsRefusedAtItsLineAndColumnWithNothingSent)
