@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/e2e/host_launch.h"
+#include "tests/e2e/scratch_files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_crc.h"
 
@@ -35,14 +36,6 @@ constexpr const char* Python = "/usr/bin/python3";
 constexpr int PeerSeconds = 60;
 
 const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Hex bytes as the host shows them, with the CRC of those bytes after them.
 std::string Framed(const std::string& hex)
@@ -94,29 +87,6 @@ for k, o in enumerate(objects):
     if k: print('--')
     for name, value in o.items(): print(name + '=' + shown(value))
 )";
-
-class Scratch {
-public:
-    Scratch()
-    {
-        char pattern[] = "/tmp/mbrtu-frames-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~Scratch()
-    {
-        for (const std::string& f : files_) unlink(f.c_str());
-        if (!path_.empty()) rmdir(path_.c_str());
-    }
-    std::string File(const std::string& name)
-    {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
 
 // The records of one output, each as its fields.
 std::vector<Fields> Records(Scratch& scratch, const std::string& format, const std::string& output)
@@ -181,7 +151,7 @@ protected:
         if (access(SimulatorPath(), X_OK) != 0) GTEST_SKIP() << "no simulator";
         if (access(Python, X_OK) != 0) GTEST_SKIP() << "no python3 for the parsers";
     }
-    Scratch scratch_;
+    Scratch scratch_{"mbrtu-frames"};
 };
 
 #define ASSERT_READY(peer) ASSERT_TRUE((peer).Ready()) << "the peer gave no port: " << (peer).Log()

@@ -17,6 +17,7 @@
 
 #include "sim/initial_contents.h"
 #include "tests/e2e/host_launch.h"
+#include "tests/e2e/scratch_files.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -33,24 +34,6 @@ constexpr const char* Python = "/usr/bin/python3";
 
 const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
@@ -62,30 +45,6 @@ std::vector<std::string> Split(const std::string& text, char separator)
     }
     return parts;
 }
-
-// A scratch folder, removed with what is in it.
-class Scratch {
-public:
-    Scratch()
-    {
-        char pattern[] = "/tmp/mbrtu-report-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~Scratch()
-    {
-        for (const std::string& f : files_) unlink(f.c_str());
-        if (!path_.empty()) rmdir(path_.c_str());
-    }
-    std::string File(const std::string& name)
-    {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
 
 // The simulator with its log (--log) in a file, and the host pointed at it.
 class LoggedLine {
@@ -120,7 +79,7 @@ protected:
         if (access(SimulatorPath(), X_OK) != 0) GTEST_SKIP() << "no simulator";
         if (access(Python, X_OK) != 0) GTEST_SKIP() << "no python3 for the parsers";
     }
-    Scratch scratch_;
+    Scratch scratch_{"mbrtu-report"};
 };
 
 #define ASSERT_READY(line) ASSERT_TRUE((line).Ready()) << "the simulator gave no port"

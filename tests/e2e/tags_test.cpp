@@ -19,6 +19,7 @@
 
 #include "sim/initial_contents.h"
 #include "tests/e2e/host_launch.h"
+#include "tests/e2e/scratch_files.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -31,42 +32,6 @@ constexpr const char* ReplyTimeoutMs = "200";
 constexpr const char* Python = "/usr/bin/python3";
 
 const char* SimulatorPath() { return access(MBRTU_SIM_PATH, X_OK) == 0 ? MBRTU_SIM_PATH : MBRTU_SIM_FALLBACK; }
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// A scratch folder, removed with what is in it.
-class Scratch {
-public:
-    Scratch()
-    {
-        char pattern[] = "/tmp/mbrtu-tags-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~Scratch()
-    {
-        if (!path_.empty()) test::Run({"/bin/rm", "-rf", path_}, TimeLimitMs);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // The simulator (stations 1 and 2) with its log in a file, and the host pointed at it.
 class Line {
@@ -131,7 +96,7 @@ protected:
         WriteFile(path, text);
         return path;
     }
-    Scratch scratch_;
+    Scratch scratch_{"mbrtu-tags"};
     int files_ = 0;
 };
 
