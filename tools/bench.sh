@@ -268,10 +268,10 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
     ran[k] = 1; n[k] = $5; wall[$2, $3, $4] = $6; rounds[$3] = 1
     if ($8 != 0) failed[k] = 1
   }
-  function row(a, b, c, d, e, f) { printf "| %-7s | %-16s | %11s | %11s | %-18s | %-18s |\n", a, b, c, d, e, f }
+  function row(a, b, c, d, e, f) { printf "| %-7s | %-16s | %11s | %11s | %-18s | %-21s |\n", a, b, c, d, e, f }
   END {
     row("bit/s", "master", "limit exch/s", "exchanges/s", "x limit (spread)", "x libmodbus")
-    print "|---------|------------------|-------------|-------------|--------------------|--------------------|"
+    print "|---------|------------------|-------------|-------------|--------------------|-----------------------|"
     ns = split(speeds, s, " ")
     for (i = 1; i <= ns; i++) {
       b = s[i]; c = 11 / b; sil = b > 19200 ? 0.00175 : 3.5 * c; limit = 1 / (2 * sil + 263 * c)
@@ -287,7 +287,8 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
           rates = rates " " rate; lr = lr " " rate / limit
           if ((b, r, "libmodbus") in wall) vr = vr " " wall[b, r, "libmodbus"] / wall[b, r, side]
         }
-        beside = side == "libmodbus" ? "1.00" : (l in failed) || !(l in ran) ? "-" : spread(vr)
+        # Parity is the point of this column, so it carries the third decimal the target judges.
+        beside = side == "libmodbus" ? "1.000" : (l in failed) || !(l in ran) ? "-" : sprintf("%.3f (%.3f-%.3f)", median(vr), low(vr), high(vr))
         row(b, name, sprintf("%.2f", limit), sprintf("%.2f", median(rates)), spread(lr), beside)
         if (side != "host") continue
         printf "paced-limit %s %.3f %.3f %.3f\n", b, median(lr), low(lr), high(lr) >> ratios
@@ -301,7 +302,9 @@ echo "request and before the reply of 3.5 characters at 9600 and 19200 bit/s and
 echo "(the Modbus serial-line rule, as mbrtu-sim --pace keeps it). The pseudo-terminal carries the"
 echo "request at once, so a master may come out a little above 1.00 of the limit. exchanges/s: the"
 echo "run's exchanges over its wall time, start-up included; medians of the rounds, the lowest and"
-echo "highest round in brackets. Target: mbrtu-host at least 0.98 of the limit and of libmodbus."
+echo "highest round in brackets. x libmodbus: libmodbus's wall time over the host's in the same"
+echo "round, the median of those ratios. Targets: mbrtu-host at least 0.98 of the limit, and not"
+echo "below libmodbus (x libmodbus at least 1.000)."
 awk '$1 == "paced" && $8 != 0 { bad = 1 } END { exit !bad }' "$summary" &&
   problem "a paced run failed: see build/bench/logs/paced-*.err"
 
@@ -337,7 +340,8 @@ awk '
     return verdict(met)
   }
   function row(a, b, c, d) { printf "| %-50s | %-21s | %-24s | %-6s |\n", a, b, c, d }
-  function fig(triple,   p) { split(triple, p, " "); return sprintf("%.2f (%.2f-%.2f)", p[1], p[2], p[3]) }
+  # The figure judged, to the decimals the verdict sees, so a 0.999 is not shown as the 1.00 it missed.
+  function fig(triple,   p) { split(triple, p, " "); return sprintf("%.3f (%.3f-%.3f)", p[1], p[2], p[3]) }
   function first(triple,   p) { split(triple, p, " "); return p[1] + 0 }
   END {
     row("target", "work", "median (spread)", "")
