@@ -118,10 +118,16 @@ else
     local name=$1 lwork=$2 start=$3 count=$4; shift 4
     : >"$work/rate"; : >"$work/cpu"
     start_sim --stations 1
-    for _ in $(seq "$rounds"); do
-      local h l
-      h=$(timed 0 "$host" --port "$pty" "$@")
-      l=$(timed 0 "$lmmaster" --port "$pty" "$lwork" "$start" "$count" "$exchanges")
+    for round in $(seq "$rounds"); do
+      local h l round
+      # Who goes first alternates from round to round.
+      if [ $((round % 2)) -eq 1 ]; then
+        h=$(timed 0 "$host" --port "$pty" "$@")
+        l=$(timed 0 "$lmmaster" --port "$pty" "$lwork" "$start" "$count" "$exchanges")
+      else
+        l=$(timed 0 "$lmmaster" --port "$pty" "$lwork" "$start" "$count" "$exchanges")
+        h=$(timed 0 "$host" --port "$pty" "$@")
+      fi
       awk -v h="$h" -v l="$l" 'BEGIN { split(h, a, " "); split(l, b, " "); printf "%.4f\n", b[1] / a[1] }' >>"$work/rate"
       awk -v h="$h" -v l="$l" 'BEGIN { split(h, a, " "); split(l, b, " "); printf "%.4f\n", a[2] / b[2] }' >>"$work/cpu"
     done
