@@ -118,8 +118,9 @@ else
     local name=$1 lwork=$2 start=$3 count=$4; shift 4
     : >"$work/rate"; : >"$work/cpu"
     start_sim --stations 1
+    local round
     for round in $(seq "$rounds"); do
-      local h l round
+      local h l
       # Who goes first alternates from round to round.
       if [ $((round % 2)) -eq 1 ]; then
         h=$(timed 0 "$host" --port "$pty" "$@")
