@@ -46,6 +46,11 @@ The line:
                       answer gets no answer and is not carried out nor
                       counted, as on a device still turning its transceiver
                       around; logged as "rx ... (too soon ...)"
+  --map-size N        serve entries 0 to N-1 of every table (1 to 65536) and
+                      stay silent, as many devices do, on a request that
+                      reaches entry N or beyond (instead of exception 2); it
+                      is carried out on nothing but counted; logged as
+                      "-- (outside the map ...)"
   --tcp [HOST:]PORT   listen on TCP (HOST default 127.0.0.1, a name or an
                       address, IPv6 in brackets; PORT 0 for any free port)
                       instead of a terminal; RTU frames pass unchanged,
@@ -130,6 +135,9 @@ Faults, each on every K-th request (the K-th, 2K-th, ...; K >= 1):
                     is inverted; the request is answered as usual
   --exception-code C        the exception fault's code, 1 to 255
   --late-ms MS              the late fault's delay in milliseconds
+  --fault-stations LIST     the faults of answers (all but bad-echo) fall
+                            only on requests to these stations, as --stations
+                            lists them; the count of requests is unchanged
 When several faults fall on one request they act in the order listed: drop
 wins over all, then silent, exception replaces the answer, the rest combine.
 
@@ -148,7 +156,7 @@ std::optional<T> Number(std::string_view text)
     return value;
 }
 
-std::optional<std::vector<uint8_t>> StationList(std::string_view text, std::string& error)
+std::optional<std::vector<uint8_t>> StationList(std::string_view option, std::string_view text, std::string& error)
 {
     std::vector<uint8_t> stations;
     while (true) {
@@ -158,11 +166,11 @@ std::optional<std::vector<uint8_t>> StationList(std::string_view text, std::stri
         const auto first = Number<unsigned>(item.substr(0, dash));
         const auto last = dash == std::string_view::npos ? first : Number<unsigned>(item.substr(dash + 1));
         if (!first || !last) {
-            error = "--stations: '" + std::string(item) + "' is not a station number or range (e.g. 1,2,17 or 1-4)";
+            error = std::string(option) + ": '" + std::string(item) + "' is not a station number or range (e.g. 1,2,17 or 1-4)";
             return std::nullopt;
         }
         if (*first < 1 || *last > HighestStation || *first > *last) {
-            error = "--stations: '" + std::string(item) + "' is outside 1 to 247 or runs backwards";
+            error = std::string(option) + ": '" + std::string(item) + "' is outside 1 to 247 or runs backwards";
             return std::nullopt;
         }
         for (unsigned s = *first; s <= *last; ++s) stations.push_back(static_cast<uint8_t>(s));
@@ -184,8 +192,9 @@ std::string_view EveryKind(std::string_view option)
 
 bool TakesValue(std::string_view option)
 {
-    for (std::string_view o : {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault",
-                               "--baud", "--min-gap", "--tcp", "--identity", "--identity-object", "--identity-chunk"}) {
+    for (std::string_view o :
+         {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault", "--fault-stations",
+          "--baud", "--min-gap", "--map-size", "--tcp", "--identity", "--identity-object", "--identity-chunk"}) {
         if (option == o) return true;
     }
     return FaultKindNamed(EveryKind(option)).has_value();
@@ -244,10 +253,14 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
         const std::string name(option);
 
         if (option == "--stations") {
-            auto stations = StationList(value, result.error);
+            auto stations = StationList(option, value, result.error);
             if (!stations) return fail(result.error);
             o.stations = std::move(*stations);
             stationsGiven = true;
+        } else if (option == "--fault-stations") {
+            auto stations = StationList(option, value, result.error);
+            if (!stations) return fail(result.error);
+            o.faultStations = std::move(*stations);
         } else if (option == "--link") {
             if (value.empty()) return fail("--link needs a path");
             o.link = value;
@@ -280,6 +293,11 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             if (!ms || !std::isfinite(*ms) || *ms < 0 || *ms > 3'600'000)
                 return fail("--min-gap: '" + std::string(value) + "' is not a gap in milliseconds (0 to 3600000)");
             o.minGapMs = *ms;
+        } else if (option == "--map-size") {
+            const auto n = Number<uint32_t>(value);
+            if (!n || *n == 0 || *n > TableEntries)
+                return fail("--map-size: '" + std::string(value) + "' is not a number of entries from 1 to 65536");
+            o.mapSize = *n;
         } else if (option == "--identity") {
             if (!ParseIdentity(value, o.identity, result.error)) return fail(result.error);
             identityGiven = true;

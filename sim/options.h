@@ -15,6 +15,7 @@ namespace mbrtu::sim {
 constexpr unsigned DefaultBaud = 19200;
 constexpr unsigned LowestBaud = 50;
 constexpr unsigned HighestBaud = 4'000'000;
+constexpr uint32_t TableEntries = 65536;
 constexpr const char* DefaultTcpHost = "127.0.0.1";
 
 struct Options {
@@ -24,13 +25,15 @@ struct Options {
     double seconds = 0;             // 0: no limit
     bool log = false;
     FaultPlan faults;
-    Identity identity;  // none: function 43 is refused with exception 01
+    std::vector<uint8_t> faultStations;  // empty: the faults of answers fall on every station
+    Identity identity;                   // none: function 43 is refused with exception 01
 
     // The line.
     unsigned baud = DefaultBaud;  // the speed the simulator assumes, in bit/s
     bool pace = false;            // answer at that speed, after the line's silence
     bool echo = false;            // send every received byte back, as a 2-wire RS-485 adapter does
     double minGapMs = 0;          // 0: any gap; else a request sooner after the last answer gets none
+    uint32_t mapSize = 0;         // 0: every entry; else a request reaching entry N or beyond gets no answer
     bool tcp = false;             // listen on TCP instead of opening a terminal
     std::string tcpHost = DefaultTcpHost;
     unsigned tcpPort = 0;  // 0: any free port

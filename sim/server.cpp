@@ -51,6 +51,27 @@ std::string MsText(Clock::duration d)
     return text;
 }
 
+// The end, one past the last entry, of what a read or write request reaches;
+// 0 for a function that reaches no table entries.
+uint32_t RequestEnd(std::span<const uint8_t> request)
+{
+    constexpr std::size_t QuantityEnd = 6;
+    if (request.size() < QuantityEnd) return 0;
+    const uint32_t first = static_cast<uint32_t>(request[2] << 8 | request[3]);
+    const uint32_t quantity = static_cast<uint32_t>(request[4] << 8 | request[5]);
+    switch (request[1]) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 15:
+    case 16: return first + quantity;
+    case 5:
+    case 6: return first + 1;
+    default: return 0;
+    }
+}
+
 constexpr uint8_t FunctionDiagnostics = 0x08;
 constexpr uint8_t FunctionReportServerId = 0x11;
 constexpr uint8_t FunctionEncapsulated = 0x2B;
@@ -304,8 +325,17 @@ bool Server::TooSoon(std::span<const uint8_t> frame)
 
 void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table)
 {
-    const FaultPlan& faults = options_.faults;
+    // A station outside --fault-stations answers without faults.
+    static const FaultPlan None{};
+    const std::vector<uint8_t>& only = options_.faultStations;
+    const bool faulty = only.empty() || std::find(only.begin(), only.end(), station) != only.end();
+    const FaultPlan& faults = faulty ? options_.faults : None;
     LineCounters& counters = counters_[station];
+    if (options_.mapSize != 0 && RequestEnd(request) > options_.mapSize) {
+        ++counters.noResponse;
+        Log("--", {}, "outside the map of " + std::to_string(options_.mapSize) + " entries: no answer");
+        return;
+    }
     if (faults.Falls(FaultKind::Drop, requests_)) {
         ++counters.noResponse;
         LoseMaster("drop: connection closed, no answer");

@@ -161,6 +161,14 @@ Reference ParseReference(std::string_view text)
     return r;
 }
 
+bool ClassicOfSameTable(const Reference& classic, std::string_view text)
+{
+    if (classic.classic.empty() || !AllDigits(text) || text.front() != classic.classic.front()) return false;
+    if (text.size() != ClassicShortDigits && text.size() != ClassicLongDigits) return false;
+    const unsigned long number = *Number(text.substr(1));
+    return number >= 1 && number <= (text.size() == ClassicShortDigits ? 9999 : ClassicLongHighest);
+}
+
 std::string ClassicMapping(const Reference& reference)
 {
     const ClassicTable* table = ClassicTableOf(reference);

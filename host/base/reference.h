@@ -32,6 +32,10 @@ inline constexpr int BroadcastStation = 0;
 // Throws HostError (BadInput) naming the part at fault.
 Reference ParseReference(std::string_view text);
 
+// Whether `text` is a classic reference of the same table as `classic` (a
+// classic reference itself): 40101 after 40001, not 100 nor 30101.
+bool ClassicOfSameTable(const Reference& classic, std::string_view text);
+
 // "40001 is W:4:0 (holding register 0)" for a classic reference, else empty.
 std::string ClassicMapping(const Reference& reference);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <set>
+#include <map>
 #include <thread>
 
 #include "host/binding/failure.h"
@@ -62,13 +62,38 @@ std::vector<Column> ColumnsOf(const std::vector<ReadItem>& items)
 
 const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
 
-bool AllSilent(std::span<const Exchange> exchanges)
+// Whether a station gave any byte back in these exchanges: a good reply, an
+// exception, a bad CRC or a cut-short reply all show it is on the line.
+bool AnyAnswer(std::span<const Exchange> exchanges)
 {
-    for (const Exchange& e : exchanges) {
-        if (!Failed(e) || ClassOf(e) != FailureClass::Silent) return false;
-    }
-    return !exchanges.empty();
+    return std::any_of(exchanges.begin(), exchanges.end(), [](const Exchange& e) {
+        return !Failed(e) || (ClassOf(e) != FailureClass::Silent && ClassOf(e) != FailureClass::NotSent);
+    });
 }
+
+// What a round knows of each station. A station that answered in this round
+// or the last is read in full. One that answered in neither is probed: one
+// exchange a round, at the next of its references each round, so a device
+// whose first reference is outside its map is still found when it answers;
+// the references around the probe are skipped.
+struct StationRound {
+    bool answeredLast = false;
+    bool answered = false;
+    bool probed = false;        // this round's one exchange is spent
+    bool everProbed = false;    // a probe has gone unanswered: later ones get one attempt
+    std::size_t seen = 0;       // the station's references met so far this round
+    std::size_t probeFrom = 0;  // which of them the next probe starts at
+    std::size_t references = 0;
+
+    bool Alive() const { return answered || answeredLast; }
+    void NextRound()
+    {
+        answeredLast = answered;
+        answered = false;
+        probed = false;
+        seen = 0;
+    }
+};
 
 }  // namespace
 
@@ -129,7 +154,8 @@ int RunPoll(const Invocation& invocation)
     CatchStopSignals();
 
     Device& device = session.device();
-    std::set<unsigned> silent;  // stations whose last read saw no byte at all
+    std::map<unsigned, StationRound> stationRounds;
+    for (const ReadItem& p : polled) ++stationRounds[p.address.station].references;
     int rounds = 0;
     bool anyFailed = false;
     const auto started = std::chrono::steady_clock::now();
@@ -156,20 +182,21 @@ int RunPoll(const Invocation& invocation)
         const auto roundStart = std::chrono::steady_clock::now();
         const auto roundTime = WallNow();
         ++rounds;
-        // A silent station costs the round one exchange: one attempt at its
-        // first reference, and its other references wait for the next round.
-        std::set<unsigned> silentThisRound;
+        for (auto& [station, state] : stationRounds) state.NextRound();
         for (std::size_t k = 0; k < polled.size() && !StopRequested(); ++k) {
             ReadItem& p = polled[k];
             const unsigned station = p.address.station;
+            StationRound& state = stationRounds[station];
+            const std::size_t position = state.seen++;
             ReadMoment moment{WallNow(), rounds, std::nullopt};
             std::string failureText;
             bool cutOff = false;  // a stop ended the read, not the device
-            if (silentThisRound.count(station) != 0) {
+            const bool probe = !state.Alive();
+            if (probe && (state.probed || position < state.probeFrom)) {
                 statistics.Skipped(k);
                 moment.failure = "skipped: station silent";
             } else {
-                device.SetRetryLimit(silent.count(station) != 0 ? 1 : device.retryLimit());
+                device.SetRetryLimit(probe && state.everProbed ? 1 : device.retryLimit());
                 LimitFor(session, p, o);
                 const std::size_t before = session.trace().Mark();
                 const auto failure = session.TryRead(p.reference, p.address, p.elements);
@@ -185,15 +212,17 @@ int RunPoll(const Invocation& invocation)
                 } else {
                     statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
                 }
+                if (!failure || AnyAnswer(exchanges)) state.answered = true;
+                // A read that sent nothing ("Lamp") spends no probe, nor does one a stop cut off.
+                if (probe && counted > 0 && !cutOff) {
+                    state.probed = true;
+                    state.probeFrom = position + 1 < state.references ? position + 1 : 0;
+                    if (!state.answered) state.everProbed = true;
+                }
+                if (state.answered) state.everProbed = false;
                 if (failure && !cutOff) {
                     failureText = *failure;
                     moment.failure = ReadFailureClass(exchanges);
-                    if (AllSilent(exchanges)) {
-                        silent.insert(station);
-                        silentThisRound.insert(station);
-                    }
-                } else if (!failure) {
-                    silent.erase(station);
                 }
             }
             anyFailed = anyFailed || (moment.failure.has_value() && !cutOff);
@@ -237,13 +266,19 @@ int RunPoll(const Invocation& invocation)
                 const long ms =
                     static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(roundStart - started).count());
                 const ReadCounts& r = statistics.OfReference(k);
-                std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d, loss %s]\n", rounds, ms, names[k].c_str(),
-                            shown[k].c_str(), r.reads + r.skipped, r.failed + r.skipped,
+                // The counts of the closing table's row, as they stand.
+                const std::string skipped = r.skipped > 0 ? ", skipped " + std::to_string(r.skipped) : "";
+                std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d%s, loss %s]\n", rounds, ms, names[k].c_str(),
+                            shown[k].c_str(), r.reads, r.failed, skipped.c_str(),
                             LossText(r.exchanges.lost, r.exchanges.exchanges).c_str());
                 FlushResults(stdout);
             }
         }
         device.SetRetryLimit(device.retryLimit());
+        // A probe that found nothing to send starts again at the first reference.
+        for (auto& [station, state] : stationRounds) {
+            if (!state.Alive() && !state.probed) state.probeFrom = 0;
+        }
         if (inPlace) {
             Table latest;
             latest.columns = {"reference", "value"};

@@ -1,12 +1,16 @@
 // scan [FIRST [LAST]]: which stations answer a one-register read, on one
 // line setting or on each of a sweep of speeds and parities.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "host/binding/own_line.h"
 #include "host/binding/session.h"
+#include "host/binding/station_presence.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
+#include "host/report/poll_statistics.h"
 #include "host/report/terminal.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
@@ -36,13 +40,39 @@ Reference ProbeFor(const Options& o, Family family, long station)
     return ParseReference(text);
 }
 
+// A probe tells a station is there only if its read goes on the line: one
+// the driver serves without traffic ("Lamp") would find every station.
+void RefuseProbeOffTheLine(const Options& o, long station)
+{
+    const Reference probe = ProbeFor(o, Family::Generic, station);
+    Session session(o, Session::Line::None);
+    (void)session.Translate(probe);  // a reference the translator refuses is refused here, naming the part
+    const DryRunResult dry = session.DryRun(probe, 1);
+    if (!dry.read.frames.empty()) return;
+    FailBadInput("--probe " + o.probe + ": " +
+                 (dry.read.succeeded ? "the driver reads it without sending anything (the host's own station-status bits), "
+                                       "so every station would seem to answer"
+                                     : "the driver sends no request for a read of it") +
+                 "; give a register the stations hold, e.g. --probe W:4:0");
+}
+
 struct Sweep {
     long first = 1;
     long last = LastUnicastStation;
-    bool terminal = false;
     int settingsScanned = 0;
-    Table table;  // for people
-    Table rows;   // for scripts
+    std::optional<ProgressLine> progress;  // on a terminal only
+    // Each station found, the table's row and the script's, with how cleanly it answered.
+    struct Found {
+        Presence presence;
+        std::vector<Cell> shown;
+        std::vector<Cell> row;
+    };
+    std::vector<Found> found;
+    std::size_t Garbled() const
+    {
+        return static_cast<std::size_t>(std::count_if(found.begin(), found.end(),
+                                                      [](const Found& f) { return !CleanAnswer(f.presence); }));
+    }
 };
 
 // What a station that answered says of itself, by function 43 on the
@@ -65,6 +95,7 @@ bool ScanSetting(const Options& o, Sweep& sweep)
     const std::string settings = SettingsText(o.line);
     Session session(o, Session::Line::Open, true);
     if (!session.LineNotes().empty()) {
+        if (sweep.progress) sweep.progress->Clear();
         std::fprintf(stderr, "%s: skipped, the port does not take these settings (a pseudo-terminal takes no parity)\n",
                      settings.c_str());
         return true;
@@ -72,39 +103,55 @@ bool ScanSetting(const Options& o, Sweep& sweep)
     ++sweep.settingsScanned;
     Device& device = session.device();
     for (long s = sweep.first; s <= sweep.last && !StopRequested(); ++s) {
-        std::fprintf(stderr, "%sscanning %s, station %ld (%ld to %ld): %zu answered%s", sweep.terminal ? "\r" : "",
-                     settings.c_str(), s, sweep.first, sweep.last, sweep.table.rows.size(), sweep.terminal ? "" : "\n");
-        std::fflush(stderr);
+        if (sweep.progress) {
+            sweep.progress->Show("scanning " + settings + ", station " + std::to_string(s) + " (" +
+                                 std::to_string(sweep.first) + " to " + std::to_string(sweep.last) +
+                                 "): " + std::to_string(sweep.found.size() - sweep.Garbled()) + " answered");
+        }
         const Reference probe = ProbeFor(o, device.family(), s);
         const RegAddress address = session.Translate(probe);
         std::vector<uint16_t> one(1, 0);
-        const ReadMoment moment{WallNow(), 1, std::nullopt};
+        ReadMoment moment{WallNow(), 1, std::nullopt};
+        const std::size_t mark = session.trace().Mark();
         const auto started = std::chrono::steady_clock::now();
         const auto failure = session.TryRead(probe, address, one);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const Failure& why = session.LastFailure();
+        const Presence presence = PresenceOf(failure ? why.kind : FailureKind::None);
         std::string answer;
-        if (!failure) {
-            answer = "value " + std::to_string(one[0]);
-        } else if (session.LastFailure().kind == FailureKind::Exception) {
+        std::string cause;
+        switch (presence) {
+        case Presence::Absent: continue;
+        case Presence::Answered: answer = "value " + std::to_string(one[0]); break;
+        case Presence::Refused:
             // A refusal is an answer: the station is there.
-            const int code = session.LastFailure().exceptionCode;
-            answer = "exception " + std::to_string(code) + " " + ExceptionName(static_cast<uint8_t>(code));
-        } else {
-            continue;
+            answer = "exception " + std::to_string(why.exceptionCode) + " " +
+                     ExceptionName(static_cast<uint8_t>(why.exceptionCode));
+            break;
+        case Presence::Garbled:
+            // Its bytes came back spoiled: the best clue to the line's settings.
+            moment.failure = ReadFailureClass(session.trace().ExchangesSince(mark));
+            answer = "garbled: " + *moment.failure;
+            cause = CauseLine(why);
+            break;
         }
         char time[32];
         std::snprintf(time, sizeof time, "%.1f", ms);
-        sweep.table.rows.push_back({Cell{std::to_string(s), true}, Cell{settings}, Cell{probe.text}, Cell{answer},
-                                    Cell{time, true}});
-        std::vector<Cell> row = ValueRow(moment, static_cast<unsigned>(s), probe.text, "u16",
-                                         failure ? Cell{"", true} : Cell{std::to_string(one[0]), true});
-        row.insert(row.end(), {Cell{settings}, Cell{answer}, Cell{time, true}});
+        Sweep::Found f{presence, {}, {}};
+        f.shown = {
+            Cell{std::to_string(s), true}, Cell{settings}, Cell{probe.text}, Cell{answer}, Cell{time, true}, Cell{cause}};
+        f.row = ValueRow(moment, static_cast<unsigned>(s), probe.text, "u16",
+                         failure ? Cell{"", true} : Cell{std::to_string(one[0]), true});
+        f.row.insert(f.row.end(), {Cell{settings}, Cell{answer}, Cell{time, true}});
         if (o.scanIdent) {
-            const auto [vendor, product] = VendorAndProduct(session, s);
-            sweep.table.rows.back().insert(sweep.table.rows.back().end(), {vendor, product});
-            row.insert(row.end(), {vendor, product});
+            // A garbled station would garble its identification too: not asked.
+            const auto [vendor, product] = CleanAnswer(presence) ? VendorAndProduct(session, s)
+                                                                 : std::pair{Cell{"", true}, Cell{"", true}};
+            f.shown.insert(f.shown.end() - 1, {vendor, product});
+            f.row.insert(f.row.end(), {vendor, product});
         }
-        sweep.rows.rows.push_back(std::move(row));
+        f.row.push_back(Cell{cause});
+        sweep.found.push_back(std::move(f));
     }
     return !StopRequested();
 }
@@ -122,14 +169,15 @@ int RunScan(const Invocation& invocation)
     RefuseBroadcastStation(sweep.first, "FIRST 0", "scan");
     sweep.last = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "LAST", sweep.first, HighestStation)
                                                  : (sweep.first > LastUnicastStation ? sweep.first : LastUnicastStation);
-    if (!o.probe.empty()) (void)ParseReference(o.probe);  // a bad probe is refused before any port is opened
-    sweep.terminal = IsTerminal(stderr);
-    sweep.table.columns = {"station", "settings", "reference", "answer", "response_ms"};
-    // For scripts: the columns of every command's rows, then how the station answered.
-    sweep.rows.columns = ValueRowColumns();
-    sweep.rows.columns.insert(sweep.rows.columns.end(), {"settings", "answer", "response_ms"});
+    if (!o.probe.empty()) RefuseProbeOffTheLine(o, sweep.first);  // before any port is opened
+    if (IsTerminal(stderr)) sweep.progress.emplace(stderr);
+    Table table;  // for people
+    table.columns = {"station", "settings", "reference", "answer", "response_ms", "cause"};
+    Table rows;  // for scripts: the columns of every command's rows, then how the station answered
+    rows.columns = ValueRowColumns();
+    rows.columns.insert(rows.columns.end(), {"settings", "answer", "response_ms", "cause"});
     if (o.scanIdent) {
-        for (Table* t : {&sweep.table, &sweep.rows}) t->columns.insert(t->columns.end(), {"vendor", "product"});
+        for (Table* t : {&table, &rows}) t->columns.insert(t->columns.end() - 1, {"vendor", "product"});
     }
 
     // A serial server's line settings are made on the server: a sweep over one
@@ -151,14 +199,25 @@ int RunScan(const Invocation& invocation)
         }
     }
     ReleaseStopSignals();
+    // Clean answers first, then garbled ones, each in the order found.
+    std::stable_partition(sweep.found.begin(), sweep.found.end(),
+                          [](const Sweep::Found& f) { return CleanAnswer(f.presence); });
+    for (const Sweep::Found& f : sweep.found) {
+        table.rows.push_back(f.shown);
+        rows.rows.push_back(f.row);
+    }
+    const std::size_t garbled = sweep.Garbled();
+    const std::size_t answered = sweep.found.size() - garbled;
     const std::string settings =
         bauds.size() * parities.size() > 1 ? " on " + std::to_string(sweep.settingsScanned) + " settings" : "";
-    std::fprintf(stderr, "%sscanned stations %ld to %ld%s: %zu answered%s%s\n", sweep.terminal ? "\r" : "", sweep.first,
-                 sweep.last, settings.c_str(), sweep.table.rows.size(), finished ? "" : ", stopped",
-                 sweep.terminal ? "          " : "");
-    PrintTable(stdout, o.format, o.format == OutputFormat::Table ? sweep.table : sweep.rows);
+    const std::string garbledText = garbled > 0 ? ", " + std::to_string(garbled) + " garbled" : "";
+    if (sweep.progress) sweep.progress->Clear();
+    std::fprintf(stderr, "scanned stations %ld to %ld%s: %zu answered%s%s\n", sweep.first, sweep.last, settings.c_str(),
+                 answered, garbledText.c_str(), finished ? "" : ", stopped");
+    PrintTable(stdout, o.format, o.format == OutputFormat::Table ? table : rows);
     if (!finished) return StoppedExitStatus;
-    return sweep.table.rows.empty() ? 1 : 0;
+    // Garbled answers alone found no station that can be used at these settings.
+    return answered == 0 ? 1 : 0;
 }
 
 }  // namespace mbrtu::host

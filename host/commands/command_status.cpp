@@ -20,23 +20,28 @@ int RunStatus(const Invocation& invocation)
                            ? ParseOperand(invocation.arguments[0], "FIRST", BroadcastStation, HighestStation)
                            : o.station;
     RefuseBroadcastStation(first, invocation.arguments.empty() ? "--station 0" : "FIRST 0", "ask");
-    const long count =
-        invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, HighestStation - first + 1) : 1;
+    long count = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, HighestStation - first + 1)
+                                                 : 1;
 
     Session session(o, Session::Line::Open);
     Device& device = session.device();
 
     // The bits say how the last exchange with each station went: make one.
     CatchStopSignals();
+    long asked = 0;  // the stations whose exchange ran to its end
     for (long s = first; s < first + count && !StopRequested(); ++s) {
         const Reference probe = ParseReference(ProbeReference(device.family(), static_cast<unsigned>(s)));
         const RegAddress address = session.Translate(probe);
         std::vector<uint16_t> one(1, 0);
         (void)session.Probe(address, one);
+        if (!StopRequested()) ++asked;
     }
     ReleaseStopSignals();
-    if (StopRequested()) {
-        std::fprintf(stderr, "status: stopped before every station was asked\n");
+    // A stop shows the stations already asked; the one it cut off says nothing.
+    const bool stopped = StopRequested();
+    if (stopped) count = asked;
+    if (count == 0) {
+        std::fprintf(stderr, "status: stopped before any station was asked\n");
         return StoppedExitStatus;
     }
 
@@ -69,6 +74,10 @@ int RunStatus(const Invocation& invocation)
         rows.rows.back().push_back(table.rows.back()[3]);
     }
     PrintTable(stdout, o.format, o.format == OutputFormat::Table ? table : rows);
+    if (stopped) {
+        std::fprintf(stderr, "status: stopped after %ld of the stations were asked\n", asked);
+        return StoppedExitStatus;
+    }
     // A station whose bit is set failed its last exchange: a script sees it in the status.
     const bool anyFailed = std::any_of(bits.begin(), bits.end(), [](uint16_t bit) { return bit != 0; });
     return static_cast<int>(anyFailed ? ExitStatus::ExchangeFailed : ExitStatus::Ok);

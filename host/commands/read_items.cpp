@@ -44,6 +44,15 @@ std::vector<ReadItem> ItemsFromOperands(const std::vector<std::string>& operands
     bool countTaken = true;
     for (const std::string& operand : operands) {
         if (counts && !items.empty() && !countTaken && IsCount(operand)) {
+            // 40101 after 40001 reads as a COUNT of 40101, which no one means
+            // without saying so: the two ways to say what was meant.
+            const Reference& before = items.back().reference;
+            if (ClassicOfSameTable(before, operand)) {
+                FailBadInput("'" + before.text + " " + operand + "' is ambiguous: " + operand +
+                             " could be a second reference or the COUNT of " + before.text + "; write '" + before.text + " 1 " +
+                             operand + "' for the two references, or '" + WithOffset(before, before.offset) + " " + operand +
+                             "' to read " + operand + " values from " + before.text);
+            }
             items.back().values = static_cast<std::size_t>(ParseOperand(operand, "COUNT", 1, MaxValues));
             items.back().name += " " + operand;
             countTaken = true;

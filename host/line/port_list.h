@@ -33,9 +33,17 @@ std::string DeviceRoot();
 // a real UART, then ttyUSB*, ttyACM* and ttyAMA*, each group in number order.
 std::vector<PortEntry> ListPorts(const std::string& root, const PortProbe& probe);
 
-// Why a port did not open, in words a person can act on; group is the group
-// that owns the device file, when known.
-std::string OpenProblem(int error, const std::string& group);
+// Who may open a device file: its owner, its group and its permission bits.
+struct DeviceOwnership {
+    bool known = false;  // false: the file could not be looked at
+    std::string owner;
+    std::string group;
+    unsigned mode = 0;  // the permission bits, e.g. 0660
+};
+
+// Why a port did not open, in words a person can act on: for a permission
+// problem, the device's own group and mode, and whether joining that group helps.
+std::string OpenProblem(int error, const DeviceOwnership& ownership);
 // The same for a port by its path, with the group that owns it.
 std::string PortOpenProblem(const std::string& path, int error);
 #endif

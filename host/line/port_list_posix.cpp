@@ -1,6 +1,7 @@
 // Serial ports on Linux: the by-id links, then the UARTs and adapters in /dev.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,13 +77,26 @@ bool AllDigits(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string OwningGroup(const std::string& path)
+DeviceOwnership OwnershipOf(const std::string& path)
 {
+    constexpr unsigned PermissionBits = 07777;
+    DeviceOwnership o;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return DefaultGroup;
+    if (::stat(path.c_str(), &info) != 0) return o;
+    o.known = true;
+    o.mode = static_cast<unsigned>(info.st_mode) & PermissionBits;
     const group* g = ::getgrgid(info.st_gid);
-    if (g == nullptr || std::strcmp(g->gr_name, "root") == 0) return DefaultGroup;
-    return g->gr_name;
+    o.group = g != nullptr ? g->gr_name : std::to_string(info.st_gid);
+    const passwd* p = ::getpwuid(info.st_uid);
+    o.owner = p != nullptr ? p->pw_name : std::to_string(info.st_uid);
+    return o;
+}
+
+std::string ModeText(unsigned mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
 }
 
 int SystemUartType(const std::string& path)
@@ -131,14 +145,29 @@ std::string DeviceRoot()
     return root != nullptr && *root != '\0' ? root : DefaultRoot;
 }
 
-std::string OpenProblem(int error, const std::string& group)
+std::string OpenProblem(int error, const DeviceOwnership& o)
 {
+    constexpr unsigned GroupReadWrite = 060;
     switch (error) {
     case 0: return {};
     case EACCES:
-    case EPERM:
-        return "no permission to open it: the user may need to be in the " + group + " group (sudo usermod -aG " + group +
-               " $USER, then log in again)";
+    case EPERM: {
+        const std::string join = " (sudo usermod -aG " + std::string(DefaultGroup) + " $USER, then log in again)";
+        if (!o.known) {
+            return "no permission to open it: the user may need to be in the group that owns it, often " +
+                   std::string(DefaultGroup) + join;
+        }
+        const std::string whose = " (owner " + o.owner + ", group " + o.group + ", mode " + ModeText(o.mode) + ")";
+        // Joining the group helps only where the group may read and write it, and root's group is no one's to join.
+        if ((o.mode & GroupReadWrite) == GroupReadWrite && o.group != "root") {
+            return "no permission to open it" + whose + ": the user may need to be in the " + o.group +
+                   " group (sudo usermod -aG " + o.group + " $USER, then log in again)";
+        }
+        return "no permission to open it" + whose +
+               ": no group but root's may read and write it, so joining one does not "
+               "help; run as " +
+               o.owner + ", or give the device a group with a udev rule (GROUP=\"" + DefaultGroup + "\", MODE=\"0660\")";
+    }
     case EBUSY: return "busy: another program has it open";
     case ENOENT:
     case ENXIO:
@@ -147,7 +176,7 @@ std::string OpenProblem(int error, const std::string& group)
     }
 }
 
-std::string PortOpenProblem(const std::string& path, int error) { return OpenProblem(error, OwningGroup(path)); }
+std::string PortOpenProblem(const std::string& path, int error) { return OpenProblem(error, OwnershipOf(path)); }
 
 std::vector<PortEntry> ListPorts(const std::string& root, const PortProbe& probe)
 {

@@ -44,14 +44,67 @@ bool IsTerminal(std::FILE* stream)
 LiveView::LiveView()
 {
 #if defined(_WIN32)
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    // The console's own cursor calls, not control sequences: a console that
+    // takes the terminal mode may still print the sequences as text.
     DWORD mode = 0;
-    usable_ = GetConsoleMode(out, &mode) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    usable_ = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 #else
     usable_ = true;
 #endif
 }
 
+std::string FitToWidth(const std::string& line, std::size_t width)
+{
+    if (line.size() <= width || width == 0) return line;
+    return line.substr(0, width - 1) + CutMark;
+}
+
+void ProgressLine::Show(const std::string& text)
+{
+    const std::string blank(shown_ > text.size() ? shown_ - text.size() : 0, ' ');
+    std::fprintf(stream_, "\r%s%s", text.c_str(), blank.c_str());
+    std::fflush(stream_);
+    shown_ = text.size();
+}
+
+void ProgressLine::Clear()
+{
+    if (shown_ == 0) return;
+    std::fprintf(stream_, "\r%s\r", std::string(shown_, ' ').c_str());
+    std::fflush(stream_);
+    shown_ = 0;
+}
+
+#if defined(_WIN32)
+void LiveView::Draw(const std::string& text)
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    std::fflush(stdout);
+    // Back to the first line of the last drawing, wherever scrolling has left it.
+    if (lines_ > 0 && GetConsoleScreenBufferInfo(out, &info)) {
+        const int top = std::max(0, static_cast<int>(info.dwCursorPosition.Y) - lines_);
+        SetConsoleCursorPosition(out, COORD{0, static_cast<SHORT>(top)});
+    }
+    const std::size_t width = Width() - 1;
+    std::string block;
+    int drawn = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = FitToWidth(text.substr(start, end == std::string::npos ? end : end - start), width);
+        // Spaces to the edge clear what the last drawing left on the line.
+        block += line + std::string(width - line.size(), ' ') + "\n";
+        ++drawn;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    for (; drawn < lines_; ++drawn) block += std::string(width, ' ') + "\n";
+    lines_ = drawn;
+    std::fputs(block.c_str(), stdout);
+    std::fflush(stdout);
+}
+#else
 void LiveView::Draw(const std::string& text)
 {
     std::string out;
@@ -61,7 +114,7 @@ void LiveView::Draw(const std::string& text)
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        out += "\r\033[K" + text.substr(start, std::min(end - start, width)) + "\n";
+        out += "\r\033[K" + FitToWidth(text.substr(start, end == std::string::npos ? end : end - start), width) + "\n";
         ++lines_;
         if (end == std::string::npos) break;
         start = end + 1;
@@ -69,5 +122,6 @@ void LiveView::Draw(const std::string& text)
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
 }
+#endif
 
 }  // namespace mbrtu::host

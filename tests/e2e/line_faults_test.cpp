@@ -407,3 +407,53 @@ TEST_F(LineFaults, PortThatIsGoneIsNamedOnceAndTriedAgain)
 
 }  // namespace
 }  // namespace mbrtu::e2e
+
+namespace mbrtu::e2e {
+namespace {
+
+// A status stopped while it waits on a silent station shows the stations it
+// had already asked, and exits as stopped.
+TEST_F(LineFaults, StoppedStatusShowsTheStationsAlreadyAsked)
+{
+    FaultLine line({"--stations", "1,2"});
+    ASSERT_READY(line);
+    const std::vector<std::string> argv = line.Argv({"status", "1", "3", "--timeout", "60000"});
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    usleep(800 * 1000);  // stations 1 and 2 have answered; station 3's wait has begun
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto drain = [](int fd) {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        close(fd);
+        return text;
+    };
+    const std::string said = drain(out[0]);
+    const std::string errors = drain(err[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << errors;
+    EXPECT_NE(said.find("W:Lamp:0@1"), std::string::npos) << said;
+    EXPECT_NE(said.find("W:Lamp:0@2"), std::string::npos) << said;
+    EXPECT_EQ(said.find("W:Lamp:0@3"), std::string::npos) << said;
+    EXPECT_NE(errors.find("stopped after 2 of the stations were asked"), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace mbrtu::e2e

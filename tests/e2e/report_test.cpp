@@ -184,6 +184,9 @@ TEST_F(Report, EveryCommandsRowsReadTheSameThroughEachParser)
         {{"scan", "1", "3", "--timeout", "50"},
          {"1|1|W:4:0@1|u16|" + Register(1, 0) + "|false|", "1|2|W:4:0@2|u16|" + Register(2, 0) + "|false|"}},
         {{"status", "1", "2"}, {"1|1|W:Lamp:0@1|bit|0|false|", "1|2|W:Lamp:0@2|bit|0|false|"}},
+        // Each "Lamp" value is the next station's bit, and its row says which.
+        {{"read", "W:Lamp:0@2", "3"},
+         {"1|2|W:Lamp:0@2|bit|0|false|", "1|3|W:Lamp:0@3|bit|0|false|", "1|4|W:Lamp:0@4|bit|0|false|"}},
     };
     for (const Case& c : cases) {
         for (const char* format : {"csv", "json", "jsonl"}) {
@@ -457,9 +460,13 @@ TEST_F(Report, DeadStationCostsEachRoundOneExchange)
         const std::string r = std::to_string(round) + "|";
         EXPECT_EQ(rows.at(r + "W:4:0@1"), Register(1, 0));
         EXPECT_EQ(rows.at(r + "W:4:1@1"), Register(1, 1));
-        EXPECT_EQ(rows.at(r + "W:4:0@5"), "failed: silent");
-        EXPECT_EQ(rows.at(r + "W:4:1@5"), "failed: skipped: station silent");
-        EXPECT_EQ(rows.at(r + "W:4:2@5"), "failed: skipped: station silent");
+        // The one exchange a round goes to the next of its references each round.
+        const int probed = (round - 1) % 3;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(rows.at(r + "W:4:" + std::to_string(k) + "@5"),
+                      k == probed ? "failed: silent" : "failed: skipped: station silent")
+                << r << k;
+        }
     }
     const auto statistics = Statistics(o.err);
     // Three attempts the first time; then one a round, and its other
@@ -470,6 +477,114 @@ TEST_F(Report, DeadStationCostsEachRoundOneExchange)
     EXPECT_EQ(statistics.at("station 1").at("lost"), "0");
     // Station 1 served each of its reads.
     EXPECT_EQ(RequestTimes(line.Log()).size(), 2u * Rounds) << line.Log();
+}
+
+// A device silent outside its register map (--map-size): one silent register
+// must not keep the station's others from being read, and a station whose
+// first reference is outside the map is found at its next one.
+TEST_F(Report, OneSilentRegisterDoesNotStarveItsStation)
+{
+    LoggedLine line(scratch_, {"--stations", "1,2", "--map-size", "50"});
+    ASSERT_READY(line);
+    const std::vector<std::string> poll{"poll",    "W:4:0@1", "W:4:100@1",  "W:4:5@1", "W:4:100@2", "W:4:5@2",
+                                        "--times", "3",       "--interval", "0",       "--retries", "1"};
+    std::vector<std::string> csv = poll;
+    csv.insert(csv.end(), {"--format", "csv"});
+    const Outcome o = line.Host(csv);
+    EXPECT_EQ(o.status, 1) << o.err;
+    const auto rows = PollRows(o.out);
+    const std::string silent = "failed: silent";
+    const std::string skipped = "failed: skipped: station silent";
+    struct Expected {
+        const char* key;
+        std::string shown;
+    } const expected[] = {
+        // Station 1 answered W:4:0 in the same round: W:4:5 is read every round.
+        {"1|W:4:0@1", Register(1, 0)},
+        {"1|W:4:100@1", silent},
+        {"1|W:4:5@1", Register(1, 5)},
+        {"2|W:4:0@1", Register(1, 0)},
+        {"2|W:4:100@1", silent},
+        {"2|W:4:5@1", Register(1, 5)},
+        {"3|W:4:0@1", Register(1, 0)},
+        {"3|W:4:100@1", silent},
+        {"3|W:4:5@1", Register(1, 5)},
+        // Station 2: probed at its first reference, then at its second, which
+        // answers; the round after, both are read again.
+        {"1|W:4:100@2", silent},
+        {"1|W:4:5@2", skipped},
+        {"2|W:4:100@2", skipped},
+        {"2|W:4:5@2", Register(2, 5)},
+        {"3|W:4:100@2", silent},
+        {"3|W:4:5@2", Register(2, 5)},
+    };
+    for (const Expected& e : expected) EXPECT_EQ(rows.at(e.key), e.shown) << e.key << "\n" << o.out;
+
+    // The line per reference per round counts as the closing table does.
+    const Outcome lines = line.Host(poll);
+    const auto statistics = Statistics(lines.err);
+    std::map<std::string, std::string> lastCounts;
+    for (const std::string& l : Lines(lines.out)) {
+        const std::size_t open = l.find("  [");
+        if (open == std::string::npos) continue;
+        std::istringstream in(l);
+        std::string round, ms, unit, reference;
+        in >> round >> ms >> unit >> reference;
+        lastCounts[reference] = l.substr(open + 3, l.find(", loss") - open - 3);
+    }
+    for (const char* reference : {"W:4:0@1", "W:4:100@1", "W:4:5@1", "W:4:100@2", "W:4:5@2"}) {
+        const auto& row = statistics.at(reference);
+        std::string counts = "reads " + row.at("reads") + ", failed " + row.at("failed");
+        if (row.at("skipped") != "0") counts += ", skipped " + row.at("skipped");
+        EXPECT_EQ(lastCounts[reference], counts) << reference << "\n" << lines.out << lines.err;
+    }
+    EXPECT_EQ(statistics.at("W:4:5@1").at("reads"), "3") << lines.err;
+    EXPECT_EQ(statistics.at("W:4:5@2").at("skipped"), "1") << lines.err;
+}
+
+// Replies with bad CRCs or cut short, as wrong settings give them: the
+// station is there but garbled, with the cause, in the table and the rows,
+// after every clean answer of the sweep.
+TEST_F(Report, ScanReportsGarbledStationsAfterCleanOnes)
+{
+    struct Case {
+        const char* fault;
+        const char* failure;  // the row's class
+        const char* cause;    // in the cause line
+    } const cases[] = {
+        {"bad-crc:1", "bad CRC", "with a bad CRC: a wrong baud rate or parity"},
+        {"short:1", "short", "stopped short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        LoggedLine line(scratch_, {"--stations", "1-3", "--fault", c.fault, "--fault-stations", "2"});
+        ASSERT_READY(line);
+        const Outcome o = line.Host({"scan", "1", "4", "--baud", "9600,19200", "--timeout", "100", "--format", "jsonl"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find("4 answered, 2 garbled"), std::string::npos) << o.err;
+        // With stderr not a terminal, no progress line: only the closing count.
+        EXPECT_EQ(o.err.find("scanning"), std::string::npos) << o.err;
+        const std::vector<std::string> rows = Lines(o.out);
+        ASSERT_EQ(rows.size(), 6u) << o.out;
+        const char* order[] = {"\"station\": 1,", "\"station\": 3,", "\"station\": 1,",
+                               "\"station\": 3,", "\"station\": 2,", "\"station\": 2,"};
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_NE(rows[k].find(order[k]), std::string::npos) << k << ": " << rows[k];
+            const bool garbled = k >= 4;
+            EXPECT_EQ(rows[k].find("\"failed\": true") != std::string::npos, garbled) << rows[k];
+            EXPECT_EQ(rows[k].find(std::string("\"failure\": \"") + c.failure + "\"") != std::string::npos, garbled) << rows[k];
+            EXPECT_EQ(rows[k].find(c.cause) != std::string::npos, garbled) << rows[k];
+        }
+        EXPECT_NE(rows[4].find("9600 8N1"), std::string::npos) << rows[4];
+        EXPECT_NE(rows[5].find("19200 8N1"), std::string::npos) << rows[5];
+
+        // Garbled answers alone: the table says so, with the cause; no clean answer, exit 1.
+        const Outcome alone = line.Host({"scan", "2", "2", "--timeout", "100"});
+        EXPECT_EQ(alone.status, 1) << alone.err;
+        EXPECT_NE(alone.out.find(std::string("garbled: ") + c.failure), std::string::npos) << alone.out;
+        EXPECT_NE(alone.out.find(c.cause), std::string::npos) << alone.out;
+        EXPECT_NE(alone.err.find("0 answered, 1 garbled"), std::string::npos) << alone.err;
+    }
 }
 
 }  // namespace

@@ -162,6 +162,40 @@ TEST(CommandLine, ModelNamesNearARecognisedOneGetAWarning)
     }
 }
 
+// Operands a person would not mean as they read, refused before any port is
+// opened; the accepted ones fail later, opening the port that is not there.
+TEST(CommandLine, AmbiguousPollOperandsAndProbesOffTheLineAreRefused)
+{
+    const std::string driver = DriverPath();
+    const std::string noPort = "/nonexistent/tty0";
+    const std::vector<Case> cases = {
+        // A classic reference after one of the same table: two references, or a count?
+        {{"poll", "40001", "40101"}, 2, "'40001 1 40101' for the two references, or 'W:4:0 40101' to read 40101 values"},
+        {{"poll", "400001@2", "400101"}, 2, "'400001@2 400101' is ambiguous"},
+        {{"poll", "30001@3", "30011"}, 2, "or 'W:3:0@3 30011'"},
+        {{"poll", "00001", "00017"}, 2, "'00001 1 00017'"},
+        {{"poll", "W:4:0", "2", "40001", "40101"}, 2, "'40001 40101' is ambiguous"},
+        {{"poll", "40001", "100", "--port", noPort}, 3, "cannot open port"},
+        {{"poll", "40001", "1", "40101", "--port", noPort}, 3, "cannot open port"},
+        {{"poll", "W:4:0", "40101", "--port", noPort}, 3, "cannot open port"},
+        // A probe must go on the line.
+        {{"scan", "6", "8", "--probe", "W:Lamp:0", "--driver", driver},
+         2,
+         "--probe W:Lamp:0: the driver reads it without sending"},
+        {{"scan", "--probe", "W:4:65535.3@2", "--driver", driver, "--port", noPort}, 3, "cannot open port"},
+        {{"scan", "--probe", "W:VV:0", "--model", "Haiwell", "--driver", driver}, 2, "type name 'VV' is not known here"},
+        {{"scan", "--probe", "W:4:0", "--driver", driver, "--port", noPort}, 3, "cannot open port"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string said;
+        EXPECT_EQ(HostMain(c.arguments, &said), c.status) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    }
+}
+
 TEST(CommandLine, HelpExistsForEveryCommand)
 {
     for (const Command& command : AllCommands()) {

@@ -183,6 +183,8 @@ TEST(Echo, IsReadAndCheckedBeforeTheReplyAndADifferenceFailsTheAttempt)
     std::vector<uint8_t> bitFlipped = request;
     bitFlipped[5] ^= 0x02;
     const std::vector<uint8_t> cut(request.begin(), request.begin() + 5);
+    std::vector<uint8_t> lastSpoiled = request;  // as the simulator's bad-echo fault spoils it
+    lastSpoiled.back() ^= 0xFF;
 
     struct Case {
         const char* name;
@@ -195,6 +197,7 @@ TEST(Echo, IsReadAndCheckedBeforeTheReplyAndADifferenceFailsTheAttempt)
         {"the same bytes come back", request, 8, "", LineFault::None},
         {"one bit differs", bitFlipped, 0,
          "echo differs: sent 01 03 00 00 00 01 84 0A, the line gave back 01 03 00 00 00 03 84 0A", LineFault::EchoDiffers},
+        {"the last byte differs", lastSpoiled, 0, "the line gave back 01 03 00 00 00 01 84 F5", LineFault::EchoDiffers},
         {"the echo stops short", cut, 0, "the line gave back 01 03 00 00 00", LineFault::EchoDiffers},
         {"no echo at all",
          {},

@@ -11,6 +11,7 @@
 
 #include "host/base/errors.h"
 #include "host/base/reference.h"
+#include "host/report/output.h"
 #include "host/report/poll_statistics.h"
 #include "host/report/timestamp.h"
 #include "host/report/trace.h"
@@ -51,6 +52,11 @@ TEST(ReplyVerdict, EachReplyGetsItsClass)
         {"other function", read, WithCrc({0x01, 0x04, 0x02, 0x12, 0x34}), 7, ReplyClass::WrongFunction,
          "wrong function 4 (asked 3)"},
         {"exception", read, WithCrc({0x01, 0x83, 0x02}), 7, ReplyClass::Exception, "exception 0x02 illegal data address"},
+        // An exception frame counts only with its own CRC good (C0 F1 here);
+        // otherwise it is five bytes of the seven a reply takes.
+        {"exception with a bad CRC", read, {0x01, 0x83, 0x02, 0x3F, 0x0E}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
+        {"exception, CRC high byte wrong", read, {0x01, 0x83, 0x02, 0xC0, 0xF0}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
+        {"exception, CRC low byte wrong", read, {0x01, 0x83, 0x02, 0xC1, 0xF1}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
         // Right length and CRC, but a count that does not fit the quantity asked for.
         {"byte count", read, WithCrc({0x01, 0x03, 0x03, 0x12, 0x34}), 7, ReplyClass::ByteCount, "byte count 3, 2 expected"},
         {"write echoed", write, write, 8, ReplyClass::Good, "good"},
@@ -258,6 +264,39 @@ TEST(ValueRows, TheTableIsAViewOfTheRows)
     EXPECT_EQ(Written(OutputFormat::Csv, rows, reference), "time,round,station,reference,type,value,failed,failure,bit\n"
                                                            "1970-01-01T00:00:00.000Z,1,7,W:4:0.3,u16,8,false,,1\n"
                                                            "1970-01-01T00:00:00.000Z,1,7,W:4:1.3,u16,1,false,,0\n");
+}
+
+// Text that would break a row: csv quotes it (a quote doubled), and JSON
+// has no word for NaN or infinity, so a value that is one is null.
+TEST(RowWriter, CsvQuotesWhatWouldSplitAFieldAndJsonHasNoBareNaN)
+{
+    const auto written = [](OutputFormat format, const std::vector<Cell>& row) {
+        std::FILE* out = std::tmpfile();
+        RowWriter writer(out, format, {"a", "b"});
+        writer.Row(row);
+        writer.Finish();
+        std::rewind(out);
+        std::string text;
+        for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += static_cast<char>(c);
+        std::fclose(out);
+        return text;
+    };
+    struct Case {
+        OutputFormat format;
+        std::vector<Cell> row;
+        const char* text;
+    } const cases[] = {
+        {OutputFormat::Csv, {Cell{"say \"hi\""}, Cell{"1"}}, "a,b\n\"say \"\"hi\"\"\",1\n"},
+        {OutputFormat::Csv, {Cell{"\""}, Cell{"x,y"}}, "a,b\n\"\"\"\",\"x,y\"\n"},
+        {OutputFormat::Csv, {Cell{"two\nlines"}, Cell{""}}, "a,b\n\"two\nlines\",\n"},
+        {OutputFormat::Jsonl, {Cell{"nan", true}, Cell{"inf", true}}, "{\"a\": null, \"b\": null}\n"},
+        {OutputFormat::Jsonl, {Cell{"-inf", true}, Cell{"1.5", true}}, "{\"a\": null, \"b\": 1.5}\n"},
+        {OutputFormat::Jsonl, {Cell{"nan"}, Cell{"say \"hi\""}}, "{\"a\": \"nan\", \"b\": \"say \\\"hi\\\"\"}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(written(c.format, c.row), c.text);
+    }
 }
 
 }  // namespace

@@ -213,6 +213,37 @@ TEST_F(Sim, RefusesWhatAStandardSlaveRefuses)
     }
 }
 
+// A device silent outside its register map: whatever reaches entry N or
+// beyond gets no answer at all, in every table, and the next request inside
+// the map is answered as before.
+TEST_F(Sim, MapSizeLeavesWhatLiesOutsideUnanswered)
+{
+    constexpr int MapSize = 100;
+    Start({"--map-size", std::to_string(MapSize)});
+    Master m(sim.Path(), 1, 150);
+    ASSERT_TRUE(m.Connected());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> request;
+        bool answered;
+    } const cases[] = {
+        {"last register inside", {1, 0x03, 0, 99, 0, 1}, true},
+        {"run ending on the last", {1, 0x04, 0, 90, 0, 10}, true},
+        {"run crossing the end", {1, 0x03, 0, 95, 0, 6}, false},
+        {"first register outside", {1, 0x03, 0, 100, 0, 1}, false},
+        {"coil outside", {1, 0x01, 0, 100, 0, 1}, false},
+        {"single write outside", {1, 0x06, 0, 100, 0, 7}, false},
+        {"single coil write inside", {1, 0x05, 0, 99, 0xFF, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> answer;
+        const int error = m.Raw(c.request, answer);
+        EXPECT_EQ(error == 0, c.answered) << modbus_strerror(error);
+        if (!c.answered) m.Settle();
+    }
+}
+
 TEST_F(Sim, ServesSeveralStationsInTurn)
 {
     Start({"--stations", "1,2,10-12"});
@@ -452,6 +483,9 @@ TEST(SimCommandLine, RefusesBadOptionsNamingThem)
         {{"--baud", "fast"}, "--baud: 'fast'"},
         {{"--min-gap", "-1"}, "--min-gap: '-1'"},
         {{"--min-gap", "soon"}, "--min-gap: 'soon'"},
+        {{"--map-size", "0"}, "--map-size: '0'"},
+        {{"--fault-stations", "0"}, "--fault-stations: '0' is outside 1 to 247"},
+        {{"--map-size", "65537"}, "1 to 65536"},
         {{"--tcp", "70000"}, "--tcp: '70000'"},
         {{"--tcp", "localhost:"}, "--tcp: 'localhost:'"},
         {{"--tcp", ":5020"}, "--tcp: ':5020'"},
@@ -507,6 +541,8 @@ TEST(SimCommandLine, HelpNamesEveryOptionAndTheInitialContents)
                              "--pace",
                              "--echo",
                              "--min-gap MS",
+                             "--map-size N",
+                             "--fault-stations LIST",
                              "--tcp [HOST:]PORT",
                              "--identity VENDOR,PRODUCT,REVISION",
                              "--identity-object",
