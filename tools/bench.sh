@@ -4,9 +4,9 @@
 # line in the same shape of process:
 #   1. in process: the driver beside libmodbus, both on a line in memory that
 #      answers at once (CPU time, and instructions counted by callgrind);
-#   2. end to end over a pseudo-terminal against mbrtu-sim: a bare driver
-#      master beside a bare libmodbus master;
-#   3. end to end: mbrtu-host beside the same libmodbus master;
+#   2. and 3. end to end over a pseudo-terminal against mbrtu-sim: a bare
+#      driver master and mbrtu-host, each beside a bare libmodbus master, in
+#      one table (the host's speed is measured here only);
 #   4. wire efficiency: exchanges and bytes beside the Modbus limits;
 #   5. a paced line: mbrtu-host and the libmodbus master against mbrtu-sim
 #      --pace at 9600, 19200 and 115200 bit/s, beside the wire's limit;
@@ -168,9 +168,12 @@ else
   problem "mbrtu-sim printed no pseudo-terminal: see build/bench/logs/sim.err; nothing was run end to end"
 fi
 
-# e2e_table SIDE TITLE: the side beside libmodbus, one row a work.
+# e2e_table TITLE: every master of a work beside libmodbus, one row each, so
+# libmodbus's figures appear once. A row's rate and CPU are that master's
+# medians over the rounds; its ratios are the medians of the per-round ratios
+# of the same runs, and the targets judge the ratios alone.
 e2e_table() {
-  awk -v ratios="$summary.ratios" -v n="$exchanges" -v side="$1" -v title="$2" -v works="${works[*]}" -v hosted="${!host_args[*]}" "$stats_awk"'
+  awk -v ratios="$summary.ratios" -v n="$exchanges" -v title="$1" -v works="${works[*]}" -v hosted="${!host_args[*]}" "$stats_awk"'
     $1 == "e2e" {
       k = $3 SUBSEP $4
       wall[$2, k] = $5; cpu[$2, k] = $6
@@ -184,10 +187,11 @@ e2e_table() {
       print "|------------------|---------------------|--------------|--------------|--------------------|--------------------|"
       names["read-registers"] = "read 125 regs."; names["write-registers"] = "write 123 regs."; names["read-coils"] = "read 2000 coils"
       label["libmodbus"] = "libmodbus master"; label["driver"] = "mbrtu driver master"; label["host"] = "mbrtu-host"
+      split("libmodbus driver host", sides, " ")
       nw = split(works, w, " ")
       for (i = 1; i <= nw; i++) {
-        for (m = 1; m <= 2; m++) {
-          s = m == 1 ? "libmodbus" : side
+        for (m = 1; m <= 3; m++) {
+          s = sides[m]
           k = s SUBSEP w[i]; l = "libmodbus" SUBSEP w[i]
           if (!(k in ran)) {
             row(names[w[i]], label[s], s == "host" && index(" " hosted " ", " " w[i] " ") == 0 ? "no loop yet" : "not run", "-", "-", "-")
@@ -209,15 +213,15 @@ e2e_table() {
 }
 : >"$summary.ratios"
 echo
-e2e_table driver "2. Bare masters: the mbrtu driver's master beside libmodbus's, the same loop of exchanges"
-echo
-e2e_table host "3. mbrtu-host poll --quiet beside the libmodbus master"
+e2e_table "2. and 3. The bare mbrtu driver master and mbrtu-host poll --quiet (write --times) beside libmodbus's master"
 echo
 echo "exchanges/s: the run's exchanges over its wall time; CPU: user + system time of the master's"
-echo "process (start-up included, the same for every master) over its exchanges; medians of the rounds."
-echo "rate x = exchanges/s over libmodbus's in the same round (target at least 1.00); CPU x = CPU per"
-echo "exchange over libmodbus's (target at most 1.00); in brackets the lowest and highest round."
-echo "Logs: build/bench/logs/."
+echo "process (start-up included, the same for every master) over its exchanges; each the master's"
+echo "median over the rounds. rate x = libmodbus's wall time over the master's in the same round"
+echo "(target at least 1.00); CPU x = CPU per exchange over libmodbus's in the same round (target at"
+echo "most 1.00); each the median of the per-round ratios, the lowest and highest round in brackets."
+echo "The ratio is the comparison, and the targets judge it alone: two medians of rates taken apart"
+echo "may order two close masters the other way round. Logs: build/bench/logs/."
 awk '$1 == "e2e" && $7 != 0 { bad = 1 } END { exit !bad }' "$summary" &&
   problem "an end-to-end run failed: see build/bench/logs/e2e-*.err"
 
@@ -264,10 +268,10 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
     ran[k] = 1; n[k] = $5; wall[$2, $3, $4] = $6; rounds[$3] = 1
     if ($8 != 0) failed[k] = 1
   }
-  function row(a, b, c, d, e, f) { printf "| %-7s | %-16s | %11s | %11s | %-18s | %-18s |\n", a, b, c, d, e, f }
+  function row(a, b, c, d, e, f) { printf "| %-7s | %-16s | %11s | %11s | %-18s | %-21s |\n", a, b, c, d, e, f }
   END {
     row("bit/s", "master", "limit exch/s", "exchanges/s", "x limit (spread)", "x libmodbus")
-    print "|---------|------------------|-------------|-------------|--------------------|--------------------|"
+    print "|---------|------------------|-------------|-------------|--------------------|-----------------------|"
     ns = split(speeds, s, " ")
     for (i = 1; i <= ns; i++) {
       b = s[i]; c = 11 / b; sil = b > 19200 ? 0.00175 : 3.5 * c; limit = 1 / (2 * sil + 263 * c)
@@ -283,7 +287,8 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
           rates = rates " " rate; lr = lr " " rate / limit
           if ((b, r, "libmodbus") in wall) vr = vr " " wall[b, r, "libmodbus"] / wall[b, r, side]
         }
-        beside = side == "libmodbus" ? "1.00" : (l in failed) || !(l in ran) ? "-" : spread(vr)
+        # Parity is the point of this column, so it carries the third decimal the target judges.
+        beside = side == "libmodbus" ? "1.000" : (l in failed) || !(l in ran) ? "-" : sprintf("%.3f (%.3f-%.3f)", median(vr), low(vr), high(vr))
         row(b, name, sprintf("%.2f", limit), sprintf("%.2f", median(rates)), spread(lr), beside)
         if (side != "host") continue
         printf "paced-limit %s %.3f %.3f %.3f\n", b, median(lr), low(lr), high(lr) >> ratios
@@ -297,14 +302,16 @@ echo "request and before the reply of 3.5 characters at 9600 and 19200 bit/s and
 echo "(the Modbus serial-line rule, as mbrtu-sim --pace keeps it). The pseudo-terminal carries the"
 echo "request at once, so a master may come out a little above 1.00 of the limit. exchanges/s: the"
 echo "run's exchanges over its wall time, start-up included; medians of the rounds, the lowest and"
-echo "highest round in brackets. Target: mbrtu-host at least 0.98 of the limit and of libmodbus."
+echo "highest round in brackets. x libmodbus: libmodbus's wall time over the host's in the same"
+echo "round, the median of those ratios. Targets: mbrtu-host at least 0.98 of the limit, and not"
+echo "below libmodbus (x libmodbus at least 1.000)."
 awk '$1 == "paced" && $8 != 0 { bad = 1 } END { exit !bad }' "$summary" &&
   problem "a paced run failed: see build/bench/logs/paced-*.err"
 
 # --- 6. The failure path, and the host's own speed in instructions -----------------
 echo
 echo "== 6. The failure path: mbrtu-host beside a libmodbus program, same time-out and attempts"
-"$root/tools/bench_failure.sh" | tee "$logs/failure.txt" || problem "the failure-path benchmark failed: see above"
+MBRTU_BENCH_HOST_SPEED=elsewhere "$root/tools/bench_failure.sh" | tee "$logs/failure.txt" || problem "the failure-path benchmark failed: see above"
 
 # --- 7. What a clean line costs the host --------------------------------------
 echo
@@ -333,7 +340,8 @@ awk '
     return verdict(met)
   }
   function row(a, b, c, d) { printf "| %-50s | %-21s | %-24s | %-6s |\n", a, b, c, d }
-  function fig(triple,   p) { split(triple, p, " "); return sprintf("%.2f (%.2f-%.2f)", p[1], p[2], p[3]) }
+  # The figure judged, to the decimals the verdict sees, so a 0.999 is not shown as the 1.00 it missed.
+  function fig(triple,   p) { split(triple, p, " "); return sprintf("%.3f (%.3f-%.3f)", p[1], p[2], p[3]) }
   function first(triple,   p) { split(triple, p, " "); return p[1] + 0 }
   END {
     row("target", "work", "median (spread)", "")

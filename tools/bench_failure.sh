@@ -12,6 +12,9 @@
 # Exits non-zero with the reason when something it measures cannot run.
 #   MBRTU_BENCH_ROUNDS     interleaved rounds (default 7)
 #   MBRTU_BENCH_EXCHANGES  exchanges per host-speed run (default 5000)
+#   MBRTU_BENCH_HOST_SPEED=elsewhere  leaves table 2 out and points to the
+#                          end-to-end table that measures the same work
+#                          (tools/bench.sh sets it, so a run states it once)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -68,7 +71,7 @@ failure_case() {
     if [ "$a" = "--" ]; then seen=1; continue; fi
     if [ $seen -eq 0 ]; then hargs+=("$a"); else largs+=("$a"); fi
   done
-  : >"$work/h"; : >"$work/l"; : >"$work/r"
+  : >"$work/h"; : >"$work/l"; : >"$work/r"; : >"$work/d"
   for _ in $(seq "$rounds"); do
     # shellcheck disable=SC2086
     start_sim $sim_args
@@ -79,12 +82,15 @@ failure_case() {
     [ "$warm" = warm ] && timed 0 "$host" --port "$pty" read W:4:0@1 >/dev/null
     l=$(timed "$lstatus" "$lmfail" "${largs[0]}" "$pty" "${largs[@]:1}" | cut -d' ' -f1)
     echo "$h" >>"$work/h"; echo "$l" >>"$work/l"; awk -v h="$h" -v l="$l" 'BEGIN { printf "%.4f\n", h / l }' >>"$work/r"
+    awk -v h="$h" -v l="$l" 'BEGIN { printf "%.4f\n", h - l }' >>"$work/d"
   done
   local verdict
-  verdict=$(awk -v t="$target" -v r="$(median <"$work/r")" -v h="$(median <"$work/h")" -v l="$(median <"$work/l")" 'BEGIN {
+  # The verdict comes from the per-round pairs alone: the median of the
+  # ratios, or of the differences, of the two commands of each round.
+  verdict=$(awk -v t="$target" -v r="$(median <"$work/r")" -v d="$(median <"$work/d")" 'BEGIN {
     split(t, a, " ");
     if (a[1] == "ratio") printf "<= %.2fx: %s", a[2], (r <= a[2]) ? "met" : sprintf("not met (%.2fx)", r);
-    else printf "<= +%.0f ms: %s", a[2] * 1000, (h - l <= a[2]) ? "met" : sprintf("not met (+%.0f ms)", (h - l) * 1000) }')
+    else printf "<= +%.0f ms: %s", a[2] * 1000, (d <= a[2]) ? "met" : sprintf("not met (+%.0f ms)", d * 1000) }')
   printf "| %-45s | %-20s | %-20s | %-22s | %-24s |\n" "$name" "$(stats <"$work/h")" "$(stats <"$work/l")" "$(stats <"$work/r")" "$verdict"
 }
 failure_case "silent station, T = 500 ms, 3 attempts" 1 1 "--stations 1" cold "ratio 1.05" \
@@ -101,27 +107,38 @@ failure_case "dropped reply recovered by a retry, T = 50 ms" 0 0 "--stations 1 -
   read W:4:0@1 --timeout 50 --retries 2 -- read 1 50 2
 
 echo
-echo "== host speed: mbrtu-host beside mbrtu-libmodbus-master, $exchanges exchanges a run, $rounds interleaved rounds"
-echo "   (rate x = exchanges per second against libmodbus, target at least 1.00; CPU x = CPU per exchange, target at most 1.00)"
-printf "| %-28s | %-22s | %-22s |\n" "work" "rate x (spread)" "CPU x (spread)"
-speed_case() {
-  local name=$1 lwork=$2 start=$3 count=$4; shift 4
-  : >"$work/rate"; : >"$work/cpu"
-  start_sim --stations 1
-  for _ in $(seq "$rounds"); do
-    local h l
-    h=$(timed 0 "$host" --port "$pty" "$@")
-    l=$(timed 0 "$lmmaster" --port "$pty" "$lwork" "$start" "$count" "$exchanges")
-    awk -v h="$h" -v l="$l" 'BEGIN { split(h, a, " "); split(l, b, " "); printf "%.4f\n", b[1] / a[1] }' >>"$work/rate"
-    awk -v h="$h" -v l="$l" 'BEGIN { split(h, a, " "); split(l, b, " "); printf "%.4f\n", a[2] / b[2] }' >>"$work/cpu"
-  done
-  printf "| %-28s | %-22s | %-22s |\n" "$name" "$(stats <"$work/rate")" "$(stats <"$work/cpu")"
-}
-speed_case "read 125 registers (poll)" read-registers 0 125 poll W:4:0 125 --times "$exchanges" --interval 0 --quiet
-speed_case "read 2000 coils (poll)" read-coils 0 2000 poll X:0:0 2000 --times "$exchanges" --interval 0 --quiet
 values=$(seq 1 123 | tr '\n' ' ')
-# shellcheck disable=SC2086
-speed_case "write 123 registers (write --times)" write-registers 0 123 write W:4:0 $values --times "$exchanges" --interval 0 --quiet
+if [ "${MBRTU_BENCH_HOST_SPEED:-}" = elsewhere ]; then
+  echo "== host speed: measured once, in the end-to-end table (2. and 3.) above"
+else
+  echo "== host speed: mbrtu-host beside mbrtu-libmodbus-master, $exchanges exchanges a run, $rounds interleaved rounds"
+  echo "   (rate x = exchanges per second against libmodbus, target at least 1.00; CPU x = CPU per exchange, target at most 1.00)"
+  printf "| %-28s | %-22s | %-22s |\n" "work" "rate x (spread)" "CPU x (spread)"
+  speed_case() {
+    local name=$1 lwork=$2 start=$3 count=$4; shift 4
+    : >"$work/rate"; : >"$work/cpu"
+    start_sim --stations 1
+    local round
+    for round in $(seq "$rounds"); do
+      local h l
+      # Who goes first alternates from round to round.
+      if [ $((round % 2)) -eq 1 ]; then
+        h=$(timed 0 "$host" --port "$pty" "$@")
+        l=$(timed 0 "$lmmaster" --port "$pty" "$lwork" "$start" "$count" "$exchanges")
+      else
+        l=$(timed 0 "$lmmaster" --port "$pty" "$lwork" "$start" "$count" "$exchanges")
+        h=$(timed 0 "$host" --port "$pty" "$@")
+      fi
+      awk -v h="$h" -v l="$l" 'BEGIN { split(h, a, " "); split(l, b, " "); printf "%.4f\n", b[1] / a[1] }' >>"$work/rate"
+      awk -v h="$h" -v l="$l" 'BEGIN { split(h, a, " "); split(l, b, " "); printf "%.4f\n", a[2] / b[2] }' >>"$work/cpu"
+    done
+    printf "| %-28s | %-22s | %-22s |\n" "$name" "$(stats <"$work/rate")" "$(stats <"$work/cpu")"
+  }
+  speed_case "read 125 registers (poll)" read-registers 0 125 poll W:4:0 125 --times "$exchanges" --interval 0 --quiet
+  speed_case "read 2000 coils (poll)" read-coils 0 2000 poll X:0:0 2000 --times "$exchanges" --interval 0 --quiet
+  # shellcheck disable=SC2086
+  speed_case "write 123 registers (write --times)" write-registers 0 123 write W:4:0 $values --times "$exchanges" --interval 0 --quiet
+fi
 
 echo
 echo "== host instructions per exchange (callgrind, user space; the difference of a run of 400 and one of 100"

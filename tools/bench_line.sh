@@ -9,8 +9,13 @@
 #   CPU per exchange in steady state, taken the same way from runs of SHORT
 #     and 6000 exchanges; the host's over the bare master's as the median of
 #     interleaved rounds' ratios, with the lowest and highest round.
-# Prints the table, and with a summary file appends "line-calls SIDE VALUE"
-# and "line-cpu MEDIAN LOW HIGH" to it for the targets. Builds build/bench.
+#   instructions per exchange in user space as callgrind counts them, the
+#     difference of a run of 400 exchanges and one of 100: repeatable where
+#     the CPU time of a shared machine is not (it leaves out the kernel's
+#     share, which the system calls stand for).
+# Prints the table, and with a summary file appends "line-calls SIDE VALUE",
+# "line-instructions SIDE VALUE" and "line-cpu MEDIAN LOW HIGH" to it for the
+# targets. Builds build/bench.
 #   MBRTU_BENCH_ROUNDS  interleaved rounds (default 7)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +29,7 @@ cpu_exchanges=6000
 fail() { echo "bench_line: $*" >&2; exit 1; }
 
 command -v strace >/dev/null || fail "strace is not installed (apt-get install strace): it counts the system calls"
+command -v valgrind >/dev/null || fail "valgrind is not installed (apt-get install valgrind): it counts the instructions"
 mkdir -p "$root/build"
 buildlog=$root/build/bench-line-build.log
 { cmake --preset bench &&
@@ -68,6 +74,21 @@ for side in host bare; do
   per_exchange[$side]=$(awk -v a="$a" -v b="$b" -v n=$((long - short)) 'BEGIN { printf "%.2f", (b - a) / n }')
 done
 
+# instructions SIDE N: the user-space instructions callgrind counts in one run.
+instructions() {
+  case $1 in
+    host) valgrind --tool=callgrind --callgrind-out-file=/dev/null "$host" --port "$pty" poll W:4:0 --times "$2" --interval 0 --quiet ;;
+    bare) valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bare" --port "$pty" read-registers 0 1 "$2" ;;
+  esac 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'
+}
+declare -A instructions_per_exchange
+for side in host bare; do
+  a=$(instructions "$side" 100)
+  b=$(instructions "$side" 400)
+  [ -n "$a" ] && [ -n "$b" ] || fail "callgrind gave no count for the $side run"
+  instructions_per_exchange[$side]=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.0f", (b - a) / 300 }')
+done
+
 # cpu SIDE N: the CPU seconds of one run.
 cpu() {
   local times
@@ -95,6 +116,7 @@ for round in $(seq "$rounds"); do
 done
 
 awk -v hc="${per_exchange[host]}" -v bc="${per_exchange[bare]}" -v ratios="$ratios" -v ch="$cpu_host" -v cb="$cpu_bare" \
+    -v hi="${instructions_per_exchange[host]}" -v bi="${instructions_per_exchange[bare]}" \
     -v summary="$summary" '
   function median(list,   n, i, j, v, a) {
     n = split(list, a, " ")
@@ -104,14 +126,16 @@ awk -v hc="${per_exchange[host]}" -v bc="${per_exchange[bare]}" -v ratios="$rati
   function low(list,   n, i, a, m) { n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] < m) m = a[i]; return m }
   function high(list,   n, i, a, m) { n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] > m) m = a[i]; return m }
   BEGIN {
-    printf "| %-22s | %-22s | %-18s |\n", "master", "system calls / exch.", "CPU us / exch."
-    print "|------------------------|------------------------|--------------------|"
-    printf "| %-22s | %-22s | %-18.1f |\n", "mbrtu-host", hc, 1e6 * median(ch)
-    printf "| %-22s | %-22s | %-18.1f |\n", "bare driver master", bc, 1e6 * median(cb)
-    printf "\nmbrtu-host CPU over the bare master'"'"'s, median of the per-round ratios: %.2f (%.2f-%.2f)\n",
-           median(ratios), low(ratios), high(ratios)
+    printf "| %-22s | %-22s | %-22s | %-18s |\n", "master", "system calls / exch.", "instructions / exch.", "CPU us / exch."
+    print "|------------------------|------------------------|------------------------|--------------------|"
+    printf "| %-22s | %-22s | %-22s | %-18.1f |\n", "mbrtu-host", hc, hi, 1e6 * median(ch)
+    printf "| %-22s | %-22s | %-22s | %-18.1f |\n", "bare driver master", bc, bi, 1e6 * median(cb)
+    printf "\nmbrtu-host over the bare master: instructions %.2f; CPU, median of the per-round ratios, %.2f (%.2f-%.2f)\n",
+           (bi > 0 ? hi / bi : 0), median(ratios), low(ratios), high(ratios)
+    print "(CPU us / exch.: each master'"'"'s median over the rounds; the ratio is the comparison.)"
     if (summary != "") {
       printf "line-calls host %s\nline-calls bare %s\n", hc, bc >>summary
+      printf "line-instructions host %s\nline-instructions bare %s\n", hi, bi >>summary
       printf "line-cpu %.4f %.4f %.4f\n", median(ratios), low(ratios), high(ratios) >>summary
     }
   }'
