@@ -37,6 +37,7 @@ std::vector<BoundTag> BindTags(const TagList& list, const LayoutChoices& options
         }
         LayoutChoices o = options;
         o.type = tag.spec.type;
+        o.typeGiven = TypeGiven::InTagList;
         o.stringRegisters = tag.spec.stringRegisters;
         o.allOrders = false;
         o.order = tag.spec.order ? tag.spec.order : options.swapWords ? ByteOrder::CDAB : options.order;

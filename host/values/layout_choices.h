@@ -12,8 +12,12 @@ enum class ValueType { Default, U16, I16, Hex, U32, I32, F32, U64, I64, F64, Str
 // significant byte: ABCD high register first, high byte first.
 enum class ByteOrder { ABCD, CDAB, BADC, DCBA };
 
+// Where a value type was given, so that a refusal names it as it was written.
+enum class TypeGiven { ByOption, AfterReference, InTagList };
+
 struct LayoutChoices {
     ValueType type = ValueType::Default;
+    TypeGiven typeGiven = TypeGiven::ByOption;
     bool swapWords = false;   // the name CDAB had first
     int stringRegisters = 0;  // --type str:N
     std::optional<ByteOrder> order;

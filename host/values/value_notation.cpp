@@ -94,6 +94,7 @@ LayoutChoices WithValueSpec(const LayoutChoices& choices, const ValueSpec& spec)
     LayoutChoices o = choices;
     if (spec.type != ValueType::Default) {
         o.type = spec.type;
+        o.typeGiven = TypeGiven::AfterReference;
         o.stringRegisters = spec.stringRegisters;
     }
     if (spec.order) {

@@ -238,6 +238,21 @@ std::string TypeName(const Layout& layout)
     return TypeName(layout.type);
 }
 
+namespace {
+
+// The type as the person wrote it: "--type f32", "/f32" after the reference, or the tag list's "type f32".
+std::string TypeAsGiven(const LayoutChoices& options, ValueType type)
+{
+    switch (options.typeGiven) {
+    case TypeGiven::AfterReference: return "/" + std::string(TypeName(type));
+    case TypeGiven::InTagList: return "type " + std::string(TypeName(type));
+    case TypeGiven::ByOption: break;
+    }
+    return "--type " + std::string(TypeName(type));
+}
+
+}  // namespace
+
 Layout ChooseLayout(const LayoutChoices& options, const Reference& reference, const RegAddress& address, Family family,
                     bool writing)
 {
@@ -253,7 +268,7 @@ Layout ChooseLayout(const LayoutChoices& options, const Reference& reference, co
     }
     if (address.area == AreaX || lamp || bitWrite) {
         if (options.type != ValueType::Default || orderGiven || options.allOrders) {
-            const std::string what = options.type != ValueType::Default ? "--type " + std::string(TypeName(options.type))
+            const std::string what = options.type != ValueType::Default ? TypeAsGiven(options, options.type)
                                      : options.allOrders                ? std::string("--all-orders")
                                      : options.order                    ? std::string("--order")
                                                                         : std::string("--swap-words");
@@ -285,7 +300,7 @@ Layout ChooseLayout(const LayoutChoices& options, const Reference& reference, co
                      " needs a 32- or 64-bit --type (u32, i32, f32, u64, i64, f64)");
     }
     if (driverValues && (Is64(layout.type) || layout.type == ValueType::Str || layout.type == ValueType::Bcd)) {
-        FailBadInput("--type " + std::string(TypeName(layout.type)) + " does not apply to '" + reference.text +
+        FailBadInput(TypeAsGiven(options, layout.type) + " does not apply to '" + reference.text +
                      "': area D carries 32-bit values; read its registers in area W (e.g. W:" + reference.typeName + ":" +
                      std::to_string(reference.offset) + ")");
     }

@@ -346,7 +346,10 @@ TEST_F(EndToEnd, RefusedAccessesSendNothingAndExitTwo)
         {{"write", "X:0:0", "2"}, "value '2' is not a bit"},
         {{"write", "W:4:0", "70000"}, "out of range"},
         {{"read", "D:4:0", "3", "--type", "u16"}, "even count"},
-        {{"read", "X:0:0", "--type", "f32"}, "single bits"},
+        {{"read", "X:0:0", "--type", "f32"}, "--type f32 does not apply to 'X:0:0': its elements are single bits"},
+        // A type written after the reference is named as it was written.
+        {{"read", "X:0:0/f32"}, "/f32 does not apply to 'X:0:0': its elements are single bits"},
+        {{"read", "D:4:0/u64"}, "/u64 does not apply to 'D:4:0': area D carries 32-bit values"},
         {{"read", "W:VV:0", "--model", "Haiwell"}, "type name 'VV'"},
         // Element numbers the wire cannot carry are refused, never wrapped.
         {{"read", "W:4:10", "--model", "TianHong TH"}, "the driver sent nothing"},  // register -108
