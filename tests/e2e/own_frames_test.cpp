@@ -122,7 +122,9 @@ public:
     }
     static Peer Sim(Scratch& scratch, std::vector<std::string> arguments)
     {
-        std::vector<std::string> argv{SimulatorPath(), "--log", "--seconds", "60"};
+        // The lifetime only guards against a simulator left behind: it outlasts
+        // ctest's limit for one test (240 s), which valgrind's pace may need.
+        std::vector<std::string> argv{SimulatorPath(), "--log", "--seconds", "300"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return Peer(scratch, argv);
     }
