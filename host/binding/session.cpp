@@ -240,6 +240,9 @@ bool Session::AccessOnce(AccessMode mode, const RegAddress& address, std::vector
 
 bool Session::Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements)
 {
+    // Without --max-per-request the driver cuts the access itself: nothing to
+    // work out (or allocate) on every exchange of a poll.
+    if (perRequest_ == 0) return AccessOnce(mode, address, elements);
     const bool write = mode == AccessMode::Write;
     // The driver moves area D in pairs.
     const std::size_t whole = address.area == AreaD ? std::max<std::size_t>(wholeValues_, 2) : wholeValues_;
