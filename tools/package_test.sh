@@ -54,6 +54,7 @@ expected="usr/bin/mbrtu-host
 usr/bin/mbrtu-sim
 usr/$driver_dir/libmbrtu.so
 usr/include/mbrtu/abi.h
+usr/share/bash-completion/completions/mbrtu-host
 usr/share/doc/mbrtu/changelog.gz
 usr/share/doc/mbrtu/copyright
 usr/share/man/man1/mbrtu-host.1.gz

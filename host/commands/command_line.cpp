@@ -117,8 +117,9 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
     }
     for (const OptionRow* row : given) {
         if (!row->serves.Has(command->id)) {
-            FailBadInput(std::string(row->name) + " does nothing for " + command->name + ": it is for " + CommandNames(row->serves) +
-                         " (mbrtu-host " + command->name + " --help lists what " + command->name + " takes)");
+            FailBadInput(std::string(row->name) + " does nothing for " + command->name + ": it is for " +
+                         CommandNames(row->serves) + " (mbrtu-host " + command->name + " --help lists what " + command->name +
+                         " takes)");
         }
     }
     return invocation;

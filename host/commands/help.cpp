@@ -296,7 +296,6 @@ std::string OptionHelp(const OptionRow& row, bool namingCommands)
     return text;
 }
 
-
 const Command* FindCommand(std::string_view name)
 {
     for (const Command& command : Commands) {

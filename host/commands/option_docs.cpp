@@ -144,7 +144,8 @@ std::string BashCompletion()
         for (const OptionRow& row : AllOptions()) {
             if (!row.hidden && !row.serves.IsEvery() && row.serves.Has(command.id)) own.emplace_back(row.name);
         }
-        if (!own.empty()) perCommand += "        " + std::string(command.name) + ") options+=\" " + Joined(own, " ") + "\" ;;\n";
+        if (!own.empty())
+            perCommand += "        " + std::string(command.name) + ") options+=\" " + Joined(own, " ") + "\" ;;\n";
     }
     const std::string every = Joined(NamesOf([](const OptionRow& row) { return row.serves.IsEvery(); }), " ");
     const std::string some = Joined(NamesOf([](const OptionRow& row) { return !row.serves.IsEvery(); }), " ");
@@ -167,7 +168,9 @@ std::string BashCompletion()
            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
            "        word=${COMP_WORDS[i]}\n"
            "        case $word in\n"
-           "        " + Joined(valued, "|") + ")\n"
+           "        " +
+           Joined(valued, "|") +
+           ")\n"
            "            [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++))\n"
            "            ((i++)) ;;\n"
            "        -* | =) ;;\n"
@@ -179,12 +182,14 @@ std::string BashCompletion()
            "\n"
            "    local words=''\n"
            "    case $prev in\n"
-           "    " + Joined(files, "|") + ")\n"
+           "    " +
+           Joined(files, "|") +
+           ")\n"
            "        compopt -o filenames 2>/dev/null\n"
            "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
            "        return ;;\n" +
-           choices +
-           "    " + Joined(free, "|") + ") ;;\n"
+           choices + "    " + Joined(free, "|") +
+           ") ;;\n"
            "    *) prev='' ;;\n"
            "    esac\n"
            "    if [[ -n $prev ]]; then\n"
@@ -193,14 +198,18 @@ std::string BashCompletion()
            "    fi\n"
            "\n"
            "    if [[ $cur == -* ]]; then\n"
-           "        local options=\"" + every + "\"\n"
+           "        local options=\"" +
+           every +
+           "\"\n"
            "        case $command in\n" +
-           perCommand +
-           "        '') options+=\" " + some + "\" ;;\n"
+           perCommand + "        '') options+=\" " + some +
+           "\" ;;\n"
            "        esac\n"
            "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
            "    elif [[ -z $command || $command == help ]]; then\n"
-           "        mapfile -t COMPREPLY < <(compgen -W \"" + Joined(commands, " ") + "\" -- \"$cur\")\n"
+           "        mapfile -t COMPREPLY < <(compgen -W \"" +
+           Joined(commands, " ") +
+           "\" -- \"$cur\")\n"
            "    fi\n"
            "}\n"
            "complete -F _mbrtu_host mbrtu-host\n";

@@ -47,7 +47,9 @@ std::string WordFor(const Word<T> (&words)[N], T value)
 
 bool SameIgnoringCase(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 template <typename T, std::size_t N>
@@ -120,7 +122,9 @@ constexpr OptionRow Rows[] = {
      .apply =
          [](Invocation& i, const GivenOption& g) {
              Options& o = i.options;
-             o.scanBauds = ListOf<uint32_t>(g.text, [&](std::string_view one) { return static_cast<uint32_t>(g.Integer(one, 50, 4000000)); });
+             o.scanBauds = ListOf<uint32_t>(g.text, [&](std::string_view one) {
+                 return static_cast<uint32_t>(g.Integer(one, 50, 4000000));
+             });
              o.line.baud = o.scanBauds.front();
              o.line.framingGiven = true;
              if (o.scanBauds.size() == 1) o.scanBauds.clear();
@@ -171,7 +175,8 @@ constexpr OptionRow Rows[] = {
      .serves = Every,
      .help = "least silence before each request, after the previous frame's last byte; auto: 3.5 characters at --baud "
              "(1.75 ms above 19200)",
-     .defaultText = [](const Options&) { return std::string("auto on a real serial port, off on a pseudo-terminal and over tcp:"); },
+     .defaultText =
+         [](const Options&) { return std::string("auto on a real serial port, off on a pseudo-terminal and over tcp:"); },
      .apply =
          [](Invocation& i, const GivenOption& g) {
              LineSettings& line = i.options.line;
@@ -245,7 +250,8 @@ constexpr OptionRow Rows[] = {
      .serves = Every,
      .help = "default station, 1-254; 0 broadcasts a write",
      .defaultText = [](const Options& d) { return std::to_string(d.station); },
-     .apply = [](Invocation& i, const GivenOption& g) { i.options.station = static_cast<int>(g.Integer(BroadcastStation, HighestStation)); }},
+     .apply = [](Invocation& i,
+                 const GivenOption& g) { i.options.station = static_cast<int>(g.Integer(BroadcastStation, HighestStation)); }},
     {.name = "--retries",
      .value = "N",
      .serves = Every,
@@ -260,7 +266,11 @@ constexpr OptionRow Rows[] = {
      .value = "PATH",
      .serves = Every,
      .help = "the driver library",
-     .defaultText = [](const Options&) { return std::string("beside the host, the build tree's driver/, or the installed plugin folder lib/<multiarch>/mbrtu/"); },
+     .defaultText =
+         [](const Options&) {
+             return std::string("beside the host, the build tree's driver/, or the installed plugin folder "
+                                "lib/<multiarch>/mbrtu/");
+         },
      .apply = [](Invocation& i, const GivenOption& g) { i.options.driver = std::string(g.text); },
      .file = true},
     {.name = "--sim",
@@ -316,7 +326,8 @@ constexpr OptionRow Rows[] = {
      .serves = {Read, Write, Poll, Parse},
      .help = "the value type, {choices}; bcd is four digits a register, u64, i64 and f64 take four registers, str:N "
              "N registers of two ASCII characters",
-     .defaultText = [](const Options&) { return std::string(TypeName(ValueType::U16)) + "; " + TypeName(ValueType::U32) + " in area D"; },
+     .defaultText =
+         [](const Options&) { return std::string(TypeName(ValueType::U16)) + "; " + TypeName(ValueType::U32) + " in area D"; },
      .apply =
          [](Invocation& i, const GivenOption& g) {
              const auto spec = ParseValueTypeName(g.text);
@@ -334,7 +345,9 @@ constexpr OptionRow Rows[] = {
      .apply =
          [](Invocation& i, const GivenOption& g) {
              i.options.order = ParseByteOrder(g.text);
-             if (!i.options.order) FailBadInput(std::string(g.name) + " is " + WordList(ByteOrderWords()) + ", not '" + std::string(g.text) + "'");
+             if (!i.options.order)
+                 FailBadInput(std::string(g.name) + " is " + WordList(ByteOrderWords()) + ", not '" + std::string(g.text) +
+                              "'");
          },
      .more = "For check, the order of the tags whose order column is empty.",
      .choices = ByteOrderWords},

@@ -42,8 +42,8 @@ struct Invocation {
     std::vector<std::string> arguments;
     Options options;
     bool help = false;
-    bool version = false;   // --version
-    std::string generate;   // --generate: a text the build makes from the option table
+    bool version = false;  // --version
+    std::string generate;  // --generate: a text the build makes from the option table
 };
 
 // Reads argv; throws HostError (BadInput) naming the option or value at fault.
