@@ -24,6 +24,51 @@ bool IsNegativeNumber(std::string_view argument)
     return word == "inf" || word == "infinity" || word == "nan";
 }
 
+// Settings that do not go together, or that another one completes.
+void CheckSettings(Options& o)
+{
+    if (o.line.rtsGiven && !o.line.rs485) {
+        FailBadInput("--rts-polarity, --rts-delay-before and --rts-delay-after set the RS-485 mode: add --rs485");
+    }
+
+    // --one-based fills in the model name by which the driver numbers from one.
+    if (o.oneBased) {
+        if (o.model != DefaultModelName && o.model != OneBasedModelName) {
+            FailBadInput("--one-based names the model itself (\"" + std::string(OneBasedModelName) +
+                         "\"): leave out --model '" + o.model + "'");
+        }
+        o.model = OneBasedModelName;
+    }
+
+    if (!o.tags.empty() && o.type != ValueType::Default) {
+        FailBadInput("--type does not apply to a tag list: each tag's type is in its type column (empty: the "
+                     "reference's own kind)");
+    }
+    if (!o.tags.empty() && o.allOrders) FailBadInput("--all-orders reads one reference in every order, not a tag list");
+    // A file of rows is CSV unless the format says otherwise.
+    const bool csvRows = o.format == OutputFormat::Csv || (o.format == OutputFormat::Table && !o.outputFile.empty());
+    if (o.wide && !csvRows) FailBadInput("--wide is for poll --format csv: one row per round, a column per tag");
+    if (!o.outputFile.empty() && o.format == OutputFormat::Json) {
+        FailBadInput("--output appends rows, which a JSON array cannot take: use --format jsonl or csv");
+    }
+}
+
+// An option the command has no use for: the first such is refused, with the
+// commands it is for.
+void RefuseUnserved(const Command& command, const Options& o, const std::vector<const OptionRow*>& given)
+{
+    if (command.id != CommandId::Scan && (!o.scanBauds.empty() || !o.scanParities.empty())) {
+        FailBadInput("lists of --baud or --parity values are for scan; give one value");
+    }
+    for (const OptionRow* row : given) {
+        if (!row->serves.Has(command.id)) {
+            FailBadInput(std::string(row->name) + " does nothing for " + command.name + ": it is for " +
+                         CommandNames(row->serves) + " (mbrtu-host " + command.name + " --help lists what " + command.name +
+                         " takes)");
+        }
+    }
+}
+
 }  // namespace
 
 Invocation ParseCommandLine(const std::vector<std::string>& arguments)
@@ -75,18 +120,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         given.push_back(row);
     }
 
-    if (o.line.rtsGiven && !o.line.rs485) {
-        FailBadInput("--rts-polarity, --rts-delay-before and --rts-delay-after set the RS-485 mode: add --rs485");
-    }
-
-    // --one-based fills in the model name by which the driver numbers from one.
-    if (o.oneBased) {
-        if (o.model != DefaultModelName && o.model != OneBasedModelName) {
-            FailBadInput("--one-based names the model itself (\"" + std::string(OneBasedModelName) +
-                         "\"): leave out --model '" + o.model + "'");
-        }
-        o.model = OneBasedModelName;
-    }
+    CheckSettings(o);
 
     if (invocation.command == "help") {
         invocation.help = true;
@@ -98,30 +132,9 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
         FailBadInput("unknown command '" + invocation.command + "' (mbrtu-host --help lists them)");
     }
 
-    if (!o.tags.empty() && o.type != ValueType::Default) {
-        FailBadInput("--type does not apply to a tag list: each tag's type is in its type column (empty: the "
-                     "reference's own kind)");
-    }
-    if (!o.tags.empty() && o.allOrders) FailBadInput("--all-orders reads one reference in every order, not a tag list");
-    // A file of rows is CSV unless the format says otherwise.
-    const bool csvRows = o.format == OutputFormat::Csv || (o.format == OutputFormat::Table && !o.outputFile.empty());
-    if (o.wide && !csvRows) FailBadInput("--wide is for poll --format csv: one row per round, a column per tag");
-    if (!o.outputFile.empty() && o.format == OutputFormat::Json) {
-        FailBadInput("--output appends rows, which a JSON array cannot take: use --format jsonl or csv");
-    }
-
     // What help or the version is asked with is not run, so nothing is refused for it.
     if (command == nullptr || invocation.help || invocation.version) return invocation;
-    if (command->id != CommandId::Scan && (!o.scanBauds.empty() || !o.scanParities.empty())) {
-        FailBadInput("lists of --baud or --parity values are for scan; give one value");
-    }
-    for (const OptionRow* row : given) {
-        if (!row->serves.Has(command->id)) {
-            FailBadInput(std::string(row->name) + " does nothing for " + command->name + ": it is for " +
-                         CommandNames(row->serves) + " (mbrtu-host " + command->name + " --help lists what " + command->name +
-                         " takes)");
-        }
-    }
+    RefuseUnserved(*command, o, given);
     return invocation;
 }
 
