@@ -69,6 +69,14 @@ echo "files: as expected"
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x"
 
+# The man page's option list and the completion, which the build wrote from
+# the host's option table.
+zcat "$root/usr/share/man/man1/mbrtu-host.1.gz" | grep -q '^\.BI \\-\\-port ' ||
+  fail "the installed man page lists no options"
+bash -c '. "$1" && complete -p mbrtu-host' _ "$root/usr/share/bash-completion/completions/mbrtu-host" >/dev/null ||
+  fail "bash does not take the installed completion for mbrtu-host"
+echo "man page options and completion: ok"
+
 version=$("$root/usr/bin/mbrtu-host" --version) || fail "mbrtu-host --version: $version"
 echo "$version"
 grep -qF "$root/usr/bin/../$driver_dir/libmbrtu.so (PLC_Init found)" <<<"$version" ||
