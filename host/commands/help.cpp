@@ -292,7 +292,11 @@ std::string OptionHelp(const OptionRow& row, bool namingCommands)
         help.replace(at, ChoicesMark.size(), WordList(row.choices()));
     }
     text += help;
-    if (row.defaultText != nullptr) text += " (default " + row.defaultText(Options{}) + ")";
+    if (row.defaultText != nullptr) {
+        // "(default 9600)", but "(default: poll until interrupted, ...)".
+        const std::string value = row.defaultText(Options{});
+        text += (value.find(' ') == std::string::npos ? " (default " : " (default: ") + value + ")";
+    }
     return text;
 }
 

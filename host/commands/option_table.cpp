@@ -284,8 +284,8 @@ constexpr OptionRow Rows[] = {
     {.name = "--format",
      .value = "F",
      .serves = Every,
-     .help = "{choices}; csv, json and jsonl give a row per value: time, round, station, reference, type, value, failed, "
-             "failure",
+     .help = "how results are written, {choices}; csv, json and jsonl give a row per value: time, round, station, "
+             "reference, type, value, failed, failure",
      .defaultText = [](const Options& d) { return WordFor(FormatWords, d.format); },
      .apply = [](Invocation& i, const GivenOption& g) { i.options.format = Chosen(g, g.text, FormatWords); },
      .more = "With --tags the rows carry name and unit too. A text cell that a spreadsheet would take for a formula "
