@@ -44,6 +44,9 @@ else()
     # installation moved elsewhere (or unpacked with dpkg -x) still works.
     file(RELATIVE_PATH MBRTU_DRIVER_DIR_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${MBRTU_DRIVER_DIR})
     target_compile_definitions(mbrtu_host_core PRIVATE MBRTU_DRIVER_DIR_FROM_BIN="${MBRTU_DRIVER_DIR_FROM_BIN}")
+    if(TARGET host_tests)
+      target_compile_definitions(host_tests PRIVATE MBRTU_DRIVER_DIR_FROM_BIN="${MBRTU_DRIVER_DIR_FROM_BIN}")
+    endif()
   endif()
 
   # Man pages and the changelog are installed compressed, without a name or
