@@ -3,7 +3,8 @@
 # folder, its files listed against the expected ones, README.txt and
 # LICENSE.txt with Windows line endings, and README.txt naming every file.
 # Its binaries are stripped (no symbol table, no debug sections), each is
-# position-independent (DYNAMIC_BASE) with non-executable data (NX_COMPAT),
+# position-independent (DYNAMIC_BASE) with non-executable data (NX_COMPAT)
+# and imports only Windows' own DLLs and the panel runtime's,
 # mbrtu-host.exe carries the stack protector, and both copies of mbrtu.dll
 # show the loader one export and only the imports the panel runtime provides.
 #   tools/zip_test.sh WIN32_BUILD_DIR [OBJDUMP]
@@ -73,8 +74,16 @@ while read -r name; do
   symbols=$("$objdump" -t "$file" | grep -c '^\[')
   [ "$symbols" -eq 0 ] || fail "$name is not stripped: $symbols entries in its symbol table"
   if "$objdump" -h "$file" | grep -qE ' \.debug'; then fail "$name is not stripped: it has debug sections"; fi
+  # Every DLL it imports is Windows' own, the panel runtime's Tockwell.dll, or
+  # one the zip puts beside it: the compiler's runtimes (libstdc++, libgcc,
+  # winpthread, libssp) are linked in statically.
+  folder=$(dirname "$file")
+  while read -r import; do
+    case "$import" in KERNEL32.dll | msvcrt.dll | ADVAPI32.dll | WS2_32.dll | Tockwell.dll) continue ;; esac
+    [ -f "$folder/$import" ] || fail "$name imports $import, which is neither Windows' own nor beside it in the zip"
+  done < <(grep -oE 'DLL Name: .+' <<<"$dump" | sed 's/DLL Name: //')
 done <<<"$listed"
-echo "binaries: stripped, DYNAMIC_BASE and NX_COMPAT"
+echo "binaries: stripped, DYNAMIC_BASE and NX_COMPAT, importing only Windows' and the runtime's DLLs"
 
 # The stack protector's handler, linked in statically, says this when it stops the program.
 grep -qaF 'stack smashing detected' "$work/zip/mbrtu-host/mbrtu-host.exe" ||
