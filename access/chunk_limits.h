@@ -5,17 +5,11 @@
 #include <cstdint>
 
 #include "mbrtu/abi.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu {
 
 struct RegisterNumbering;
-
-// The Modbus limits of one request: a function-15 or function-16 request of
-// 1968 coils or 123 registers is the largest that fits a 256-byte RTU frame.
-inline constexpr int32_t MaxReadBits = 2000;       // functions 1 and 2
-inline constexpr int32_t MaxReadRegisters = 125;   // functions 3 and 4
-inline constexpr int32_t MaxWriteCoils = 1968;     // function 15
-inline constexpr int32_t MaxWriteRegisters = 123;  // function 16
 
 inline constexpr int32_t BitsPerRegister = 16;
 inline constexpr int32_t HighestBitNumber = BitsPerRegister - 1;

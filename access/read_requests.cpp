@@ -8,7 +8,7 @@
 #include "access/requests.h"
 #include "access/wire_address.h"
 #include "access/zero_filled.h"
-#include "modbus/frame_limits.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu {
 namespace {
@@ -50,7 +50,7 @@ AccessResult ReadBits(PlcDevice& device, const RequestTarget& target, std::span<
 {
     const auto count = static_cast<int32_t>(flags.size());
     if (count < 1 || count > MaxReadBits) return AccessResult::Refused;
-    const uint8_t function = target.kind == KindDiscreteInput ? 2 : 1;
+    const uint8_t function = target.kind == KindDiscreteInput ? FunctionCode::ReadDiscreteInputs : FunctionCode::ReadCoils;
     const std::size_t dataBytes = BytesForBits(count);
 
     ReadFrame frame;
@@ -65,7 +65,8 @@ AccessResult ReadRegisters(PlcDevice& device, const RequestTarget& target, std::
     const auto count = static_cast<int32_t>(elements.size());
     const bool values = target.area == AreaD;
     if (count < 1 || count > MaxReadRegisters || (values && count % 2 != 0)) return AccessResult::Refused;
-    const uint8_t function = target.kind == KindInputRegister ? 4 : 3;
+    const uint8_t function = target.kind == KindInputRegister ? FunctionCode::ReadInputRegisters
+                                                              : FunctionCode::ReadHoldingRegisters;
     const std::size_t dataBytes = 2 * elements.size();
 
     ReadFrame frame;

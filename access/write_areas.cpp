@@ -8,7 +8,7 @@
 #include "access/requests.h"
 #include "access/wire_address.h"
 #include "access/zero_filled.h"
-#include "modbus/frame_limits.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu {
 namespace {

@@ -8,7 +8,7 @@
 #include "access/requests.h"
 #include "access/wire_address.h"
 #include "access/zero_filled.h"
-#include "modbus/frame_limits.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu {
 namespace {
@@ -58,12 +58,12 @@ AccessResult WriteSingle(PlcDevice& device, const RequestTarget& target, uint8_t
 
 AccessResult WriteSingleCoil(PlcDevice& device, const RequestTarget& target, uint16_t element)
 {
-    return WriteSingle(device, target, 5, CoilValue(element));
+    return WriteSingle(device, target, FunctionCode::WriteSingleCoil, CoilValue(element));
 }
 
 AccessResult WriteSingleRegister(PlcDevice& device, const RequestTarget& target, uint16_t value)
 {
-    return WriteSingle(device, target, 6, value);
+    return WriteSingle(device, target, FunctionCode::WriteSingleRegister, value);
 }
 
 AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target, std::span<const uint16_t> flags)
@@ -76,7 +76,7 @@ AccessResult WriteMultipleCoils(PlcDevice& device, const RequestTarget& target, 
     MultipleFrame storage;
     const std::size_t dataBytes = BytesForBits(count);
     const auto frame = ZeroFilledFirst(storage, MultipleFrameLength(dataBytes));
-    PutHeader(frame, target.station, 15, *start, static_cast<uint16_t>(count));
+    PutHeader(frame, target.station, FunctionCode::WriteMultipleCoils, *start, static_cast<uint16_t>(count));
     frame[HeaderBytes] = static_cast<uint8_t>(dataBytes);
     FlagsToBytes(flags, frame.subspan(MultipleWriteHeaderBytes, dataBytes), 0);
     return ExchangeWithEcho(device, frame, MultipleWriteHeaderBytes + dataBytes);
@@ -93,7 +93,7 @@ AccessResult WriteMultipleRegisters(PlcDevice& device, const RequestTarget& targ
     MultipleFrame storage;
     const std::size_t dataBytes = 2 * elements.size();
     const auto frame = ZeroFilledFirst(storage, MultipleFrameLength(dataBytes));
-    PutHeader(frame, target.station, 16, *start, static_cast<uint16_t>(count));
+    PutHeader(frame, target.station, FunctionCode::WriteMultipleRegisters, *start, static_cast<uint16_t>(count));
     frame[HeaderBytes] = static_cast<uint8_t>(dataBytes);
     const auto data = frame.subspan(MultipleWriteHeaderBytes, dataBytes);
     if (values) DwordsToBytesBE(elements, data);

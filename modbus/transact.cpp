@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "modbus/crc.h"
-#include "modbus/frame_limits.h"
+#include "modbus/protocol.h"
 #include "modbus/station_faults.h"
 #include "platform/platform.h"
 

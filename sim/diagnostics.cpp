@@ -5,8 +5,6 @@
 namespace mbrtu::sim {
 namespace {
 
-constexpr uint8_t FunctionDiagnostics = 0x08;
-constexpr uint8_t IllegalFunction = 1;
 // Station, function, subfunction (2); the data follows.
 constexpr std::size_t DataAt = 4;
 
@@ -33,7 +31,7 @@ std::vector<uint8_t> DiagnosticsAnswer(std::span<const uint8_t> request, const L
     case ExceptionErrorCount: value = counters.exceptionErrors; break;
     case ServerMessageCount: value = counters.serverMessages; break;
     case NoResponseCount: value = counters.noResponse; break;
-    default: return ExceptionFrame(request[0], FunctionDiagnostics, IllegalFunction);
+    default: return ExceptionFrame(request[0], FunctionCode::Diagnostics, ExceptionCode::IllegalFunction);
     }
     std::vector<uint8_t> frame(request.begin(), request.begin() + DataAt);
     frame.insert(frame.end(), {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF), 0, 0});

@@ -36,7 +36,7 @@ bool FaultPlan::Any() const
 
 uint8_t OtherFunction(uint8_t function)
 {
-    const uint8_t flag = function & 0x80;
+    const uint8_t flag = function & ExceptionFlag;
     const uint8_t code = function & 0x7F;
     uint8_t other;
     switch (code) {
@@ -53,7 +53,7 @@ uint8_t OtherFunction(uint8_t function)
     return static_cast<uint8_t>(flag | other);
 }
 
-uint8_t OtherStation(uint8_t station) { return station >= HighestStation ? 1 : static_cast<uint8_t>(station + 1); }
+uint8_t OtherStation(uint8_t station) { return station >= HighestSlaveStation ? 1 : static_cast<uint8_t>(station + 1); }
 
 void ApplyByteFaults(const FaultPlan& plan, uint64_t request, std::vector<uint8_t>& reply)
 {
@@ -69,7 +69,7 @@ void ApplyByteFaults(const FaultPlan& plan, uint64_t request, std::vector<uint8_
     // A read's answer counts one byte more than it carries, its CRC matching.
     constexpr std::size_t CountAt = 2;
     const uint8_t code = reply[1];
-    if (plan.Falls(FaultKind::BadCount, request) && code >= 0x01 && code <= 0x04 && reply.size() > CountAt + CrcBytes) {
+    if (plan.Falls(FaultKind::BadCount, request) && IsCountedRead(code) && reply.size() > CountAt + CrcBytes) {
         ++reply[CountAt];
         RewriteCrc(reply);
     }

@@ -8,20 +8,14 @@
 namespace mbrtu::sim {
 namespace {
 
-constexpr uint8_t FunctionEncapsulated = 0x2B;
-constexpr uint8_t MeiReadDeviceId = 0x0E;
-constexpr uint8_t FunctionReportServerId = 0x11;
-constexpr uint8_t IllegalDataAddress = 2;
-constexpr uint8_t IllegalDataValue = 3;
 constexpr uint8_t RunIndicatorOn = 0xFF;
 constexpr uint8_t MoreFollows = 0xFF;
 constexpr uint8_t IndividualAccess = 0x80;  // in the conformity level
 // Function, MEI type, read code, conformity, more follows, next object, count.
 constexpr std::size_t ReplyHeaderBytes = 7;
-constexpr std::size_t MaxPduBytes = 253;
 constexpr std::size_t FieldsOfIdentity = 6;
 // Station, function, byte count, server ID, run indicator, text, CRC.
-constexpr std::size_t MaxServerIdText = 256 - 5 - CrcBytes;
+constexpr std::size_t MaxServerIdText = MaxRtuFrameBytes - 5 - CrcBytes;
 
 enum ReadCode : uint8_t { Basic = 1, Regular = 2, Extended = 3, Individual = 4 };
 
@@ -112,21 +106,29 @@ std::vector<uint8_t> IdentificationAnswer(const Identity& identity, std::span<co
     const uint8_t code = request[3];
     const uint8_t asked = request[4];
     const auto& objects = identity.objects;
-    if (code < Basic || code > Individual) return ExceptionFrame(station, FunctionEncapsulated, IllegalDataValue);
+    if (code < Basic || code > Individual)
+        return ExceptionFrame(station, FunctionCode::EncapsulatedInterface, ExceptionCode::IllegalDataValue);
 
     // The level is the highest category the station has, with individual access.
     uint8_t level = Basic;
     for (const IdentityObject& o : objects) {
         level = std::max<uint8_t>(level, o.id >= FirstExtendedObject ? Extended : o.id > LastBasicObject ? Regular : Basic);
     }
-    std::vector<uint8_t> frame{
-        station, FunctionEncapsulated, MeiReadDeviceId, code, static_cast<uint8_t>(level | IndividualAccess), 0, 0, 0};
+    std::vector<uint8_t> frame{station,
+                               FunctionCode::EncapsulatedInterface,
+                               MeiReadDeviceId,
+                               code,
+                               static_cast<uint8_t>(level | IndividualAccess),
+                               0,
+                               0,
+                               0};
     constexpr std::size_t MoreAt = 5, NextAt = 6, CountAt = 7;
 
     if (code == Individual) {
         const auto found =
             std::find_if(objects.begin(), objects.end(), [asked](const IdentityObject& o) { return o.id == asked; });
-        if (found == objects.end()) return ExceptionFrame(station, FunctionEncapsulated, IllegalDataAddress);
+        if (found == objects.end())
+            return ExceptionFrame(station, FunctionCode::EncapsulatedInterface, ExceptionCode::IllegalDataAddress);
         frame[CountAt] = 1;
         Append(frame, *found);
         return Closed(std::move(frame));
@@ -168,7 +170,8 @@ std::vector<uint8_t> ServerIdAnswer(const Identity& identity, uint8_t station)
         }
     }
     text.resize(std::min(text.size(), MaxServerIdText));
-    std::vector<uint8_t> frame{station, FunctionReportServerId, static_cast<uint8_t>(2 + text.size()), station, RunIndicatorOn};
+    std::vector<uint8_t> frame{station, FunctionCode::ReportServerId, static_cast<uint8_t>(2 + text.size()), station,
+                               RunIndicatorOn};
     frame.insert(frame.end(), text.begin(), text.end());
     return Closed(std::move(frame));
 }

@@ -169,7 +169,7 @@ std::optional<std::vector<uint8_t>> StationList(std::string_view option, std::st
             error = std::string(option) + ": '" + std::string(item) + "' is not a station number or range (e.g. 1,2,17 or 1-4)";
             return std::nullopt;
         }
-        if (*first < 1 || *last > HighestStation || *first > *last) {
+        if (*first < 1 || *last > HighestSlaveStation || *first > *last) {
             error = std::string(option) + ": '" + std::string(item) + "' is outside 1 to 247 or runs backwards";
             return std::nullopt;
         }

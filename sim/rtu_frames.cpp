@@ -6,32 +6,32 @@ int RequestLength(std::span<const uint8_t> head)
 {
     if (head.size() < 2) return 0;
     switch (head[1]) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x06: return 8;  // station, function, address, quantity or value, CRC
-    case 0x07:
-    case 0x0B:
-    case 0x0C:
-    case 0x11: return 4;  // station, function, CRC
-    case 0x0F:
-    case 0x10:
+    case FunctionCode::ReadCoils:
+    case FunctionCode::ReadDiscreteInputs:
+    case FunctionCode::ReadHoldingRegisters:
+    case FunctionCode::ReadInputRegisters:
+    case FunctionCode::WriteSingleCoil:
+    case FunctionCode::WriteSingleRegister: return 8;  // station, function, address, quantity or value, CRC
+    case FunctionCode::ReadExceptionStatus:
+    case FunctionCode::GetCommEventCounter:
+    case FunctionCode::GetCommEventLog:
+    case FunctionCode::ReportServerId: return 4;  // station, function, CRC
+    case FunctionCode::WriteMultipleCoils:
+    case FunctionCode::WriteMultipleRegisters:
         // station, function, address, quantity, byte count, data, CRC
         return head.size() < 7 ? 0 : 9 + head[6];
-    case 0x08:
+    case FunctionCode::Diagnostics:
         // station, function, subfunction, data, CRC
         for (std::size_t n = 8; n <= head.size(); ++n) {
             if (CrcIsGood(head.first(n))) return static_cast<int>(n);
         }
         return 0;
-    case 0x2B:
+    case FunctionCode::EncapsulatedInterface:
         // station, function, MEI type 14, read code, object, CRC; other MEI types end at a silence
         if (head.size() < 3) return 0;
-        return head[2] == 0x0E ? 7 : -1;
-    case 0x16: return 10;  // station, function, address, AND mask, OR mask, CRC
-    case 0x17:
+        return head[2] == MeiReadDeviceId ? 7 : -1;
+    case FunctionCode::MaskWriteRegister: return 10;  // station, function, address, AND mask, OR mask, CRC
+    case FunctionCode::ReadWriteMultipleRegisters:
         // read address and quantity, write address, quantity, byte count, data
         return head.size() < 11 ? 0 : 13 + head[10];
     default: return -1;
@@ -71,7 +71,7 @@ namespace mbrtu::sim {
 
 std::vector<uint8_t> ExceptionFrame(uint8_t station, uint8_t function, uint8_t code)
 {
-    std::vector<uint8_t> frame{station, static_cast<uint8_t>(function | 0x80), code, 0, 0};
+    std::vector<uint8_t> frame{station, static_cast<uint8_t>(function | ExceptionFlag), code, 0, 0};
     RewriteCrc(frame);
     return frame;
 }

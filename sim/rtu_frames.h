@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "modbus/protocol.h"
+
 namespace mbrtu::sim {
 
 // The longest request whose layout can be written down: function 0x17 with a
@@ -14,9 +16,6 @@ namespace mbrtu::sim {
 // such requests are still read whole so that libmodbus refuses them with an
 // exception, as a standard slave does.
 constexpr std::size_t MaxRequestBytes = 13 + 255;
-constexpr std::size_t CrcBytes = 2;
-constexpr uint8_t BroadcastStation = 0;
-constexpr uint8_t HighestStation = 247;
 
 // The length of the request that begins with `head`, CRC included:
 //   > 0  the whole length, known from the function code (and byte count);

@@ -26,7 +26,6 @@ constexpr int SilenceMs = 50;
 constexpr int ReaderGraceMs = 1000;
 // How long the last answer may take to reach the far end of the terminal.
 constexpr int SettleMs = 100;
-constexpr uint8_t IllegalFunction = 1;
 
 timespec Millis(int ms)
 {
@@ -71,12 +70,6 @@ uint32_t RequestEnd(std::span<const uint8_t> request)
     default: return 0;
     }
 }
-
-constexpr uint8_t FunctionDiagnostics = 0x08;
-constexpr uint8_t FunctionReportServerId = 0x11;
-constexpr uint8_t FunctionEncapsulated = 0x2B;
-constexpr uint8_t MeiReadDeviceId = 0x0E;
-constexpr uint8_t ExceptionFlag = 0x80;
 
 }  // namespace
 
@@ -284,13 +277,13 @@ void Server::HandleFrame(std::span<const uint8_t> frame)
     if (station == BroadcastStation) {
         // libmodbus carries out a broadcast and sends nothing; of the
         // simulator's own functions only clearing the counters acts.
-        const bool own = frame[1] == FunctionDiagnostics || frame[1] == FunctionReportServerId ||
-                         frame[1] == FunctionEncapsulated;
+        const bool own = frame[1] == FunctionCode::Diagnostics || frame[1] == FunctionCode::ReportServerId ||
+                         frame[1] == FunctionCode::EncapsulatedInterface;
         for (uint8_t s : tables_.Stations()) {
             LineCounters& c = counters_[s];
             ++c.serverMessages;
             ++c.noResponse;
-            if (frame[1] == FunctionDiagnostics && ClearsCounters(frame)) c = LineCounters{};
+            if (frame[1] == FunctionCode::Diagnostics && ClearsCounters(frame)) c = LineCounters{};
             if (!own) (void)modbus_reply(context_, frame.data(), static_cast<int>(frame.size()), tables_.For(s));
         }
         (void)TakeReply();
@@ -355,10 +348,10 @@ void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_ma
         const int rc = modbus_reply(context_, request.data(), static_cast<int>(request.size()), table);
         answer = TakeReply();
         // libmodbus 3.1 gives up on some functions (0x07) without answering.
-        if (rc < 0 && answer.empty()) answer = ExceptionFrame(station, request[1], IllegalFunction);
+        if (rc < 0 && answer.empty()) answer = ExceptionFrame(station, request[1], ExceptionCode::IllegalFunction);
     }
     if (answer.size() >= 2 && (answer[1] & ExceptionFlag) != 0) ++counters.exceptionErrors;
-    if (request[1] == FunctionDiagnostics && ClearsCounters(request) && answer.size() >= 2 &&
+    if (request[1] == FunctionCode::Diagnostics && ClearsCounters(request) && answer.size() >= 2 &&
         (answer[1] & ExceptionFlag) == 0) {
         counters = LineCounters{};
     }
@@ -374,12 +367,13 @@ void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_ma
 std::vector<uint8_t> Server::OwnAnswer(uint8_t station, std::span<const uint8_t> request)
 {
     switch (request[1]) {
-    case FunctionDiagnostics: return DiagnosticsAnswer(request, counters_[station]);
-    case FunctionReportServerId: return ServerIdAnswer(options_.identity, station);
-    case FunctionEncapsulated:
+    case FunctionCode::Diagnostics: return DiagnosticsAnswer(request, counters_[station]);
+    case FunctionCode::ReportServerId: return ServerIdAnswer(options_.identity, station);
+    case FunctionCode::EncapsulatedInterface:
         if (request[2] != MeiReadDeviceId) return {};
         // Without --identity the station has nothing to tell: it does not serve the function.
-        if (!options_.identity.Given()) return ExceptionFrame(station, FunctionEncapsulated, IllegalFunction);
+        if (!options_.identity.Given())
+            return ExceptionFrame(station, FunctionCode::EncapsulatedInterface, ExceptionCode::IllegalFunction);
         return IdentificationAnswer(options_.identity, request);
     default: return {};
     }

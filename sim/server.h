@@ -91,7 +91,7 @@ private:
     bool answered_ = false;
 
     // Each station's diagnostics counters, by station number.
-    std::array<LineCounters, HighestStation + 1> counters_{};
+    std::array<LineCounters, HighestSlaveStation + 1> counters_{};
 };
 
 }  // namespace mbrtu::sim

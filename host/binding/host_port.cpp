@@ -131,16 +131,14 @@ bool IsException(const HostPort& host, const uint8_t* bytes, int length)
 // bytes come, so a reply that arrives whole costs one wait and one read.
 int ReceiveReply(const HostPort& host, Line& line, uint8_t* buffer, int expected)
 {
+    constexpr int Refusal = static_cast<int>(ExceptionReplyBytes);
     const auto deadline = line.Deadline();
     int received = 0;
     while (received < expected) {
         const int n = line.ReceiveSome(buffer + received, expected - received, deadline);
         if (n <= 0) break;
         received += n;
-        if (expected > ExceptionReplyBytes && received >= ExceptionReplyBytes &&
-            IsException(host, buffer, ExceptionReplyBytes)) {
-            return ExceptionReplyBytes;
-        }
+        if (expected > Refusal && received >= Refusal && IsException(host, buffer, Refusal)) return Refusal;
     }
     return received;
 }

@@ -8,7 +8,7 @@
 #include "host/line/line.h"
 #include "host/report/trace.h"
 #include "mbrtu/abi.h"
-#include "modbus/frame_limits.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 

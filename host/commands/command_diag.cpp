@@ -9,12 +9,12 @@
 #include "host/line/line_diagnostics.h"
 #include "host/line/stop_request.h"
 #include "host/report/frame_verdicts.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
 
 constexpr std::size_t DataAt = 4;  // station, function, subfunction
-constexpr std::size_t CrcBytes = 2;
 
 std::string Subfunction(uint16_t sub)
 {

@@ -7,6 +7,7 @@
 #include "host/commands/commands.h"
 #include "host/report/output.h"
 #include "host/report/requests.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
@@ -43,16 +44,14 @@ std::string KindText(uint8_t kind)
     }
 }
 
-constexpr long MaxValues = 65536;
-
 }  // namespace
 
 int RunParse(const Invocation& invocation)
 {
     ExpectOperands(invocation, 1, 2);
     const Reference reference = ParseReference(invocation.arguments[0]);
-    const std::size_t values = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues)
-                                                               : 1;
+    const std::size_t values =
+        invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "COUNT", 1, TableAddresses) : 1;
     const Options options = ForReference(invocation.options, reference);
     Session session(options, Session::Line::None);
     const RegAddress a = session.Translate(reference);

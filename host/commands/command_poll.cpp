@@ -21,11 +21,11 @@
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
 #include "host/line/stop_request.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr long MaxValues = 65536;
 // How often a poll rewrites its --report page while it runs.
 constexpr auto ReportEvery = std::chrono::seconds(5);
 
@@ -105,7 +105,7 @@ int RunPoll(const Invocation& invocation)
         if (!invocation.arguments.empty()) FailBadInput("poll --tags FILE takes no references: the file names them");
         list = ReadTagList(o.tags);
     } else {
-        ExpectOperands(invocation, 1, MaxValues);
+        ExpectOperands(invocation, 1, TableAddresses);
     }
     std::vector<ReadItem> polled = list ? ItemsFromTags(*list) : ItemsFromOperands(invocation.arguments, o, "poll", true);
 

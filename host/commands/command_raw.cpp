@@ -11,11 +11,11 @@
 #include "host/line/stop_request.h"
 #include "host/report/frame_verdicts.h"
 #include "modbus/crc.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr std::size_t CrcBytes = 2;
 constexpr std::size_t ShortestFrame = 2;  // station and function
 
 int HexDigit(char c)
@@ -59,7 +59,7 @@ std::vector<uint8_t> FrameOf(const Invocation& invocation)
     const std::size_t body = frame.size() - (included && frame.size() >= CrcBytes ? CrcBytes : 0);
     if (body < ShortestFrame) FailBadInput("raw: a frame needs at least a station and a function code");
     if (!included) frame = WithCrc(std::move(frame));
-    if (frame.size() > static_cast<std::size_t>(MaxRtuFrameBytes)) {
+    if (frame.size() > MaxRtuFrameBytes) {
         FailBadInput("raw: the frame would be " + std::to_string(frame.size()) +
                      " bytes with its CRC; a Modbus RTU frame has at most " + std::to_string(MaxRtuFrameBytes));
     }

@@ -12,12 +12,11 @@
 #include "host/report/all_orders.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 
 namespace {
-
-constexpr long MaxValues = 65536;
 
 // Every tag read in turn; the first that fails ends the command, as a read of one reference does.
 int ReadTags(const Invocation& invocation)
@@ -70,7 +69,7 @@ int RunRead(const Invocation& invocation)
     std::vector<ReadItem> items = ItemsFromOperands({invocation.arguments[0]}, o, "read", false);
     ReadItem& item = items.front();
     if (invocation.arguments.size() > 1) {
-        item.values = static_cast<std::size_t>(ParseOperand(invocation.arguments[1], "COUNT", 1, MaxValues));
+        item.values = static_cast<std::size_t>(ParseOperand(invocation.arguments[1], "COUNT", 1, TableAddresses));
     }
     const Reference& reference = item.reference;
     const LayoutChoices choices = WithValueSpec(o, item.spec);

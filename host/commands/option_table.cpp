@@ -268,10 +268,12 @@ constexpr OptionRow Rows[] = {
      .help = "the driver library",
      .defaultText =
          [](const Options&) {
-             return std::string("beside the host, the build tree's driver/, or the installed plugin folder "
-                                "lib/<multiarch>/mbrtu/");
+             return std::string("the first found of the installed plugin folder ../lib/<multiarch>/mbrtu/ from the host's "
+                                "bin/ (Linux), beside the host, and the build tree's ../driver/");
          },
      .apply = [](Invocation& i, const GivenOption& g) { i.options.driver = std::string(g.text); },
+     .more = "An installed host so loads the packaged driver whatever lies beside it (libmbrtu.so, or mbrtu.dll on "
+             "Windows, where there is no plugin folder); FILES shows the folder. --version names the one found.",
      .file = true},
     {.name = "--sim",
      .value = "PATH",

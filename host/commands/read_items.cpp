@@ -8,11 +8,10 @@
 #include "host/base/errors.h"
 #include "host/report/value_rows.h"
 #include "host/tags/tag_binding.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
-
-constexpr long MaxValues = 65536;
 
 bool IsCount(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
 
@@ -53,7 +52,7 @@ std::vector<ReadItem> ItemsFromOperands(const std::vector<std::string>& operands
                              operand + "' for the two references, or '" + WithOffset(before, before.offset) + " " + operand +
                              "' to read " + operand + " values from " + before.text);
             }
-            items.back().values = static_cast<std::size_t>(ParseOperand(operand, "COUNT", 1, MaxValues));
+            items.back().values = static_cast<std::size_t>(ParseOperand(operand, "COUNT", 1, TableAddresses));
             items.back().name += " " + operand;
             countTaken = true;
             continue;

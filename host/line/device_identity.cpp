@@ -3,20 +3,17 @@
 #include <set>
 
 #include "host/line/stop_request.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr uint8_t FunctionEncapsulated = 0x2B;
-constexpr uint8_t MeiReadDeviceId = 0x0E;
-constexpr uint8_t FunctionReportServerId = 0x11;
 constexpr uint8_t MoreFollows = 0xFF;
 constexpr uint8_t FirstRegularObject = 0x03;
 constexpr uint8_t FirstExtendedObject = 0x80;
 constexpr uint8_t ConformityCategory = 0x7F;  // the high bit says individual access
 // Station, function, MEI type, read code, conformity, more follows, next object, count.
 constexpr std::size_t HeaderBytes = 8;
-constexpr std::size_t CrcBytes = 2;
 
 struct NamedObject {
     const char* name;
@@ -81,7 +78,7 @@ StreamEnd ReadStream(Line& line, uint8_t station, IdentityCategory category, uin
 
 std::vector<uint8_t> IdentificationRequest(uint8_t station, IdentityCategory category, uint8_t object)
 {
-    return WithCrc({station, FunctionEncapsulated, MeiReadDeviceId, static_cast<uint8_t>(category), object});
+    return WithCrc({station, FunctionCode::EncapsulatedInterface, MeiReadDeviceId, static_cast<uint8_t>(category), object});
 }
 
 bool ParseIdentification(std::span<const uint8_t> reply, IdentificationPart& part, std::string& problem)
@@ -160,7 +157,7 @@ Identification ReadIdentification(Line& line, uint8_t station, const FrameWatch&
         return id;
     }
     // Refused: the station may still report its server ID.
-    const FrameReply r = ExchangeFrame(line, WithCrc({station, FunctionReportServerId}), watch, attempts);
+    const FrameReply r = ExchangeFrame(line, WithCrc({station, FunctionCode::ReportServerId}), watch, attempts);
     if (r.verdict != FrameVerdict::Good || r.bytes.size() < 3 + CrcBytes) {
         id.failed = r;
         return id;

@@ -6,17 +6,14 @@
 #include "host/line/reply_length.h"
 #include "host/line/stop_request.h"
 #include "modbus/crc.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr uint8_t ExceptionFlag = 0x80;
-constexpr uint8_t BroadcastAddress = 0;
-constexpr int CrcBytes = 2;
 // Station, function, one byte, CRC: no reply is shorter, an exception is this long.
-constexpr int ShortestReplyBytes = 5;
-// Station, function, address, and quantity or value: what a write's reply repeats.
-constexpr std::size_t EchoedBytes = 6;
+constexpr int ShortestReplyBytes = static_cast<int>(ExceptionReplyBytes);
+constexpr int FrameBytes = static_cast<int>(MaxRtuFrameBytes);
 
 // Reads until the reply's own length is there, or the time-out ends;
 // `expected` is what the length rule said last (0: it needed more bytes).
@@ -25,12 +22,12 @@ std::vector<uint8_t> ReceiveReply(Line& line, std::span<const uint8_t> request, 
     std::vector<uint8_t> reply(MaxRtuFrameBytes);
     const auto deadline = line.Deadline();
     int have = 0;
-    while (have < MaxRtuFrameBytes && !StopRequested()) {
+    while (have < FrameBytes && !StopRequested()) {
         const int length = ReplyLength(request, std::span<const uint8_t>(reply.data(), static_cast<std::size_t>(have)));
         expected = length;
         if (length > 0 && have >= length) break;
         const int want = length > 0                  ? length - have
-                         : length < 0                ? MaxRtuFrameBytes - have
+                         : length < 0                ? FrameBytes - have
                          : have < ShortestReplyBytes ? ShortestReplyBytes - have
                                                      : 1;
         const int got = line.Receive(reply.data() + have, want, deadline);
@@ -63,11 +60,8 @@ FrameVerdict JudgeReply(std::span<const uint8_t> request, std::span<const uint8_
         exceptionCode = reply[2];
         return FrameVerdict::Exception;
     }
-    // Functions 5, 6, 15 and 16 answer with the request's own address and quantity or value.
-    const uint8_t f = request[1];
-    const bool write = f == 0x05 || f == 0x06 || f == 0x0F || f == 0x10;
-    if (write && (request.size() < EchoedBytes || reply.size() < EchoedBytes ||
-                  !std::equal(request.begin(), request.begin() + EchoedBytes, reply.begin()))) {
+    if (EchoesRequest(request[1]) && (request.size() < EchoedBytes || reply.size() < EchoedBytes ||
+                                      !std::equal(request.begin(), request.begin() + EchoedBytes, reply.begin()))) {
         return FrameVerdict::EchoDiffers;
     }
     return FrameVerdict::Good;
@@ -90,7 +84,7 @@ FrameReply ExchangeFrame(Line& line, std::span<const uint8_t> frame, const Frame
         return r;
     }
     if (watch.sent) watch.sent(frame.data(), length, sent, {});
-    if (frame[0] == BroadcastAddress) {
+    if (frame[0] == BroadcastStation) {
         r.verdict = FrameVerdict::NotAwaited;
         return r;
     }

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "host/line/stop_request.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr uint8_t FunctionDiagnostics = 0x08;
 constexpr std::size_t DataAt = 4;  // station, function, subfunction
-constexpr std::size_t CrcBytes = 2;
 
 struct Step {
     uint16_t subfunction;
@@ -30,7 +29,7 @@ constexpr Step Steps[] = {
 
 std::vector<uint8_t> DiagnosticsRequest(uint8_t station, uint16_t subfunction, std::span<const uint8_t> data)
 {
-    std::vector<uint8_t> frame{station, FunctionDiagnostics, static_cast<uint8_t>(subfunction >> 8),
+    std::vector<uint8_t> frame{station, FunctionCode::Diagnostics, static_cast<uint8_t>(subfunction >> 8),
                                static_cast<uint8_t>(subfunction & 0xFF)};
     frame.insert(frame.end(), data.begin(), data.end());
     return WithCrc(std::move(frame));

@@ -1,14 +1,11 @@
 #include "host/line/reply_length.h"
 
 #include <algorithm>
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr uint8_t ExceptionFlag = 0x80;
-constexpr int ExceptionBytes = 5;  // station, function | 0x80, code, CRC
-constexpr int CrcBytes = 2;
-constexpr uint8_t MeiReadDeviceId = 0x0E;
 // Station, 43, MEI type, read code, conformity, more follows, next object, count.
 constexpr std::size_t IdentificationHeaderBytes = 8;
 
@@ -21,7 +18,7 @@ int IdentificationLength(std::span<const uint8_t> head)
     const unsigned objects = head[IdentificationHeaderBytes - 1];
     std::size_t at = IdentificationHeaderBytes;
     for (unsigned k = 0; k < objects; ++k) {
-        if (at + 2 > MaxRtuFrameBytes) return MaxRtuFrameBytes;
+        if (at + 2 > MaxRtuFrameBytes) return static_cast<int>(MaxRtuFrameBytes);
         if (head.size() < at + 2) return 0;
         at += 2 + head[at + 1];
     }
@@ -34,28 +31,28 @@ int ReplyLength(std::span<const uint8_t> request, std::span<const uint8_t> head)
 {
     if (head.size() < 2) return 0;
     const uint8_t function = head[1];
-    if ((function & ExceptionFlag) != 0) return ExceptionBytes;
+    if ((function & ExceptionFlag) != 0) return static_cast<int>(ExceptionReplyBytes);
     switch (function) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x0C:
-    case 0x11:
-    case 0x17:
+    case FunctionCode::ReadCoils:
+    case FunctionCode::ReadDiscreteInputs:
+    case FunctionCode::ReadHoldingRegisters:
+    case FunctionCode::ReadInputRegisters:
+    case FunctionCode::GetCommEventLog:
+    case FunctionCode::ReportServerId:
+    case FunctionCode::ReadWriteMultipleRegisters:
         // station, function, byte count, data, CRC
         return head.size() < 3 ? 0 : Capped(3u + head[2] + CrcBytes);
-    case 0x05:
-    case 0x06:
-    case 0x0B:
-    case 0x0F:
-    case 0x10: return 8;  // station, function, two 16-bit fields, CRC
-    case 0x07: return 5;  // station, function, status byte, CRC
-    case 0x08:
+    case FunctionCode::WriteSingleCoil:
+    case FunctionCode::WriteSingleRegister:
+    case FunctionCode::GetCommEventCounter:
+    case FunctionCode::WriteMultipleCoils:
+    case FunctionCode::WriteMultipleRegisters: return 8;  // station, function, two 16-bit fields, CRC
+    case FunctionCode::ReadExceptionStatus: return 5;     // station, function, status byte, CRC
+    case FunctionCode::Diagnostics:
         // The answer repeats the request's length: its echo, or a counter in place of the data.
         return request.size() >= 8 && request[1] == function ? Capped(request.size()) : 8;
-    case 0x16: return 10;  // station, function, address, AND mask, OR mask, CRC
-    case 0x2B:
+    case FunctionCode::MaskWriteRegister: return 10;  // station, function, address, AND mask, OR mask, CRC
+    case FunctionCode::EncapsulatedInterface:
         if (head.size() < 3) return 0;
         return head[2] == MeiReadDeviceId ? IdentificationLength(head) : -1;
     default: return -1;

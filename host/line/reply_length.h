@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
-
-// The most bytes a Modbus RTU frame has: station, 253 bytes of PDU, CRC.
-inline constexpr int MaxRtuFrameBytes = 256;
 
 // The whole length, CRC included, of the reply to `request` that begins
 // with `head`:

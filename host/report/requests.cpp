@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
@@ -25,9 +26,6 @@ constexpr std::array<FunctionName, 8> Functions{{
     {16, "write multiple registers", "register", true},
 }};
 
-// The station byte of a broadcast, which no station answers.
-constexpr uint8_t BroadcastByte = 0;
-
 // Station, function, two 16-bit fields and the CRC.
 constexpr std::size_t ShortestRequest = 8;
 
@@ -44,7 +42,7 @@ bool IsRead(uint8_t code) { return code >= 1 && code <= 4; }
 
 std::string Station(uint8_t station)
 {
-    return station == BroadcastByte ? "broadcast to station 0" : "station " + std::to_string(station);
+    return station == BroadcastStation ? "broadcast to station 0" : "station " + std::to_string(station);
 }
 
 }  // namespace
@@ -90,7 +88,7 @@ std::string DescribeAccess(bool succeeded, std::span<const std::vector<uint8_t>>
         if (k > 0) text += "; then ";
         text += DescribeRequest(frames[k]);
     }
-    if (!first.empty() && first[0] == BroadcastByte && succeeded) {
+    if (!first.empty() && first[0] == BroadcastStation && succeeded) {
         text += " (no station answers a broadcast; success means the frame went out)";
     }
     return text;

@@ -12,21 +12,13 @@
 #include "host/report/output_fault.h"
 #include "host/report/timestamp.h"
 #include "modbus/crc.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 namespace {
 
-constexpr uint8_t ExceptionFlag = 0x80;
 constexpr std::size_t ExceptionPayload = 3;  // station, function | 0x80, code
 constexpr std::size_t BytesPerLine = 32;
-// A write's reply repeats the request's station, function, address and
-// quantity (or value): the first six bytes.
-constexpr std::size_t EchoedBytes = 6;
-
-bool IsWrite(uint8_t function) { return function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10; }
-
-// Reads of bits and registers answer with a count of the data bytes after it.
-bool IsCountedRead(uint8_t function) { return function >= 0x01 && function <= 0x04; }
 constexpr std::size_t ByteCountAt = 2;
 constexpr int CountedReplyOverhead = 5;  // station, function, count, CRC
 
@@ -53,10 +45,10 @@ void CountWritten(Written& written, const uint8_t* request, int length)
     const uint8_t function = request[1];
     const long quantity = length >= QuantityEnd ? (request[4] << 8) | request[5] : 0;
     switch (function) {
-    case 0x05: ++written.bits; break;
-    case 0x06: ++written.registers; break;
-    case 0x0F: written.bits += quantity; break;
-    case 0x10: written.registers += quantity; break;
+    case FunctionCode::WriteSingleCoil: ++written.bits; break;
+    case FunctionCode::WriteSingleRegister: ++written.registers; break;
+    case FunctionCode::WriteMultipleCoils: written.bits += quantity; break;
+    case FunctionCode::WriteMultipleRegisters: written.registers += quantity; break;
     default: written.readsToo = true; break;
     }
 }
@@ -64,15 +56,15 @@ void CountWritten(Written& written, const uint8_t* request, int length)
 const char* ExceptionName(uint8_t code)
 {
     switch (code) {
-    case 0x01: return "illegal function";
-    case 0x02: return "illegal data address";
-    case 0x03: return "illegal data value";
-    case 0x04: return "server device failure";
-    case 0x05: return "acknowledge";
-    case 0x06: return "server device busy";
-    case 0x08: return "memory parity error";
-    case 0x0A: return "gateway path unavailable";
-    case 0x0B: return "gateway target device failed to respond";
+    case ExceptionCode::IllegalFunction: return "illegal function";
+    case ExceptionCode::IllegalDataAddress: return "illegal data address";
+    case ExceptionCode::IllegalDataValue: return "illegal data value";
+    case ExceptionCode::ServerDeviceFailure: return "server device failure";
+    case ExceptionCode::Acknowledge: return "acknowledge";
+    case ExceptionCode::ServerDeviceBusy: return "server device busy";
+    case ExceptionCode::MemoryParityError: return "memory parity error";
+    case ExceptionCode::GatewayPathUnavailable: return "gateway path unavailable";
+    case ExceptionCode::GatewayTargetFailed: return "gateway target device failed to respond";
     default: return "unknown exception";
     }
 }
@@ -107,7 +99,7 @@ ReplyClass Classify(const std::vector<uint8_t>& request, const std::vector<uint8
     if (IsCountedRead(request[1]) && expected > CountedReplyOverhead && reply[ByteCountAt] != expected - CountedReplyOverhead) {
         return ReplyClass::ByteCount;
     }
-    if (IsWrite(request[1]) && request.size() >= EchoedBytes && reply.size() >= EchoedBytes &&
+    if (EchoesRequest(request[1]) && request.size() >= EchoedBytes && reply.size() >= EchoedBytes &&
         !std::equal(request.begin(), request.begin() + EchoedBytes, reply.begin())) {
         return ReplyClass::EchoDiffers;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/line/line_fault.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 
@@ -129,9 +130,6 @@ private:
     Written writtenSinceMark_;  // by the counted good exchanges
 };
 
-// Station, function | 0x80, code and CRC: a station's refusal of a request,
-// shorter than any reply asked for.
-inline constexpr int ExceptionReplyBytes = 5;
 // True when the reply begins with a complete refusal of a request of this
 // function: the function with its top bit set and a good CRC over the three
 // bytes before it.
