@@ -189,7 +189,8 @@ TEST(SimServer, CountersFollowTheLineAndTheClearingSubfunctionsResetThem)
         // A read, a frame with a bad CRC, one for a station not served, a
         // broadcast write and a read libmodbus refuses.
         EXPECT_EQ(line.Exchange(WithCrc({1, 0x03, 0, 0, 0, 1}), 7).size(), 7u);
-        EXPECT_EQ(line.Exchange({1, 0x03, 0, 0, 0, 1, 0x00, 0x00}, 0), Bytes{});
+        // After a bad frame the server drops what comes until the line is quiet: stay quiet well past that.
+        EXPECT_EQ(line.Exchange({1, 0x03, 0, 0, 0, 1, 0x00, 0x00}, 0, 300), Bytes{});
         EXPECT_EQ(line.Exchange(WithCrc({9, 0x03, 0, 0, 0, 1}), 0), Bytes{});
         EXPECT_EQ(line.Exchange(WithCrc({0, 0x06, 0, 50, 0x12, 0x34}), 0), Bytes{});
         EXPECT_EQ(line.Exchange(WithCrc({1, 0x03, 0, 0, 0, 0}), 5), WithCrc({1, 0x83, 0x03}));
