@@ -1,7 +1,5 @@
 #include "host/commands/row_sink.h"
 
-#include "host/base/errors.h"
-
 namespace mbrtu::host {
 
 RowSink::RowSink(const Options& options, std::vector<std::string> columns)
@@ -12,12 +10,7 @@ RowSink::RowSink(const Options& options, std::vector<std::string> columns)
         return;
     }
     const OutputFormat format = options.format == OutputFormat::Jsonl ? OutputFormat::Jsonl : OutputFormat::Csv;
-    file_ = std::make_unique<OutputFile>(options.outputFile);
-    if (!file_->Fresh() && format == OutputFormat::Csv && !file_->FirstLine().empty() &&
-        file_->FirstLine() != CsvHeader(columns)) {
-        FailBadInput("--output " + options.outputFile + ": the file's header names other columns (" + file_->FirstLine() +
-                     "); these rows have " + CsvHeader(columns) + ": give another file");
-    }
+    file_ = std::make_unique<OutputFile>(options.outputFile, format, CsvHeader(columns));
     writer_ = std::make_unique<RowWriter>(file_->stream(), format, std::move(columns), file_->Fresh());
     file_->Flush();
 }

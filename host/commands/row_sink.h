@@ -17,8 +17,8 @@ namespace mbrtu::host {
 
 class RowSink {
 public:
-    // Opens the --output file; throws HostError (BadInput) when the file's
-    // header names other columns: rows of two layouts would mix in it.
+    // Opens the --output file; throws HostError (BadInput) when the file
+    // holds rows of another format or columns: two layouts would mix in it.
     RowSink(const Options& options, std::vector<std::string> columns);
 
     bool Rows() const { return writer_ != nullptr; }  // rows are written at all
