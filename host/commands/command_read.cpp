@@ -1,6 +1,7 @@
 // read REF[/TYPE[/ORDER]] [COUNT], or read --tags FILE
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
@@ -78,6 +79,9 @@ int RunRead(const Invocation& invocation)
     BindItems(items, session, o, nullptr);
     const Layout& layout = item.layout;
     std::vector<uint16_t>& elements = item.elements;
+    // The file is looked at before the read, so a refusal (exit 2) means nothing was sent.
+    std::optional<RowSink> sink;
+    if (!o.outputFile.empty() && !o.allOrders) sink.emplace(o, ValueRowColumns(layout.bitColumn));
     const ReadMoment moment{WallNow(), 1, std::nullopt};
     LimitFor(session, item, o);
     CatchStopSignals();
@@ -92,11 +96,10 @@ int RunRead(const Invocation& invocation)
         return status;
     }
     const auto rows = ReadRows(layout, reference, item.address.station, item.values, elements, moment);
-    if (!o.outputFile.empty()) {
-        RowSink sink(o, ValueRowColumns(layout.bitColumn));
-        for (const auto& row : rows) sink.Row(row);
-        sink.EndRound();
-        sink.Finish();
+    if (sink) {
+        for (const auto& row : rows) sink->Row(row);
+        sink->EndRound();
+        sink->Finish();
         WriteValueRows(stdout, OutputFormat::Table, rows, reference, layout.bitColumn);
         return status;
     }

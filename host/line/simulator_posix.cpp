@@ -75,6 +75,8 @@ Simulator::Simulator(const std::string& path, const std::vector<std::string>& ar
         // The simulator ends with the host, however the host ends.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
+        // The host ignores SIGPIPE; the simulator keeps the default it expects.
+        (void)signal(SIGPIPE, SIG_DFL);
         dup2(pipeEnds[1], STDOUT_FILENO);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, STDIN_FILENO);

@@ -155,7 +155,7 @@ Trace::Trace(bool live, std::FILE* out, const std::string& filePath)
 {
     if (filePath.empty()) return;
     file_ = std::fopen(filePath.c_str(), "w");
-    if (file_ == nullptr) FailBadInput("--trace-file " + filePath + ": the file cannot be created");
+    if (file_ == nullptr) FailSetup("--trace-file " + filePath + ": the file cannot be created: " + std::strerror(errno));
 }
 
 Trace::~Trace()

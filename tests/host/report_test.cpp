@@ -155,7 +155,7 @@ TEST(TraceFile, AFileThatCannotBeCreatedIsRefusedByName)
         Trace trace(false, stderr, "/nonexistent-folder/trace.jsonl");
         FAIL() << "no refusal";
     } catch (const HostError& e) {
-        EXPECT_EQ(e.status(), ExitStatus::BadInput);
+        EXPECT_EQ(e.status(), ExitStatus::Setup);
         EXPECT_NE(std::string(e.what()).find("--trace-file /nonexistent-folder/trace.jsonl"), std::string::npos);
     }
 }
