@@ -34,7 +34,7 @@ int ReadTags(const Invocation& invocation)
     const bool table = !sink.Rows() || sink.ToFile();
     Table shown;
     shown.columns = {"name", "reference", "value", "unit"};
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     for (ReadItem& item : items) {
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);
@@ -52,7 +52,7 @@ int ReadTags(const Invocation& invocation)
         const std::vector<std::string> values = ShownValues(item);
         shown.rows.push_back({Cell{item.name}, Cell{item.reference.text}, ShownCell(item, values.front()), Cell{item.unit}});
     }
-    ReleaseStopSignals();
+    stopSignals.Release();
     sink.EndRound();
     sink.Finish();
     if (table) PrintTable(stdout, OutputFormat::Table, shown);
@@ -80,9 +80,9 @@ int RunRead(const Invocation& invocation)
     std::vector<uint16_t>& elements = item.elements;
     const ReadMoment moment{WallNow(), 1, std::nullopt};
     LimitFor(session, item, o);
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     session.Read(reference, item.address, elements);
-    ReleaseStopSignals();
+    stopSignals.Release();
     // A stop that came after the read had ended still ends the command as stopped.
     const int status = StopRequested() ? StoppedExitStatus : 0;
     if (o.allOrders) {

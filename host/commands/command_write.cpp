@@ -72,15 +72,15 @@ int RunWrite(const Invocation& invocation)
     (void)ElementCount(layout, address, texts.size());
     session.LimitPerRequest(static_cast<std::size_t>(o.maxPerRequest), static_cast<std::size_t>(layout.elementsPerValue));
 
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     if (o.times > 0) {
         const int status = WriteLoop(session, o, reference, address, elements);
-        ReleaseStopSignals();
+        stopSignals.Release();
         if (!o.quiet && status == 0) PrintTable(stdout, o.format, WrittenView(layout, reference, address, elements));
         return status;
     }
     session.Write(reference, address, elements);
-    ReleaseStopSignals();
+    stopSignals.Release();
     if (address.station == BroadcastStation && address.kind != KindStationStatus) {
         std::fprintf(stderr, "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "
                              "answers; success means only that the frame went out in full\n");
