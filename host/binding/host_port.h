@@ -73,9 +73,9 @@ struct HostPort {
     uint64_t cleanAtFrame = 0;
 };
 
-// Fills the record's operations and handle for the given line and trace;
-// replyTimeoutMs is how long the line waits for a reply.
-void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int replyTimeoutMs, bool traceEveryFrame);
+// Fills the record's operations and handle for the given line and trace,
+// with the line's own timing.
+void SetUpPort(HostPort& port, Line* line, Trace* trace, bool traceEveryFrame);
 
 // Called after every access through slot 3 with its result: a full-length
 // reply still kept goes to the trace, as a failure when the access failed.

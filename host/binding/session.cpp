@@ -178,8 +178,7 @@ Session::Session(const SessionSettings& options, Line line, bool quietNotes)
     }
 
     // A trace file takes every frame as a live trace does.
-    SetUpPort(port_, line_.get(), &trace_, options.line.baud, options.line.timeoutMs,
-              options.trace || !options.traceFile.empty());
+    SetUpPort(port_, line_.get(), &trace_, options.trace || !options.traceFile.empty());
     library_ = std::make_unique<DriverLibrary>(options.driver);
     device_ = std::make_unique<Device>(library_->Init(), SettingsOf(options), port_.abi);
     // The TianHong binding sets the line speed itself.

@@ -37,9 +37,9 @@ Transfer TransferOf(long result, int error, bool receiving)
 
 }  // namespace tcp
 
-TcpLine::TcpLine(const TcpTarget& target, int timeoutMs)
+TcpLine::TcpLine(const TcpTarget& target, const LineTiming& timing)
     : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" + target.service,
-           timeoutMs),
+           timing),
       target_(target), socket_(tcp::NoSocket)
 {
 }
@@ -48,7 +48,8 @@ std::unique_ptr<TcpLine> TcpLine::Open(const TcpTarget& target, const LineSettin
 {
     if (settings.rs485) FailBadInput("--rs485 sets a serial port of this machine; the server's port is set on the server");
     tcp::StartSockets();
-    std::unique_ptr<TcpLine> line(new TcpLine(target, settings.timeoutMs));
+    // The far side's serial timing is the server's; the link itself has no character time.
+    std::unique_ptr<TcpLine> line(new TcpLine(target, ResolveTiming(settings, false)));
     const std::string why = line->Connect();
     if (!why.empty() && StopRequested()) throw HostError(ExitStatus::Stopped, "stopped while connecting to " + line->Path());
     if (!why.empty()) FailSetup("cannot connect to " + line->Path() + ": " + why);

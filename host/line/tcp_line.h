@@ -39,7 +39,7 @@ protected:
     int Read(uint8_t* bytes, int length, Clock::time_point deadline) override;
 
 private:
-    TcpLine(const TcpTarget& target, int timeoutMs);
+    TcpLine(const TcpTarget& target, const LineTiming& timing);
     // Connects to the target; returns an empty text or why it could not.
     // The socket it replaces is closed only once the new one is there, so
     // the driver never holds a number that another file has taken.

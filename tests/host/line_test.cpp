@@ -50,12 +50,16 @@ TEST(LineTiming, GapIsAutoOnRealSerialLinesOnlyUnlessAskedFor)
         s.frameGapMs = c.gapMs;
         s.baud = c.baud;
         s.turnaroundMs = 7;
+        s.timeoutMs = 250;
         const LineTiming t = ResolveTiming(s, c.realSerial);
         EXPECT_NEAR(t.frameGapMs, c.wantGapMs, 1e-9);
         EXPECT_EQ(t.gapAuto, c.wantAuto);
         EXPECT_EQ(t.turnaroundMs, 7);
-        // Only a real port has a character time to add after a write.
-        EXPECT_EQ(t.characterMs > 0, c.realSerial);
+        EXPECT_EQ(t.replyTimeout, std::chrono::milliseconds(250));
+        // Every line has its speed's frame silence; only a real port has a
+        // character time to add after a write.
+        EXPECT_NEAR(t.FrameSilenceMs(), 38.5 * 1000 / c.baud, 1e-9);
+        EXPECT_EQ(t.LeavesWithinMs(8) > 0, c.realSerial);
     }
 }
 
@@ -188,7 +192,7 @@ TEST(LineOptions, AreReadIntoTheLineSettings)
 // A line whose far end is a script: what arrives is queued beforehand.
 class ScriptedLine final : public Line {
 public:
-    ScriptedLine() : Line("scripted", 50) {}
+    ScriptedLine() : Line("scripted", LineTiming{std::chrono::milliseconds(50)}) {}
     std::vector<uint8_t> written;
     std::deque<uint8_t> incoming;
 
