@@ -1,7 +1,6 @@
-// write REF VALUE...: once, or --times N at --interval like poll.
+// write REF VALUE...: once, or --times N, a round every --interval like poll.
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
@@ -23,8 +22,8 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
     int rounds = 0;
     int failed = 0;
     std::string lastFailure;
+    RoundSchedule schedule(RoundSchedule::Clock::now(), std::chrono::milliseconds(o.intervalMs));
     while (rounds < o.times && !StopRequested()) {
-        const auto roundStart = std::chrono::steady_clock::now();
         const auto failure = session.TryWrite(reference, address, elements);
         ++rounds;
         if (failure) {
@@ -32,10 +31,7 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
             if (!o.quiet && *failure != lastFailure) std::fprintf(stderr, "%s\n", failure->c_str());
             lastFailure = *failure;
         }
-        const auto next = roundStart + std::chrono::milliseconds(o.intervalMs);
-        while (rounds < o.times && !StopRequested() && std::chrono::steady_clock::now() < next) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (rounds < o.times) (void)schedule.WaitForNext();
     }
     std::fprintf(stderr, "write %s: %d writes, %d failed, %zu frames sent%s\n", reference.text.c_str(), rounds, failed,
                  session.trace().Total(), StopRequested() ? ", stopped" : "");
