@@ -117,8 +117,9 @@ private:
 };
 
 // Opens "tcp:HOST:PORT" as a TCP line and anything else as a serial port, with
-// the timing (see ResolveTiming) and echo the settings ask for. Notes on settings the line could
-// not take go to notes; a line that cannot be opened throws HostError (Setup).
+// the timing (see ResolveTiming) and echo the settings ask for. Notes on
+// settings the line could not take go to notes; a line that cannot be opened
+// throws HostError (Setup).
 std::unique_ptr<Line> OpenLine(const std::string& port, const LineSettings& settings, std::vector<std::string>& notes);
 
 }  // namespace mbrtu::host
