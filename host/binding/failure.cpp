@@ -103,9 +103,9 @@ std::string CauseLine(const Failure& f)
         return line + " (mbrtu-host parse " + f.reference + " with the same --model shows what it sends)";
     }
     if (f.kind == ExchangeOutcome::Silent && f.tcp) {
-            return "no byte came back from station " + std::to_string(f.station) + " through the server " + f.port +
-                   ": check the station number, that the server's serial side (its baud rate, parity and mode) "
-                   "matches the device, and the server's wiring to it";
+        return "no byte came back from station " + std::to_string(f.station) + " through the server " + f.port +
+               ": check the station number, that the server's serial side (its baud rate, parity and mode) "
+               "matches the device, and the server's wiring to it";
     }
     if (f.kind == ExchangeOutcome::ConnectionClosed) {
         return "the request went out in full and the connection to " + f.port +

@@ -311,7 +311,7 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
 }
 
 std::optional<Failure> Session::Access(AccessMode mode, const Reference& reference, const RegAddress& address,
-                                      std::vector<uint16_t>& elements, std::size_t asked)
+                                       std::vector<uint16_t>& elements, std::size_t asked)
 {
     if (portGone_ && !Reopen()) {
         Failure& f = lastFailure_;

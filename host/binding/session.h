@@ -47,8 +47,7 @@ public:
     // LastFailure); nothing when it succeeded. A port found gone is opened
     // again before the next access.
     std::optional<Failure> Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements);
-    std::optional<Failure> Write(const Reference& reference, const RegAddress& address,
-                                 const std::vector<uint16_t>& elements);
+    std::optional<Failure> Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements);
 
     // What the driver sends for the reference, through a second device on a
     // port that records and answers nothing (see DryRun).

@@ -54,8 +54,7 @@ void ReadOrFail(Session& session, const Reference& reference, const RegAddress& 
     if (const auto failure = session.Read(reference, address, elements)) FailAccess(*failure, session.options());
 }
 
-void WriteOrFail(Session& session, const Reference& reference, const RegAddress& address,
-                 const std::vector<uint16_t>& elements)
+void WriteOrFail(Session& session, const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements)
 {
     if (const auto failure = session.Write(reference, address, elements)) FailAccess(*failure, session.options());
 }

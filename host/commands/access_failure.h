@@ -27,8 +27,7 @@ std::string FailureMessage(const Failure& failure, CauseAt causeAt, bool traced)
 
 // The session's accesses for a command that stops at the first failure: a
 // failure is thrown (FailAccess), worded by the session's settings.
-void ReadOrFail(Session& session, const Reference& reference, const RegAddress& address,
-                std::vector<uint16_t>& elements);
+void ReadOrFail(Session& session, const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements);
 void WriteOrFail(Session& session, const Reference& reference, const RegAddress& address,
                  const std::vector<uint16_t>& elements);
 

@@ -24,43 +24,43 @@ constexpr std::pair<ExchangeOutcome, OutcomeRow> Rows[] = {
      {"exception", "exception", "exception", "refused the request with exception", Presence::Refused, Once, Failed}},
     {ExchangeOutcome::Silent,
      {"silent", "silent", "timed out, no reply",
-      "no byte came back: check the station number, the baud rate, the wiring or A/B polarity, and the termination",
-      Absent, Retried, Failed}},
+      "no byte came back: check the station number, the baud rate, the wiring or A/B polarity, and the termination", Absent,
+      Retried, Failed}},
     {ExchangeOutcome::Short,
      {"short", "short", "short",
       "the reply stopped short: a wrong baud rate, a noisy line, or a --timeout too short for this line", Garbled, Retried,
       Failed}},
     {ExchangeOutcome::BadCrc,
      {"bad-crc", "bad CRC", "bad CRC",
-      "bytes came back with bad CRCs: a wrong baud rate or parity, noise on the line, or a second master", Garbled,
-      Retried, Failed}},
+      "bytes came back with bad CRCs: a wrong baud rate or parity, noise on the line, or a second master", Garbled, Retried,
+      Failed}},
     {ExchangeOutcome::WrongStation,
      {"wrong-station", "wrong station", "wrong station",
       "a reply came from another station: check the station number, or two devices share one address", Absent, Retried,
       Failed}},
     {ExchangeOutcome::WrongFunction,
      {"wrong-function", "wrong function", "wrong function",
-      "the reply names another function: a second master on the line, or a device that is not a Modbus slave", Garbled,
-      Once, Failed}},
+      "the reply names another function: a second master on the line, or a device that is not a Modbus slave", Garbled, Once,
+      Failed}},
     {ExchangeOutcome::EchoDiffers,
      {"echo-differs", "echo differs", "echo differs",
-      "the station answered the write with other values than were sent: it may not have written them as asked", Absent,
-      Once, Failed}},
+      "the station answered the write with other values than were sent: it may not have written them as asked", Absent, Once,
+      Failed}},
     {ExchangeOutcome::ByteCount,
      {"byte-count", "byte count", "byte count",
       "the reply's byte count is not the one the request asks for: a device that counts its data otherwise, or a "
       "gateway that passed on another reply",
       Garbled, Once, Failed}},
     {ExchangeOutcome::ShortSend,
-     {"short-send", "not sent", "not sent in full", "the frame could not be sent in full: the port took no more bytes",
-      Absent, Once, Failed}},
+     {"short-send", "not sent", "not sent in full", "the frame could not be sent in full: the port took no more bytes", Absent,
+      Once, Failed}},
     {ExchangeOutcome::NotSent,
      {"not-sent", "not sent", "not sent: the connection was down",
       "nothing went out: the connection to the server was down (the message says why)", Absent, Once, Failed}},
     {ExchangeOutcome::ConnectionClosed,
      {"connection-closed", "connection closed", "sent in full, then the connection closed before any reply",
-      "the request went out in full and the connection closed before the reply: the device may have carried it out",
-      Absent, Once, Failed}},
+      "the request went out in full and the connection closed before the reply: the device may have carried it out", Absent,
+      Once, Failed}},
     {ExchangeOutcome::AdapterEcho,
      {"echo-differs", "echo differs", "echo differs",
       "the adapter's echo of the request differs from it: a second talker on the line, noise, or an adapter that does "
@@ -71,8 +71,7 @@ constexpr std::pair<ExchangeOutcome, OutcomeRow> Rows[] = {
       "the adapter gave no echo of the request: leave out --echo for an adapter that does not echo (a 4-wire or an "
       "automatic-direction one), or check its wiring",
       Absent, Once, Failed}},
-    {ExchangeOutcome::Broadcast,
-     {"broadcast", "broadcast", "broadcast, no reply awaited", "", Absent, Once, ExitStatus::Ok}},
+    {ExchangeOutcome::Broadcast, {"broadcast", "broadcast", "broadcast, no reply awaited", "", Absent, Once, ExitStatus::Ok}},
 };
 
 constexpr bool EveryRowAtItsOutcome()
@@ -122,8 +121,7 @@ ExchangeOutcome JudgeReply(std::span<const uint8_t> request, std::span<const uin
         return ExchangeOutcome::Exception;
     }
     // A count other than the quantity asked for: the driver refuses the reply.
-    if (IsCountedRead(request[1]) && expected > CountedReplyOverhead &&
-        reply[ByteCountAt] != expected - CountedReplyOverhead) {
+    if (IsCountedRead(request[1]) && expected > CountedReplyOverhead && reply[ByteCountAt] != expected - CountedReplyOverhead) {
         return ExchangeOutcome::ByteCount;
     }
     if (EchoesRequest(request[1]) && (request.size() < EchoedBytes || reply.size() < EchoedBytes ||

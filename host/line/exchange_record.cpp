@@ -128,8 +128,7 @@ void ExchangeRecord::Received(const uint8_t* bytes, int received, int expected, 
     Judged(e);
 }
 
-void ExchangeRecord::Answered(const uint8_t* bytes, int received, int expected, ExchangeOutcome outcome,
-                              uint8_t exceptionCode)
+void ExchangeRecord::Answered(const uint8_t* bytes, int received, int expected, ExchangeOutcome outcome, uint8_t exceptionCode)
 {
     Exchange& e = ReplyTo();
     e.expected = expected;

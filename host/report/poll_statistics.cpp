@@ -41,13 +41,12 @@ void Merge(ReadCounts& into, const ReadCounts& from)
 
 // The failures every table shows, a column each by their words; the others
 // only where one was seen. Outcomes of the same words share their column.
-constexpr ExchangeOutcome AlwaysShown[] = {ExchangeOutcome::Silent,       ExchangeOutcome::Short,
-                                           ExchangeOutcome::BadCrc,       ExchangeOutcome::WrongStation,
+constexpr ExchangeOutcome AlwaysShown[] = {ExchangeOutcome::Silent,        ExchangeOutcome::Short,
+                                           ExchangeOutcome::BadCrc,        ExchangeOutcome::WrongStation,
                                            ExchangeOutcome::WrongFunction, ExchangeOutcome::Exception};
-constexpr ExchangeOutcome ShownWhenSeen[] = {ExchangeOutcome::EchoDiffers,      ExchangeOutcome::AdapterEcho,
-                                             ExchangeOutcome::NoEcho,           ExchangeOutcome::ConnectionClosed,
-                                             ExchangeOutcome::NotSent,          ExchangeOutcome::ShortSend,
-                                             ExchangeOutcome::ByteCount};
+constexpr ExchangeOutcome ShownWhenSeen[] = {
+    ExchangeOutcome::EchoDiffers, ExchangeOutcome::AdapterEcho, ExchangeOutcome::NoEcho,   ExchangeOutcome::ConnectionClosed,
+    ExchangeOutcome::NotSent,     ExchangeOutcome::ShortSend,   ExchangeOutcome::ByteCount};
 
 std::string ColumnName(const std::string& words)
 {
@@ -78,9 +77,8 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges)
         // A retry not sent because the connection had closed under the attempt
         // before it: that attempt says what happened.
         if ((e->outcome == ExchangeOutcome::NotSent || e->outcome == ExchangeOutcome::ShortSend) &&
-            std::any_of(e + 1, exchanges.rend(), [](const Exchange& x) {
-                return x.outcome == ExchangeOutcome::ConnectionClosed;
-            })) {
+            std::any_of(e + 1, exchanges.rend(),
+                        [](const Exchange& x) { return x.outcome == ExchangeOutcome::ConnectionClosed; })) {
             return RowOf(ExchangeOutcome::ConnectionClosed).words;
         }
         if (e->outcome == ExchangeOutcome::Exception) return "exception " + Code(e->exceptionCode);

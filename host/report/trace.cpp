@@ -29,7 +29,9 @@ std::string HexBytes(const std::vector<uint8_t>& bytes, bool wrap)
 }
 
 Trace::Trace(const ExchangeRecord& clock, bool live, std::FILE* out, const std::string& filePath)
-    : clock_(clock), live_(live), out_(out), filePath_(filePath), wallStart_(WallNow() - std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double, std::milli>(clock.Now())))
+    : clock_(clock), live_(live), out_(out), filePath_(filePath),
+      wallStart_(WallNow() - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                 std::chrono::duration<double, std::milli>(clock.Now())))
 {
     if (filePath.empty()) return;
     file_ = std::fopen(filePath.c_str(), "w");
