@@ -19,7 +19,8 @@ enum class AccessFault : uint8_t {
     BroadcastAwaited,  // the driver waited for an answer to a broadcast
     Stopped,           // a signal stopped the access
     PortGone,          // the port itself is gone
-    Refused,           // the driver sent nothing: it serves no such access
+    // Stays last, so the count below follows: a new fault goes above it.
+    Refused,  // the driver sent nothing: it serves no such access
 };
 inline constexpr std::size_t AccessFaultCount = static_cast<std::size_t>(AccessFault::Refused) + 1;
 

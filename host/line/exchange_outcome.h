@@ -28,7 +28,9 @@ enum class ExchangeOutcome : uint8_t {
     ConnectionClosed,  // sent in full; the connection closed before any reply
     AdapterEcho,       // with the echo on: the adapter gave back other bytes than were sent
     NoEcho,            // with the echo on: the adapter gave back nothing
-    Broadcast,         // to station 0: no station answers, none was waited for
+    // Stays last, so the count below follows: a new outcome goes above it,
+    // and the table's check then asks for its row.
+    Broadcast,  // to station 0: no station answers, none was waited for
 };
 
 // Whether an exchange shows its station on the line, and how cleanly.
