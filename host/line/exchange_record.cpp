@@ -170,9 +170,7 @@ Tally ExchangeRecord::Since(std::size_t mark) const
             CountWritten(t.written, e.request.data(), static_cast<int>(e.request.size()));
         } else {
             ++t.failed;
-            t.lastFailure = e.answered                       ? Describe(e)
-                            : e.sendFault == LineFault::None ? "the frame could not be sent in full"
-                                                             : Describe(e);
+            t.lastFailure = !e.answered && e.sendFault == LineFault::None ? "the frame could not be sent in full" : Describe(e);
         }
     }
     return t;
