@@ -150,7 +150,7 @@ Identification ReadIdentification(Line& line, uint8_t station, const FrameWatch&
             }
             if (end == StreamEnd::Failed) {
                 id.notes.push_back(std::string("the ") + f.name +
-                                   " objects could not be read: " + RowOf(id.failed.outcome).words);
+                                   " objects could not be read: " + RowOf(id.failed.outcome).trace);
             }
             if (end != StreamEnd::Done) break;
         }

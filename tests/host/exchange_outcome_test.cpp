@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "modbus/crc.h"
 
 namespace mbrtu::host {
+
+// Outcomes by their names in a failed expectation.
+void PrintTo(ExchangeOutcome outcome, std::ostream* out) { *out << RowOf(outcome).name; }
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -93,7 +98,6 @@ TEST(ExchangeOutcome, EachReplyIsJudgedAgainstItsRequest)
         SCOPED_TRACE(c.name);
         uint8_t code = 0;
         const O outcome = JudgeReply(c.request, c.reply, c.expected, code);
-        EXPECT_EQ(RowOf(outcome).name, std::string(RowOf(c.outcome).name));
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(DescribeOutcome(outcome, c.request, c.reply, c.expected, code), c.described);
@@ -164,6 +168,47 @@ TEST(ExchangeOutcome, EveryOutcomeHasItsRow)
     // One name, one outcome; only echo-differs names both echoes, the station's and the adapter's.
     for (const auto& [name, outcomes] : byName) {
         EXPECT_EQ(outcomes.size(), name == "echo-differs" ? 2u : 1u) << name;
+    }
+}
+
+// The record judges each frame as the port hands it over, by what the line
+// said of it, and the tally of an access reads those outcomes.
+TEST(ExchangeRecord, JudgesEachFrameByWhatTheLineSaid)
+{
+    const Bytes read = WithCrc({1, 3, 0x00, 0x00, 0x00, 0x01});
+    const Bytes good = WithCrc({1, 3, 2, 0x12, 0x34});
+    const int length = static_cast<int>(read.size());
+    struct Case {
+        const char* name;
+        int sent;
+        LineFault sendFault;
+        bool answered;
+        Bytes reply;
+        LineFault replyFault;
+        O outcome;
+    } const cases[] = {
+        {"answered", length, LineFault::None, true, good, LineFault::None, O::Good},
+        {"silent", length, LineFault::None, true, {}, LineFault::None, O::Silent},
+        {"closed before any byte", length, LineFault::None, true, {}, LineFault::ConnectionLost, O::ConnectionClosed},
+        {"closed after a few bytes", length, LineFault::None, true, Bytes(good.begin(), good.begin() + 3),
+         LineFault::ConnectionLost, O::Short},
+        {"taken in part", 3, LineFault::None, false, {}, LineFault::None, O::ShortSend},
+        {"the connection down", 0, LineFault::ConnectionDown, false, {}, LineFault::None, O::NotSent},
+        {"the adapter's echo differs", 0, LineFault::EchoDiffers, false, {}, LineFault::None, O::AdapterEcho},
+        {"no echo", 0, LineFault::NoEcho, false, {}, LineFault::None, O::NoEcho},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeRecord record;
+        const std::size_t mark = record.Mark();
+        record.Sent(read.data(), length, c.sent, {}, c.sendFault);
+        if (c.answered) record.Received(c.reply.data(), static_cast<int>(c.reply.size()), 7, c.replyFault);
+        const auto exchanges = record.ExchangesSince(mark);
+        ASSERT_EQ(exchanges.size(), 1u);
+        EXPECT_EQ(exchanges[0].outcome, c.outcome);
+        const Tally tally = record.Since(mark);
+        EXPECT_EQ(tally.good, c.outcome == O::Good ? 1 : 0);
+        EXPECT_EQ(tally.failed, c.outcome == O::Good ? 0 : 1);
     }
 }
 
