@@ -155,7 +155,7 @@ int RunIdent(const Invocation& invocation)
     case Identification::Source::ServerId: PrintServerId(o, o.station, id); return 0;
     case Identification::Source::Failed: break;
     }
-    if (id.refusedCode != 0 && id.failed.verdict == FrameVerdict::Exception) {
+    if (id.refusedCode != 0 && id.failed.outcome == ExchangeOutcome::Exception) {
         // The station is there and answers, but says nothing of who it is.
         std::fprintf(stderr,
                      "mbrtu-host: station %d serves neither function 43 (read device identification: exception %s %s) nor "

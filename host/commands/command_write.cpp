@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/binding/session.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
@@ -24,7 +25,7 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
     std::string lastFailure;
     RoundSchedule schedule(RoundSchedule::Clock::now(), std::chrono::milliseconds(o.intervalMs));
     while (rounds < o.times && !StopRequested()) {
-        const auto failure = session.TryWrite(reference, address, elements);
+        const auto failure = TryWrite(session, reference, address, elements);
         ++rounds;
         if (failure) {
             ++failed;
@@ -34,7 +35,7 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
         if (rounds < o.times) (void)schedule.WaitForNext();
     }
     std::fprintf(stderr, "write %s: %d writes, %d failed, %zu frames sent%s\n", reference.text.c_str(), rounds, failed,
-                 session.trace().Total(), StopRequested() ? ", stopped" : "");
+                 session.record().Total(), StopRequested() ? ", stopped" : "");
     if (StopRequested()) return StoppedExitStatus;
     return failed > 0 ? static_cast<int>(ExitStatus::ExchangeFailed) : 0;
 }
@@ -75,7 +76,7 @@ int RunWrite(const Invocation& invocation)
         if (!o.quiet && status == 0) PrintTable(stdout, o.format, WrittenView(layout, reference, address, elements));
         return status;
     }
-    session.Write(reference, address, elements);
+    WriteOrFail(session, reference, address, elements);
     stopSignals.Release();
     if (address.station == BroadcastStation && address.kind != KindStationStatus) {
         std::fprintf(stderr, "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "

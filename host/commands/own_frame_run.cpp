@@ -17,7 +17,7 @@ int OwnFrameRun::Failed(const std::string& headline, const FrameReply& reply, co
 {
     const bool hint = traceHint && !options_.trace;
     std::fprintf(stderr, "mbrtu-host: %s: %s%s\n  cause: %s%s\n", headline.c_str(), VerdictText(reply).c_str(), after.c_str(),
-                 VerdictCause(reply.verdict), hint ? " (--trace shows every frame)" : "");
+                 RowOf(reply.outcome).cause, hint ? " (--trace shows every frame)" : "");
     return static_cast<int>(ExitStatus::ExchangeFailed);
 }
 

@@ -24,6 +24,7 @@ public:
     int DiscardUntilQuiet(int quietMs) override;
     std::string SpeedText() const override;
     PlcCommHandle Handle() const override;
+    bool Gone() const override;
 
 protected:
     int Write(const uint8_t* bytes, int length) override;
@@ -31,6 +32,11 @@ protected:
 
 private:
     SerialLine(std::string path, intptr_t native, const LineTiming& timing) : Line(std::move(path), timing), native_(native) {}
+#ifdef _WIN32
+    // Notes a failed call whose error says the device is no longer there.
+    void NoteError(unsigned long error);
+    bool gone_ = false;
+#endif
     intptr_t native_;
 };
 

@@ -18,7 +18,7 @@
 
 #include "host/binding/host_port.h"
 #include "host/line/serial_line.h"
-#include "host/report/trace.h"
+#include "host/line/exchange_record.h"
 #include "modbus/crc.h"
 
 namespace mbrtu::host {
@@ -90,9 +90,9 @@ TEST(LateReplyGuard, OnlyAnotherRequestToTheSameStationWaitsAndTheLateReplyIsDro
         settings.timeoutMs = TimeoutMs;
         std::vector<std::string> notes;
         const std::unique_ptr<SerialLine> line = SerialLine::Open(ptsname(station.master), settings, notes);
-        Trace trace(false, stderr);
+        ExchangeRecord record;
         HostPort port;
-        SetUpPort(port, line.get(), &trace, false);
+        SetUpPort(port, line.get(), &record, false);
         PlcPort* abi = &port.abi;
 
         // The first attempt goes unanswered in time.
@@ -157,9 +157,9 @@ TEST(LateReplyGuard, LastsTwiceTheLongestOfTheTimeOutTheFrameSilenceAnd20Ms)
         std::vector<std::string> notes;
         const std::unique_ptr<SerialLine> line = SerialLine::Open(ptsname(station.master), settings, notes);
         ASSERT_EQ(line->Timing().frameGapMs, 0) << "a pseudo-terminal keeps no gap";
-        Trace trace(false, stderr);
+        ExchangeRecord record;
         HostPort port;
-        SetUpPort(port, line.get(), &trace, false);
+        SetUpPort(port, line.get(), &record, false);
         EXPECT_EQ(port.replyTimeout, std::chrono::milliseconds(c.timeoutMs));
         EXPECT_EQ(port.lateWindow, std::chrono::milliseconds(c.wantWindowMs));
     }
