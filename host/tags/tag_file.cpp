@@ -237,13 +237,17 @@ TagList ParseTagList(std::string_view text, const std::string& path)
             case Column::Type:
                 tag.typePlace = place;
                 if (value.empty()) break;
-                try {
-                    const auto spec = ParseValueTypeName(value);
+                {
+                    // The notation's own refusal (str:N out of range) is placed here once.
+                    std::optional<ValueSpec> spec;
+                    try {
+                        spec = ParseValueTypeName(value);
+                    } catch (const HostError& e) {
+                        refuse(e.what());
+                    }
                     if (!spec) refuse("unknown type '" + value + "'; the types are " + ValueTypeNames);
                     tag.spec.type = spec->type;
                     tag.spec.stringRegisters = spec->stringRegisters;
-                } catch (const HostError& e) {
-                    refuse(e.what());
                 }
                 break;
             case Column::Order:

@@ -153,8 +153,12 @@ protected:
     {
         options.driver = DriverPath();
         session_ = std::make_unique<Session>(options, Session::Line::None);
+        const auto served = [this](const Reference& r, std::size_t elements) {
+            const DryRunResult run = session_->DryRun(r, elements);
+            return run.read.succeeded || !run.read.frames.empty();
+        };
         return BindTags(
-            list, options, options.station, [this](const Reference& r) { return session_->Translate(r); },
+            list, options, options.station, [this](const Reference& r) { return session_->Translate(r); }, served,
             session_->device().family());
     }
     std::string Refusal(const std::string& text, Options options = {})
