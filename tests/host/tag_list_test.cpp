@@ -15,12 +15,22 @@
 namespace mbrtu::host {
 namespace {
 
+// Occurrences of `part` in `text`.
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A refusal's message; it names its place once.
 std::string Refusal(const std::string& text)
 {
     try {
         ParseTagList(text, "tags.csv");
     } catch (const HostError& e) {
         EXPECT_EQ(e.status(), ExitStatus::BadInput);
+        EXPECT_LE(Count(e.what(), "tags.csv"), 1) << e.what();
         return e.what();
     }
     return "accepted";
@@ -68,6 +78,7 @@ TEST(TagList, RefusalsNameTheLineAndColumn)
     };
     const Case cases[] = {
         {"unknown type", header + "a,W:4:0,f33,\n", "tags.csv line 2, column 3 (type): ", "unknown type 'f33'"},
+        {"string too long", header + "a,W:4:0,str:126,\n", "tags.csv line 2, column 3 (type): ", "1 to 125"},
         {"unknown order", header + "# c\na,W:4:0,f32,ACBD\n", "line 3, column 4 (order): ", "unknown order 'ACBD'"},
         {"bad reference", header + "a,W:4,,\n", "line 2, column 2 (reference): ", "reference 'W:4'"},
         {"order on a word", header + "a,W:4:0,u16,CDAB\n", "line 2, column 4 (order): ", "needs a 32- or 64-bit type"},
@@ -154,6 +165,7 @@ protected:
         options.driver = DriverPath();
         session_ = std::make_unique<Session>(options, Session::Line::None);
         const auto served = [this](const Reference& r, std::size_t elements) {
+            ++dryRuns_;
             const DryRunResult run = session_->DryRun(r, elements);
             return run.read.succeeded || !run.read.frames.empty();
         };
@@ -167,11 +179,13 @@ protected:
             Bind(ParseTagList(text, "tags.csv"), options);
         } catch (const HostError& e) {
             EXPECT_EQ(e.status(), ExitStatus::BadInput);
+            EXPECT_EQ(Count(e.what(), "tags.csv"), 1) << e.what();
             return e.what();
         }
         return "accepted";
     }
     std::unique_ptr<Session> session_;
+    int dryRuns_ = 0;  // the driver asked whether it serves a read
 };
 
 TEST_F(BoundTags, EachTagGetsItsOwnLayout)
@@ -198,6 +212,50 @@ TEST_F(BoundTags, EachTagGetsItsOwnLayout)
     EXPECT_EQ(bound[4].layout.shape, Shape::Bits);
     EXPECT_EQ(bound[5].layout.type, ValueType::U32);
     EXPECT_EQ(bound[5].address.station, 7);
+    // Tags well inside their tables cost no dry run (each costs the driver's pause).
+    EXPECT_EQ(dryRuns_, 0);
+}
+
+// A run the driver would refuse is refused with its place before anything
+// is sent; where the family numbers the same reference otherwise, it is not.
+TEST_F(BoundTags, RefusesARunPastTheEndOfTheTable)
+{
+    const std::string header = "name,reference,type\n";
+    struct Case {
+        const char* name;
+        const char* model;
+        std::string tags;
+        const char* why;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"u32 at the last register", "", "a,W:4:65535,u32\n", "takes 2 elements"},
+        {"a string past the end", "", "a,W:4:65530,str:10\n", "the run passes the last address of the table, 65535"},
+        {"offset past the end", "", "a,W:4:65536,\n", "offset 65536 lies past the last it serves for W:4"},
+        {"a bit of a register past the end", "", "a,W:4:65536.3,\n", "offset 65536"},
+        {"a coil past the end", "", "a,X:0:65536,\n", "offset 65536"},
+        {"a pair past the end", "", "a,D:4:65535,\n", "offset 65535"},
+        {"coils carried in words", "", "a,W:0:4096,\n", "offset 4096"},
+        {"the last register", "", "a,W:4:65535,u16\n", nullptr},
+        {"the last pair", "", "a,D:4:65534,\n", nullptr},
+        {"bits carried in input registers", "", "a,X:3:100000,\n", nullptr},
+        {"station bits", "", "a,W:Lamp:1,\n", nullptr},
+        {"one-based: the last register", "ModBus RTU Slave(All Fuction OneBaseAddress)", "a,W:4:65536,\n", nullptr},
+        {"one-based: past it", "ModBus RTU Slave(All Fuction OneBaseAddress)", "a,W:4:65536,u32\n", "takes 2 elements"},
+        {"doubled numbering: the last register", "TianHong", "a,W:4:32831,\n", nullptr},
+        {"doubled numbering: past it", "TianHong", "a,W:4:32832,\n", "sends nothing for a read of 'W:4:32832'"},
+        {"doubled numbering: before the first", "TianHong", "a,W:4:63,\n", "sends nothing"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        if (*c.model != '\0') options.model = c.model;
+        const std::string message = Refusal(header + "first,W:4:100@2,\n" + c.tags, options);
+        if (c.why == nullptr) {
+            EXPECT_EQ(message, "accepted") << c.name;
+            continue;
+        }
+        EXPECT_NE(message.find("tags.csv line 3, column 2 (reference): "), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << c.name << ": " << message;
+    }
 }
 
 TEST_F(BoundTags, RefusesWhatTheReferenceCannotCarry)
