@@ -5,11 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "host/base/errors.h"
+#include "host/tags/regular_file.h"
 #include "host/values/byte_order.h"
 #include "host/values/values.h"
 
@@ -292,11 +291,7 @@ TagList ParseTagList(std::string_view text, const std::string& path)
 
 TagList ReadTagList(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) FailBadInput("--tags " + path + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseTagList(text.str(), path);
+    return ParseTagList(ReadRegularFile(path, MaxTagFileBytes, "--tags " + path), path);
 }
 
 }  // namespace mbrtu::host

@@ -2,11 +2,21 @@
 // that every refusal names the line and column at fault.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "host/binding/session.h"
 #include "host/commands/options.h"
 #include "host/base/errors.h"
+#include "host/line/stop_request.h"
 #include "host/tags/tag_binding.h"
 #include "host/tags/tag_file.h"
 #include "host/values/value_notation.h"
@@ -107,6 +117,74 @@ TEST(TagList, RefusalsNameTheLineAndColumn)
     EXPECT_EQ(crlf.tags[0].reference.offset, 7u);
     EXPECT_EQ(crlf.tags[0].unit, "m");
     EXPECT_NE(Refusal(header).find("no tags"), std::string::npos);
+}
+
+// A tag file that is not a file of text of a reasonable size is refused with
+// the reason before a byte of it is taken as a tag, and never read without end.
+TEST(TagFile, OnlyARegularFileWithinTheLimitIsRead)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() /
+                            ("mbrtu-tags-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(folder);
+    const auto file = [&](const char* name, std::size_t bytes, const std::string& start) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out << start << std::string(bytes - start.size(), '#');
+        return (folder / name).string();
+    };
+    const std::string header = "name,reference\na,W:4:0\n";
+    const std::string largest = file("largest.csv", MaxTagFileBytes, header);
+    const std::string over = file("over.csv", MaxTagFileBytes + 1, header);
+    fs::create_directory(folder / "sub");
+    std::error_code ignored;
+
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* why;  // nullptr: read
+    };
+    std::vector<Case> cases = {
+        {"the largest file read", largest, nullptr},
+        {"one byte over", over, "holds more than 4 MiB"},
+        {"a folder", (folder / "sub").string(), "is not a regular file (a folder)"},
+        {"a missing file", (folder / "none.csv").string(), "cannot be read"},
+    };
+#if !defined(_WIN32)
+    fs::create_symlink(largest, folder / "link.csv");
+    fs::create_symlink("/dev/zero", folder / "zero.csv");
+    ASSERT_EQ(::mkfifo((folder / "fifo.csv").c_str(), 0600), 0);
+    cases.push_back({"a link to a file", (folder / "link.csv").string(), nullptr});
+    cases.push_back({"an endless device", "/dev/zero", "is not a regular file (a character device)"});
+    cases.push_back({"a link to it", (folder / "zero.csv").string(), "is not a regular file (a character device)"});
+    // No writer ever comes: the open must not wait for one.
+    cases.push_back({"a FIFO", (folder / "fifo.csv").string(), "is not a regular file (a FIFO)"});
+#endif
+    for (const Case& c : cases) {
+        try {
+            const TagList list = ReadTagList(c.path);
+            EXPECT_EQ(c.why, nullptr) << c.name << ": read";
+            EXPECT_EQ(list.tags.size(), 1u) << c.name;
+        } catch (const HostError& e) {
+            EXPECT_EQ(e.status(), ExitStatus::BadInput) << c.name;
+            ASSERT_NE(c.why, nullptr) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("--tags " + c.path + ": "), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+
+    // A stop asked for while the file is read ends the read as stopped.
+    CatchStopSignals();
+    std::raise(SIGTERM);
+    try {
+        ReadTagList(largest);
+        ADD_FAILURE() << "read on after a stop";
+    } catch (const HostError& e) {
+        EXPECT_EQ(e.status(), ExitStatus::Stopped) << e.what();
+    }
+    ReleaseStopSignals();
+    CatchStopSignals();  // the stop forgotten again, for the tests after this one
+    ReleaseStopSignals();
+    fs::remove_all(folder, ignored);
 }
 
 TEST(TypeNotation, SplitsTypeAndOrderOffTheReference)
