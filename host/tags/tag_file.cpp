@@ -210,7 +210,8 @@ TagList ParseTagList(std::string_view text, const std::string& path)
         std::string orderText;
         FilePlace orderPlace;
         for (std::size_t i = 0; i < header.size(); ++i) {
-            const auto& [column, columnName] = header[i];
+            const Column column = header[i].first;
+            const std::string& columnName = header[i].second;  // named, not bound: a lambda below takes it
             const FilePlace place{lineNumber, static_cast<int>(i) + 1};
             const std::string value = i < fields.size() ? fields[i].text : std::string();
             const auto refuse = [&](const std::string& why) { reader.Refuse(place, columnName, why); };
