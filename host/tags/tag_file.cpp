@@ -245,7 +245,7 @@ TagList ParseTagList(std::string_view text, const std::string& path)
                     } catch (const HostError& e) {
                         refuse(e.what());
                     }
-                    if (!spec) refuse("unknown type '" + value + "'; the types are " + ValueTypeNames);
+                    if (!spec) refuse("unknown type '" + value + "'; the types are " + ValueTypeList());
                     tag.spec.type = spec->type;
                     tag.spec.stringRegisters = spec->stringRegisters;
                 }
