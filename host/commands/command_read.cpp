@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/binding/session.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
@@ -24,6 +25,8 @@ int ReadTags(const Invocation& invocation)
 {
     const Options& o = invocation.options;
     if (!invocation.arguments.empty()) FailBadInput("read --tags FILE takes no references: the file names them");
+    // A stop from here on, the tag file's read included, ends the command as stopped.
+    StopSignalScope stopSignals;
     const TagList list = ReadTagList(o.tags);
     std::vector<ReadItem> items = ItemsFromTags(list);
     Session session(o, Session::Line::Open);
@@ -35,12 +38,11 @@ int ReadTags(const Invocation& invocation)
     const bool table = !sink.Rows() || sink.ToFile();
     Table shown;
     shown.columns = {"name", "reference", "value", "unit"};
-    CatchStopSignals();
     for (ReadItem& item : items) {
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);
         try {
-            session.Read(item.reference, item.address, item.elements);
+            ReadOrFail(session, item.reference, item.address, item.elements);
         } catch (const HostError& e) {
             // What was read before the failure is shown, and the failure names its tag.
             sink.Finish();
@@ -53,7 +55,7 @@ int ReadTags(const Invocation& invocation)
         const std::vector<std::string> values = ShownValues(item);
         shown.rows.push_back({Cell{item.name}, Cell{item.reference.text}, ShownCell(item, values.front()), Cell{item.unit}});
     }
-    ReleaseStopSignals();
+    stopSignals.Release();
     sink.EndRound();
     sink.Finish();
     if (table) PrintTable(stdout, OutputFormat::Table, shown);
@@ -84,9 +86,9 @@ int RunRead(const Invocation& invocation)
     if (!o.outputFile.empty() && !o.allOrders) sink.emplace(o, ValueRowColumns(layout.bitColumn));
     const ReadMoment moment{WallNow(), 1, std::nullopt};
     LimitFor(session, item, o);
-    CatchStopSignals();
-    session.Read(reference, item.address, elements);
-    ReleaseStopSignals();
+    StopSignalScope stopSignals;
+    ReadOrFail(session, reference, item.address, elements);
+    stopSignals.Release();
     // A stop that came after the read had ended still ends the command as stopped.
     const int status = StopRequested() ? StoppedExitStatus : 0;
     if (o.allOrders) {
