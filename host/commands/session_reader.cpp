@@ -1,6 +1,5 @@
 #include "host/commands/session_reader.h"
 
-#include "host/binding/station_presence.h"
 #include "host/line/stop_request.h"
 
 namespace mbrtu::host {
@@ -25,34 +24,27 @@ ReadOutcome SessionReader::Read(std::size_t k, int attempts)
     const auto exchanges = trace.ExchangesSince(before);
     // With --quiet good exchanges are only counted, not kept.
     const auto counted = static_cast<std::size_t>(trace.Since(before).exchanges);
-    ReadOutcome r;
-    r.sent = counted > 0;
-    r.portGone = session_.PortGone();
-    // A read that sent no frame shows nothing of its station, even when it
-    // succeeded (a station's bit the driver keeps itself).
-    r.presence = r.sent ? Presence::Answered : Presence::Absent;
     if (!failure) {
         statistics_.Read(k, exchanges, true, static_cast<int>(counted - exchanges.size()));
+        ReadOutcome r = OutcomeOf(FailureKind::None, counted > 0, true);
+        r.portGone = session_.PortGone();
         return r;
     }
     const Failure& f = session_.LastFailure();
-    r.kind = f.kind;
-    r.message = *failure;
-    r.cause = CauseLine(f);
-    if (f.kind == FailureKind::Stopped) {
+    // The one failure the session does not record: the port still gone.
+    const FailureKind kind = f.kind == FailureKind::None ? FailureKind::PortGone : f.kind;
+    if (kind == FailureKind::Stopped) {
         // The exchanges the stop cut off say nothing of the device: only the
         // attempts that ended before it are counted.
         statistics_.Stopped(k, exchanges);
-        r.end = ReadOutcome::End::Stopped;
-        r.failure = FailureKindName(FailureKind::Stopped);
-        r.presence = Presence::Absent;
-        return r;
+    } else {
+        statistics_.Read(k, exchanges, false, static_cast<int>(counted - exchanges.size()));
     }
-    statistics_.Read(k, exchanges, false, static_cast<int>(counted - exchanges.size()));
-    r.end = ReadOutcome::End::Failed;
-    r.failure = ReadFailureClass(exchanges);
-    // An access cut into several requests shows its station by any good one.
-    if (r.sent && f.tally.good == 0) r.presence = PresenceOf(f.kind);
+    ReadOutcome r = OutcomeOf(kind, counted > 0, f.tally.good > 0);
+    if (r.end == ReadOutcome::End::Failed) r.failure = ReadFailureClass(exchanges);
+    r.message = *failure;
+    r.cause = CauseLine(f);
+    r.portGone = session_.PortGone();
     return r;
 }
 

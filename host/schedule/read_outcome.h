@@ -22,6 +22,13 @@ struct ReadOutcome {
     bool portGone = false;  // the port was gone after the read
 };
 
+// How a read ended, from its failure kind (None: it succeeded), whether a
+// frame went out, and whether any of its exchanges was good. A read that sent
+// nothing shows nothing of its station, even when it succeeded (a station's
+// bit the driver keeps itself); one cut into several requests shows it by any
+// good one; otherwise its kind says (PresenceOf). The words are left empty.
+ReadOutcome OutcomeOf(FailureKind kind, bool sent, bool anyGood);
+
 // The line a schedule reads through: the session in a command, a script in a test.
 class RoundReader {
 public:
