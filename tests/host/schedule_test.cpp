@@ -18,7 +18,8 @@ namespace {
 // A line that answers each item from a script, a letter a read: o a value,
 // s silence, g a bad CRC, x an exception, w another station's reply, d the
 // connection down (nothing went out, though a frame was counted), n a read
-// the driver sends nothing for, S a stop.
+// the driver sends nothing for, S a stop that cuts the read off, T a value
+// and then a stop asked for.
 class ScriptedLine : public RoundReader {
 public:
     explicit ScriptedLine(std::vector<std::string> scripts) : scripts_(std::move(scripts)), reads_(scripts_.size()) {}
@@ -33,9 +34,10 @@ public:
             {'g', {FailureKind::BadCrc, true}},       {'x', {FailureKind::Exception, true}},
             {'w', {FailureKind::WrongStation, true}}, {'d', {FailureKind::NotSent, true}},
             {'n', {FailureKind::Refused, false}},     {'S', {FailureKind::Stopped, true}},
+            {'T', {FailureKind::None, true}},
         };
         const auto [kind, sent] = kinds.at(answer);
-        if (kind == FailureKind::Stopped) stopped_ = true;
+        if (answer == 'S' || answer == 'T') stopped_ = true;
         return OutcomeOf(kind, sent, false);
     }
     bool StopRequested() const override { return stopped_; }
@@ -104,6 +106,7 @@ TEST(RoundSchedule, TableOfRounds)
         {"a connection that was down shows nothing of the station", Probe, {{2, "d"}, {2, "o"}}, {"3 -", "- 1", "3 3"}},
         {"a read that sends nothing spends no probe", Probe, {{2, "n"}, {2, "s"}, {2, "s"}}, {"3 3 -", "- - 1", "1 1 -"}},
         {"a stop ends the round and the run", Probe, {{1, "o"}, {1, "oS"}, {1, "o"}}, {"3 3 3", "3 3 ."}, true},
+        {"a stop between reads ends the round before the next", Probe, {{1, "o"}, {1, "T"}, {1, "o"}}, {"3 3 ."}, true},
         {"check: a station that showed nothing gets one attempt a tag",
          AskEach,
          {{9, "s"}, {1, "o"}, {9, "s"}, {9, "s"}},
@@ -157,7 +160,8 @@ TEST(RoundPacing, RoundsKeepToTheirGrid)
         const RoundPacing::Clock::time_point first{};
         RoundPacing pacing(first, Ms(c.interval));
         for (const auto& [end, due] : c.ends) {
-            EXPECT_EQ(pacing.NextDue(first + Ms(end)), first + Ms(due)) << "a round that ended at " << end;
+            const auto next = std::chrono::duration_cast<Ms>(pacing.NextDue(first + Ms(end)) - first);
+            EXPECT_EQ(next.count(), due) << "a round that ended at " << end;
         }
     }
 }
