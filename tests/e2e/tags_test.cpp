@@ -6,10 +6,12 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -295,6 +297,30 @@ TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
         last = round;
     }
     EXPECT_EQ(restarts, 2);
+}
+
+// A page that can no longer be replaced is output lost, as rows are: the poll
+// ends with its closing count, says why once, and exits 4.
+TEST_F(Tags, AReportPageThatCannotBeRewrittenIsLostOutput)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string page = scratch_.File("page.html");
+    test::ChildProcess poll;
+    ASSERT_TRUE(poll.Start(line.Arguments({"poll", "W:4:0", "--report", page, "--times", "10", "--interval", "100"}), true));
+    // The first page is there before the first round; a folder in its place
+    // takes no page renamed over it.
+    ASSERT_TRUE(std::filesystem::remove(page));
+    std::filesystem::create_directory(page);
+    WriteFile(page + "/keep", "");
+    const int status = poll.WaitForExit(20000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 4) << poll.Errors();
+    EXPECT_NE(poll.Errors().find(", ended: its output could not be written"), std::string::npos) << poll.Errors();
+    const std::string said = "--report " + page + ": cannot be written";
+    const std::size_t first = poll.Errors().find(said);
+    EXPECT_NE(first, std::string::npos) << poll.Errors();
+    EXPECT_EQ(poll.Errors().find(said, first + 1), std::string::npos) << poll.Errors();
 }
 
 TEST_F(Tags, NoRequestLongerThanMaxPerRequest)
