@@ -14,7 +14,6 @@
 #include "host/line/stop_request.h"
 #include "host/report/output_fault.h"
 #include "host/report/poll_statistics.h"
-#include "host/report/terminal.h"
 #include "host/report/value_rows.h"
 #include "host/report/wide_rows.h"
 #include "host/schedule/run_rounds.h"
@@ -65,28 +64,22 @@ int RunPoll(const Invocation& invocation)
     if (rows && o.wide) wideRows.emplace(*rows, polled, columns);
     if (rows && !o.wide) {
         itemRows.emplace(*rows, [&](const RoundResult& round, std::size_t k) {
-            const ReadItem& p = polled[k];
-            const ItemStep& step = round.items[k];
-            ReadMoment moment{step.at, round.round, std::nullopt};
-            if (step.was == ItemStep::Was::Skipped) moment.failure = "skipped: station silent";
-            if (step.was == ItemStep::Was::Read && !step.Ok()) moment.failure = step.read.failure;
-            return list ? TagRows(p, p.address.station, moment)
-                        : ReadRows(p.layout, p.reference, p.address.station, p.values, p.elements, moment);
+            return PollItemRows(polled[k], round.items[k], round.round, list.has_value());
         });
     }
     std::optional<PollView> view;
-    LiveView terminal;
-    const bool inPlace = !rowsOnStdout && !o.quiet && IsTerminal(stdout) && terminal.usable();
+    const bool inPlace = !rowsOnStdout && !o.quiet && PollView::ModeHere() == PollView::Mode::InPlace;
     if (!o.quiet && !rowsOnStdout) view.emplace(polled, statistics, inPlace ? PollView::Mode::InPlace : PollView::Mode::Lines);
     std::optional<PollPage> page;
     if (!o.reportFile.empty()) {
         page.emplace(o.reportFile, "mbrtu-host poll" + (list ? " " + list->path : std::string()), polled, columns, statistics);
     }
+    // In the order they write: a round's rows, its view, its wide row, the page.
     RoundOutputs outputs;
-    for (RoundSink* sink : std::initializer_list<RoundSink*>{itemRows ? &*itemRows : nullptr, view ? &*view : nullptr,
-                                                             wideRows ? &*wideRows : nullptr, page ? &*page : nullptr}) {
-        outputs.Add(sink);
-    }
+    outputs.Add(itemRows ? &*itemRows : nullptr);
+    outputs.Add(view ? &*view : nullptr);
+    outputs.Add(wideRows ? &*wideRows : nullptr);
+    outputs.Add(page ? &*page : nullptr);
 
     RoundSchedule schedule(stations, SilentStations::ProbeOne, session.device().retryLimit());
     CatchStopSignals();

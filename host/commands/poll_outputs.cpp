@@ -34,6 +34,18 @@ std::vector<PollColumn> PollColumns(const std::vector<ReadItem>& items)
     return columns;
 }
 
+std::vector<std::vector<Cell>> PollItemRows(const ReadItem& item, const ItemStep& step, int round, bool tags)
+{
+    ReadMoment moment{step.at, round, std::nullopt};
+    if (step.was == ItemStep::Was::Skipped) moment.failure = SkippedFailure;
+    if (step.was == ItemStep::Was::Read && !step.Ok()) moment.failure = step.read.failure;
+    const unsigned station = item.address.station;
+    return tags ? TagRows(item, station, moment)
+                : ReadRows(item.layout, item.reference, station, item.values, item.elements, moment);
+}
+
+PollView::Mode PollView::ModeHere() { return IsTerminal(stdout) && LiveView().usable() ? Mode::InPlace : Mode::Lines; }
+
 PollView::PollView(const std::vector<ReadItem>& items, const PollStatistics& statistics, Mode mode)
     : items_(items), statistics_(statistics), mode_(mode), shown_(items.size())
 {

@@ -23,12 +23,18 @@ struct PollColumn {
 };
 std::vector<PollColumn> PollColumns(const std::vector<ReadItem>& items);
 
+// The rows of an item's read in a round: value rows, or with a tag list the
+// rows of tags; a skipped item's rows name it so.
+std::vector<std::vector<Cell>> PollItemRows(const ReadItem& item, const ItemStep& step, int round, bool tags);
+
 // A line per item as it is read, with its counts as they stand; or, on a
 // terminal that takes it, the round's values and the station table redrawn
 // in place after each round.
 class PollView : public RoundSink {
 public:
     enum class Mode { Lines, InPlace };
+    // In place when standard output is a terminal that takes it.
+    static Mode ModeHere();
     PollView(const std::vector<ReadItem>& items, const PollStatistics& statistics, Mode mode);
 
     void Item(const RoundResult& round, std::size_t item) override;
