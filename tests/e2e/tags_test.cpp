@@ -299,6 +299,32 @@ TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
     EXPECT_EQ(restarts, 2);
 }
 
+// A poll stopped in the middle of a round: the wide row of that round has no
+// value for a tag it never reached, not the round before's.
+TEST_F(Tags, AStoppedRoundsWideRowHoldsOnlyWhatItRead)
+{
+    Line line(scratch_, "--fault silent:3");
+    ASSERT_READY(line);
+    const std::string out = scratch_.File("stopped.csv");
+    test::ChildProcess poll;
+    // The third request, the second round's first, waits for no answer until
+    // stopped: its time-out comes after the line's own.
+    std::vector<std::string> argv =
+        line.Arguments({"poll", "W:4:0@1", "W:4:1@1", "--wide", "--output", out, "--interval", "0"});
+    argv.insert(argv.end(), {"--timeout", "60000"});
+    ASSERT_TRUE(poll.Start(argv, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int status = poll.Stop(SIGINT);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << poll.Errors();
+    const std::string first = std::to_string(sim::InitialHoldingRegister(1, 0));
+    const std::string second = std::to_string(sim::InitialHoldingRegister(1, 1));
+    EXPECT_EQ(CsvRows(out, "round,W:4:0@1,W:4:1@1,failed"),
+              (std::vector<std::string>{"time|round|W:4:0@1|W:4:1@1|failed", "1|" + first + "|" + second + "|",
+                                        "2|||W:4:0@1; W:4:1@1"}))
+        << poll.Errors();
+}
+
 // A page that can no longer be replaced is output lost, as rows are: the poll
 // ends with its closing count, says why once, and exits 4.
 TEST_F(Tags, AReportPageThatCannotBeRewrittenIsLostOutput)
