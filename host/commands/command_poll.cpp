@@ -95,7 +95,7 @@ int RunPoll(const Invocation& invocation)
                  "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent%s%s\n",
                  schedule.rounds(), total.reads, total.failed,
                  LossText(total.exchanges.lost, total.exchanges.exchanges).c_str(), total.exchanges.lost,
-                 total.exchanges.exchanges, total.skipped, session.trace().Total(), stopped ? ", stopped" : "",
+                 total.exchanges.exchanges, total.skipped, session.record().Total(), stopped ? ", stopped" : "",
                  outputLost ? ", ended: its output could not be written" : "");
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");

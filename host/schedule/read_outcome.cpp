@@ -2,20 +2,20 @@
 
 namespace mbrtu::host {
 
-ReadOutcome OutcomeOf(FailureKind kind, bool sent, bool anyGood)
+ReadOutcome OutcomeOf(FailureKind kind, bool sent, Presence exchangesShowed)
 {
     ReadOutcome r;
     r.kind = kind;
     r.sent = sent;
-    r.end = kind == FailureKind::None      ? ReadOutcome::End::Ok
-            : kind == FailureKind::Stopped ? ReadOutcome::End::Stopped
+    r.end = kind == ExchangeOutcome::Good     ? ReadOutcome::End::Ok
+            : kind == AccessFault::Stopped ? ReadOutcome::End::Stopped
                                            : ReadOutcome::End::Failed;
     if (!sent || r.end == ReadOutcome::End::Stopped) {
         r.presence = Presence::Absent;
     } else {
-        r.presence = anyGood ? Presence::Answered : PresenceOf(kind);
+        r.presence = exchangesShowed != Presence::Absent ? exchangesShowed : PresenceOf(kind);
     }
-    if (r.end == ReadOutcome::End::Stopped) r.failure = FailureKindName(FailureKind::Stopped);
+    if (r.end == ReadOutcome::End::Stopped) r.failure = FailureKindName(kind);
     return r;
 }
 

@@ -12,9 +12,9 @@ namespace mbrtu::host {
 struct ReadOutcome {
     enum class End { Ok, Failed, Stopped };
     End end = End::Ok;
-    FailureKind kind = FailureKind::None;    // Failed: how
-    Presence presence = Presence::Answered;  // what the read showed of its station
-    bool sent = true;                        // a frame went out: a read that sent none is no probe
+    FailureKind kind = ExchangeOutcome::Good;  // Failed: how
+    Presence presence = Presence::Answered;    // what the read showed of its station
+    bool sent = true;                          // a frame went out: a read that sent none is no probe
     // The failure in words, for the outputs; the schedule reads none of it.
     std::string failure;    // its class as the rows show it ("silent", "exception 02", "stopped")
     std::string message;    // the whole message
@@ -22,12 +22,13 @@ struct ReadOutcome {
     bool portGone = false;  // the port was gone after the read
 };
 
-// How a read ended, from its failure kind (None: it succeeded), whether a
-// frame went out, and whether any of its exchanges was good. A read that sent
-// nothing shows nothing of its station, even when it succeeded (a station's
-// bit the driver keeps itself); one cut into several requests shows it by any
-// good one; otherwise its kind says (PresenceOf). The words are left empty.
-ReadOutcome OutcomeOf(FailureKind kind, bool sent, bool anyGood);
+// How a read ended, from its failure kind (Good: it succeeded), whether a
+// frame went out, and the most any of its exchanges showed of the station (a
+// good request of a read cut into several shows it, whatever ended it). A
+// read that sent nothing shows nothing, even when it succeeded (a station's
+// bit the driver keeps itself); nor does one a stop cut off. Otherwise its
+// kind says (PresenceOf). The words are left empty.
+ReadOutcome OutcomeOf(FailureKind kind, bool sent, Presence exchangesShowed);
 
 // The line a schedule reads through: the session in a command, a script in a test.
 class RoundReader {

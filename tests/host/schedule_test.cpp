@@ -30,15 +30,16 @@ public:
         const std::string& script = scripts_[item];
         const char answer = script[std::min(reads_[item]++, script.size() - 1)];
         static const std::map<char, std::pair<FailureKind, bool>> kinds{
-            {'o', {FailureKind::None, true}},         {'s', {FailureKind::Silent, true}},
-            {'g', {FailureKind::BadCrc, true}},       {'x', {FailureKind::Exception, true}},
-            {'w', {FailureKind::WrongStation, true}}, {'d', {FailureKind::NotSent, true}},
-            {'n', {FailureKind::Refused, false}},     {'S', {FailureKind::Stopped, true}},
-            {'T', {FailureKind::None, true}},
+            {'o', {ExchangeOutcome::Good, true}},         {'s', {ExchangeOutcome::Silent, true}},
+            {'g', {ExchangeOutcome::BadCrc, true}},       {'x', {ExchangeOutcome::Exception, true}},
+            {'w', {ExchangeOutcome::WrongStation, true}}, {'d', {ExchangeOutcome::NotSent, true}},
+            {'n', {AccessFault::Refused, false}},         {'S', {AccessFault::Stopped, true}},
+            {'T', {ExchangeOutcome::Good, true}},
         };
         const auto [kind, sent] = kinds.at(answer);
         if (answer == 'S' || answer == 'T') stopped_ = true;
-        return OutcomeOf(kind, sent, false);
+        // One exchange a read, showing what its kind shows.
+        return OutcomeOf(kind, sent, kind.Outcome() ? RowOf(kind).presence : Presence::Absent);
     }
     bool StopRequested() const override { return stopped_; }
 
