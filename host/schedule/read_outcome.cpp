@@ -7,7 +7,7 @@ ReadOutcome OutcomeOf(FailureKind kind, bool sent, Presence exchangesShowed)
     ReadOutcome r;
     r.kind = kind;
     r.sent = sent;
-    r.end = kind == ExchangeOutcome::Good     ? ReadOutcome::End::Ok
+    r.end = kind == ExchangeOutcome::Good  ? ReadOutcome::End::Ok
             : kind == AccessFault::Stopped ? ReadOutcome::End::Stopped
                                            : ReadOutcome::End::Failed;
     if (!sent || r.end == ReadOutcome::End::Stopped) {
