@@ -50,13 +50,13 @@ int RunCheck(const Invocation& invocation)
     // one silent tag says nothing of the station's others, so every tag is
     // asked; one that has shown nothing gets one attempt a tag.
     RoundSchedule schedule(stations, SilentStations::AskEach, session.device().retryLimit());
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     RoundResult round;
     {
         SessionReader reader(session, items, o, statistics);
         round = RunRounds(schedule, reader, outputs, {1, {}});
     }
-    ReleaseStopSignals();
+    stopSignals.Release();
     if (outputs.Failure()) throw HostError(ExitStatus::OutputFailed, *outputs.Failure());
     if (StopRequested()) return StoppedExitStatus;
     std::size_t answered = 0;

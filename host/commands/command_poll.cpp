@@ -82,7 +82,7 @@ int RunPoll(const Invocation& invocation)
     outputs.Add(page ? &*page : nullptr);
 
     RoundSchedule schedule(stations, SilentStations::ProbeOne, session.device().retryLimit());
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     {
         SessionReader reader(session, polled, o, statistics);
         RunRounds(schedule, reader, outputs, {o.times, std::chrono::milliseconds(o.intervalMs)});
@@ -99,7 +99,7 @@ int RunPoll(const Invocation& invocation)
                  outputLost ? ", ended: its output could not be written" : "");
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");
-    ReleaseStopSignals();
+    stopSignals.Release();
     if (outputs.Failure()) std::fprintf(stderr, "mbrtu-host: %s\n", outputs.Failure()->c_str());
     if (stopped) return StoppedExitStatus;
     if (outputs.Failure()) return static_cast<int>(ExitStatus::OutputFailed);

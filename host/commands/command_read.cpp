@@ -35,7 +35,7 @@ int ReadTags(const Invocation& invocation)
     const bool table = !sink.Rows() || sink.ToFile();
     Table shown;
     shown.columns = {"name", "reference", "value", "unit"};
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     for (ReadItem& item : items) {
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);
@@ -53,7 +53,7 @@ int ReadTags(const Invocation& invocation)
         const std::vector<std::string> values = ShownValues(item);
         shown.rows.push_back({Cell{item.name}, Cell{item.reference.text}, ShownCell(item, values.front()), Cell{item.unit}});
     }
-    ReleaseStopSignals();
+    stopSignals.Release();
     sink.EndRound();
     sink.Finish();
     if (table) PrintTable(stdout, OutputFormat::Table, shown);
@@ -81,9 +81,9 @@ int RunRead(const Invocation& invocation)
     std::vector<uint16_t>& elements = item.elements;
     const ReadMoment moment{WallNow(), 1, std::nullopt};
     LimitFor(session, item, o);
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     ReadOrFail(session, reference, item.address, elements);
-    ReleaseStopSignals();
+    stopSignals.Release();
     // A stop that came after the read had ended still ends the command as stopped.
     const int status = StopRequested() ? StoppedExitStatus : 0;
     if (o.allOrders) {

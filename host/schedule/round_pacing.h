@@ -15,7 +15,9 @@ public:
     RoundPacing(Clock::time_point first, Clock::duration interval) : first_(first), interval_(interval) {}
 
     // When the next round is due, asked once a round has ended at `now`.
-    Clock::time_point NextDue(Clock::time_point now);
+    Clock::time_point Next(Clock::time_point now);
+    // Waits in one sleep until the next round is due; false when a stop came first.
+    bool WaitForNext();
 
 private:
     Clock::time_point first_;

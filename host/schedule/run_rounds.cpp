@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "host/line/stop_request.h"
 #include "host/schedule/round_pacing.h"
 
 namespace mbrtu::host {
@@ -18,8 +17,7 @@ RoundResult RunRounds(RoundSchedule& schedule, RoundReader& reader, RoundOutputs
         outputs.Round(last);
         if (outputs.Lost() || last.stopped) break;
         if (plan.times != 0 && schedule.rounds() >= plan.times) break;
-        const auto due = pacing->NextDue(RoundPacing::Clock::now());
-        if (due > RoundPacing::Clock::now()) SleepUnlessStopped(due);
+        (void)pacing->WaitForNext();
     }
     outputs.End();
     return last;

@@ -1,6 +1,7 @@
 // The schedule of rounds over a scripted line: which item each round reads
-// and with how many attempts, from what each station showed; the grid the
-// rounds start on; and what an output that fails does to the run.
+// and with how many attempts, from what each station showed; and what an
+// output that fails does to the run. (The grid the rounds start on:
+// round_pacing_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "host/base/errors.h"
-#include "host/schedule/round_pacing.h"
 #include "host/schedule/run_rounds.h"
 
 namespace mbrtu::host {
@@ -138,32 +138,6 @@ TEST(RoundSchedule, TableOfRounds)
         RunRounds(schedule, line, outputs, {times, {}});
         EXPECT_EQ(log.rounds, c.rounds);
         EXPECT_EQ(log.ended, 1);
-    }
-}
-
-// Round k is due at first + k * interval, whatever the rounds took; one that
-// overruns is followed at once, and the slots it passed are dropped.
-TEST(RoundPacing, RoundsKeepToTheirGrid)
-{
-    using Ms = std::chrono::milliseconds;
-    struct Case {
-        const char* name;
-        int interval;
-        std::vector<std::pair<int, int>> ends;  // a round's end, and when the next is due
-    } const cases[] = {
-        {"no drift: each round's own time is not added", 10, {{3, 10}, {13, 20}, {29, 30}, {30, 40}}},
-        {"an overrun is followed at once, then the grid again", 10, {{3, 10}, {27, 27}, {29, 30}, {35, 40}}},
-        {"slots passed are dropped, not made up in a burst", 10, {{3, 10}, {55, 55}, {58, 60}, {61, 70}}},
-        {"without an interval, at once", 0, {{3, 3}, {4, 4}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RoundPacing::Clock::time_point first{};
-        RoundPacing pacing(first, Ms(c.interval));
-        for (const auto& [end, due] : c.ends) {
-            const auto next = std::chrono::duration_cast<Ms>(pacing.NextDue(first + Ms(end)) - first);
-            EXPECT_EQ(next.count(), due) << "a round that ended at " << end;
-        }
     }
 }
 
