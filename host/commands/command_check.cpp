@@ -20,6 +20,8 @@ int RunCheck(const Invocation& invocation)
     const Options& o = invocation.options;
     if (o.tags.empty()) FailBadInput("check reads the tags of a list: mbrtu-host check --tags FILE");
     if (!invocation.arguments.empty()) FailBadInput("check --tags FILE takes no references: the file names them");
+    // A stop from here on, the tag file's read included, ends the command as stopped.
+    StopSignalScope stopSignals;
     const TagList list = ReadTagList(o.tags);
     std::vector<ReadItem> items = ItemsFromTags(list);
     Session session(o, Session::Line::Open);
@@ -50,7 +52,6 @@ int RunCheck(const Invocation& invocation)
     // one silent tag says nothing of the station's others, so every tag is
     // asked; one that has shown nothing gets one attempt a tag.
     RoundSchedule schedule(stations, SilentStations::AskEach, session.device().retryLimit());
-    StopSignalScope stopSignals;
     RoundResult round;
     {
         SessionReader reader(session, items, o, statistics);

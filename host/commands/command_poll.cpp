@@ -24,6 +24,8 @@ int RunPoll(const Invocation& invocation)
 {
     const Options& o = invocation.options;
     std::optional<TagList> list;
+    // A stop from here on, the tag file's read included, ends the command as stopped.
+    StopSignalScope stopSignals;
     if (!o.tags.empty()) {
         if (!invocation.arguments.empty()) FailBadInput("poll --tags FILE takes no references: the file names them");
         list = ReadTagList(o.tags);
@@ -82,7 +84,6 @@ int RunPoll(const Invocation& invocation)
     outputs.Add(page ? &*page : nullptr);
 
     RoundSchedule schedule(stations, SilentStations::ProbeOne, session.device().retryLimit());
-    StopSignalScope stopSignals;
     {
         SessionReader reader(session, polled, o, statistics);
         RunRounds(schedule, reader, outputs, {o.times, std::chrono::milliseconds(o.intervalMs)});
