@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "host/base/outside_text.h"
 #include "host/binding/failure.h"
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
@@ -268,8 +269,8 @@ int RunPoll(const Invocation& invocation)
                 const ReadCounts& r = statistics.OfReference(k);
                 // The counts of the closing table's row, as they stand.
                 const std::string skipped = r.skipped > 0 ? ", skipped " + std::to_string(r.skipped) : "";
-                std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d%s, loss %s]\n", rounds, ms, names[k].c_str(),
-                            shown[k].c_str(), r.reads, r.failed, skipped.c_str(),
+                std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d%s, loss %s]\n", rounds, ms, ShownText(names[k]).c_str(),
+                            ShownText(shown[k]).c_str(), r.reads, r.failed, skipped.c_str(),
                             LossText(r.exchanges.lost, r.exchanges.exchanges).c_str());
                 FlushResults(stdout);
             }
