@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/base/errors.h"
 #include "host/base/outside_text.h"
+#include "host/commands/commands.h"
 #include "host/report/html_report.h"
 #include "host/report/output.h"
+#include "host/tags/tag_file.h"
 
 namespace mbrtu::host {
 namespace {
@@ -83,6 +86,7 @@ TEST(OutsideText, EveryFormatShowsTheSameEscapesAndNothingRaw)
         {"DEL", "a\x7f", R"(a\x7f)", R"(a\x7f)", R"("a\\x7f")"},
         {"Latin-1, not UTF-8", "caf\xe9", R"(caf\xe9)", R"(caf\xe9)", R"("caf\\xe9")"},
         {"overlong slash", "\xc0\xaf", R"(\xc0\xaf)", R"(\xc0\xaf)", R"("\\xc0\\xaf")"},
+        {"overlong in three bytes", "\xe0\x9f\xbf", R"(\xe0\x9f\xbf)", R"(\xe0\x9f\xbf)", R"("\\xe0\\x9f\\xbf")"},
         {"surrogate", "\xed\xa0\x80", R"(\xed\xa0\x80)", R"(\xed\xa0\x80)", R"("\\xed\\xa0\\x80")"},
         {"cut short", "\xe2\x82", R"(\xe2\x82)", R"(\xe2\x82)", R"("\\xe2\\x82")"},
         {"UTF-8 kept",
@@ -129,6 +133,43 @@ TEST(OutsideText, ANulCutsNoRow)
     EXPECT_EQ(Written(OutputFormat::Csv, rows), "v\nACME\\0tail\nsecond\n\"\\r\nthird\"\n");
     EXPECT_EQ(Written(OutputFormat::Json, rows),
               "[{\"v\": \"ACME\\\\0tail\"},\n {\"v\": \"second\"},\n {\"v\": \"\\\\r\\nthird\"}]\n");
+}
+
+// A refusal quotes what it refuses as the rule shows it: a tag file's header
+// field or value, an argument on the command line.
+TEST(OutsideText, RefusalsQuoteOutsideTextEscaped)
+{
+    const auto refusal = [](const std::string& tagFile) {
+        try {
+            ParseTagList(tagFile, "t.csv");
+        } catch (const HostError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    struct Case {
+        const char* name;
+        std::string tagFile;
+        std::string quoted;
+    } const cases[] = {
+        {"unknown header column", "name,reference,\x1b]0;owned\x07\nt,W:4:0\n", R"('\x1b]0;owned\x07')"},
+        {"header column twice", "name,reference,\x9bname\x9b\nt,W:4:0\n", R"('\x9bname\x9b')"},
+        {"unknown type",
+         "name,reference,type\nt,W:4:0,\xc2\x9b"
+         "2J\n",
+         R"('\u009b2J')"},
+        {"a name twice", "name,reference\n\xe9t\xe9,W:4:0\n\xe9t\xe9,W:4:1\n", R"('\xe9t\xe9')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = refusal(c.tagFile);
+        EXPECT_NE(said.find(c.quoted), std::string::npos) << said;
+        EXPECT_EQ(FirstUnsafe(said), "") << said;
+    }
+    std::string said;
+    EXPECT_EQ(HostMain({"read", "\x1b[2J\x9b"}, &said), static_cast<int>(ExitStatus::BadInput));
+    EXPECT_NE(said.find(R"(\x1b[2J\x9b)"), std::string::npos) << said;
+    EXPECT_EQ(FirstUnsafe(said), "") << said;
 }
 
 }  // namespace
