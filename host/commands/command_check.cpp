@@ -5,6 +5,7 @@
 
 #include "host/binding/failure.h"
 #include "host/binding/session.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
@@ -30,7 +31,7 @@ const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ?
 bool AllSilent(std::span<const Exchange> exchanges)
 {
     for (const Exchange& e : exchanges) {
-        if (!Failed(e) || ClassOf(e) != FailureClass::Silent) return false;
+        if (RowOf(e.outcome).presence != Presence::Absent) return false;
     }
     return !exchanges.empty();
 }
@@ -64,7 +65,7 @@ int RunCheck(const Invocation& invocation)
         first.summary = "checking " + std::to_string(items.size()) + " tags";
         WriteReport(o.reportFile, first);
     }
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     std::vector<Checked> checked(items.size());
     // A device may stay silent outside its register map instead of refusing:
     // one silent tag says nothing of the station's others, so every tag is
@@ -80,10 +81,10 @@ int RunCheck(const Invocation& invocation)
         const bool probe = silent.count(station) != 0 && answering.count(station) == 0;
         device.SetRetryLimit(probe ? 1 : device.retryLimit());
         LimitFor(session, item, o);
-        const std::size_t before = session.trace().Mark();
-        const auto failure = session.TryRead(item.reference, item.address, item.elements);
-        const auto exchanges = session.trace().ExchangesSince(before);
-        const auto counted = static_cast<std::size_t>(session.trace().Since(before).exchanges);
+        const std::size_t before = session.record().Mark();
+        const auto failure = TryRead(session, item.reference, item.address, item.elements);
+        const auto exchanges = session.record().ExchangesSince(before);
+        const auto counted = static_cast<std::size_t>(session.record().Since(before).exchanges);
         statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
         if (failure) {
             c.failed = true;
@@ -109,7 +110,7 @@ int RunCheck(const Invocation& invocation)
         }
     }
     device.SetRetryLimit(device.retryLimit());
-    ReleaseStopSignals();
+    stopSignals.Release();
     sink.EndRound();
     sink.Finish();
 

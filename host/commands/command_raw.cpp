@@ -3,12 +3,11 @@
 #include <cctype>
 #include <cstdio>
 
-#include "host/binding/own_line.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
+#include "host/commands/own_frame_run.h"
 #include "host/base/errors.h"
 #include "host/line/reply_length.h"
-#include "host/line/stop_request.h"
 #include "host/report/frame_verdicts.h"
 #include "modbus/crc.h"
 #include "modbus/protocol.h"
@@ -81,42 +80,36 @@ int RunRaw(const Invocation& invocation)
     // Everything is checked before the line is opened: bad input sends nothing.
     const std::vector<uint8_t> frame = FrameOf(invocation);
     const Options& o = invocation.options;
-    OwnLine own(o);
-    CatchStopSignals();
-    const FrameReply r = ExchangeFrame(own.line(), frame, own.watch());
-    ReleaseStopSignals();
-    if (StopRequested()) {
-        std::fprintf(stderr, "mbrtu-host: raw: stopped by a signal before the station answered\n");
-        return StoppedExitStatus;
-    }
+    OwnFrameRun run(o);
+    const FrameReply r = run.Exchange([&](Line& line, const FrameWatch& watch) { return ExchangeFrame(line, frame, watch); });
+    if (StopRequested()) return run.Stopped("raw", " before the station answered");
     const std::string verdict = VerdictText(r);
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", r.ms);
     if (o.format == OutputFormat::Table) {
         std::printf("tx  %s\n", HexBytes(frame).c_str());
-        if (r.verdict == FrameVerdict::NotAwaited || r.verdict == FrameVerdict::NotSent) {
+        if (!r.sent || r.outcome == ExchangeOutcome::Broadcast) {
             std::printf("    %s\n", verdict.c_str());
         } else {
             std::printf("rx  %s%s%s, %s ms\n", HexBytes(r.bytes).c_str(), r.bytes.empty() ? "" : "   ", verdict.c_str(), ms);
         }
     } else {
-        const bool awaited = r.verdict != FrameVerdict::NotAwaited && r.verdict != FrameVerdict::NotSent;
+        const bool awaited = r.sent && r.outcome != ExchangeOutcome::Broadcast;
         std::vector<std::pair<std::string, Cell>> fields{
             {"station", Cell{std::to_string(frame[0]), true}},
             {"request", Cell{HexBytes(frame, false)}},
             {"reply", awaited ? Cell{HexBytes(r.bytes, false)} : Cell{"", true}},
-            {"verdict", Cell{VerdictKind(r.verdict)}},
+            {"verdict", Cell{RowOf(r.outcome).name}},
             {"answer", Cell{verdict}},
             {"exception_code",
-             r.verdict == FrameVerdict::Exception ? Cell{std::to_string(r.exceptionCode), true} : Cell{"", true}},
+             r.outcome == ExchangeOutcome::Exception ? Cell{std::to_string(r.exceptionCode), true} : Cell{"", true}},
             {"expected_bytes", r.expected > 0 ? Cell{std::to_string(r.expected), true} : Cell{"", true}},
             {"response_ms", awaited ? Cell{ms, true} : Cell{"", true}},
         };
         PrintRecord(stdout, o.format, fields);
     }
-    if (Answered(r.verdict) || r.verdict == FrameVerdict::NotAwaited) return 0;
-    std::fprintf(stderr, "mbrtu-host: raw: station %d: %s\n  cause: %s\n", frame[0], verdict.c_str(), VerdictCause(r.verdict));
-    return static_cast<int>(ExitStatus::ExchangeFailed);
+    if (Answered(r.outcome) || RowOf(r.outcome).exit == ExitStatus::Ok) return 0;
+    return run.Failed("raw: station " + std::to_string(frame[0]), r, {}, false);
 }
 
 }  // namespace mbrtu::host

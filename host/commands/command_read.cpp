@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/binding/session.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
@@ -34,12 +35,12 @@ int ReadTags(const Invocation& invocation)
     const bool table = !sink.Rows() || sink.ToFile();
     Table shown;
     shown.columns = {"name", "reference", "value", "unit"};
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     for (ReadItem& item : items) {
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);
         try {
-            session.Read(item.reference, item.address, item.elements);
+            ReadOrFail(session, item.reference, item.address, item.elements);
         } catch (const HostError& e) {
             // What was read before the failure is shown, and the failure names its tag.
             sink.Finish();
@@ -52,7 +53,7 @@ int ReadTags(const Invocation& invocation)
         const std::vector<std::string> values = ShownValues(item);
         shown.rows.push_back({Cell{item.name}, Cell{item.reference.text}, ShownCell(item, values.front()), Cell{item.unit}});
     }
-    ReleaseStopSignals();
+    stopSignals.Release();
     sink.EndRound();
     sink.Finish();
     if (table) PrintTable(stdout, OutputFormat::Table, shown);
@@ -80,9 +81,9 @@ int RunRead(const Invocation& invocation)
     std::vector<uint16_t>& elements = item.elements;
     const ReadMoment moment{WallNow(), 1, std::nullopt};
     LimitFor(session, item, o);
-    CatchStopSignals();
-    session.Read(reference, item.address, elements);
-    ReleaseStopSignals();
+    StopSignalScope stopSignals;
+    ReadOrFail(session, reference, item.address, elements);
+    stopSignals.Release();
     // A stop that came after the read had ended still ends the command as stopped.
     const int status = StopRequested() ? StoppedExitStatus : 0;
     if (o.allOrders) {

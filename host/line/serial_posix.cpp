@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #if defined(__linux__)
 #include <linux/serial.h>
@@ -158,10 +160,9 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
         const bool explained = error == EACCES || error == EPERM || error == EBUSY;
         FailSetup("cannot open port " + path + ": " + (explained ? PortOpenProblem(path, error) : SystemError(error)));
     }
-    std::unique_ptr<SerialLine> line(new SerialLine(path, fd, settings.timeoutMs));
+    std::unique_ptr<SerialLine> line(new SerialLine(path, fd, ResolveTiming(settings, AnswersSerialInfo(fd))));
     Configure(fd, path, settings, notes);
     if (settings.rs485) EnableRs485(fd, path, settings, notes);
-    line->realSerial_ = AnswersSerialInfo(fd);
     // What a previous user of the line left, or what was written before we
     // opened it, is not an answer to anything we ask.
     (void)tcflush(fd, TCIOFLUSH);
@@ -182,6 +183,14 @@ std::string SerialLine::SpeedText() const
         if (row.constant == speed) return std::to_string(row.baud) + " bit/s";
     }
     return "a speed of its own (no standard rate)";
+}
+
+bool SerialLine::Gone() const
+{
+    // The device node goes with the device: a pulled USB adapter, a closed
+    // pseudo-terminal's far side.
+    std::error_code error;
+    return !Path().empty() && Path().front() == '/' && !std::filesystem::exists(Path(), error);
 }
 
 int SerialLine::Write(const uint8_t* bytes, int length)
