@@ -350,7 +350,7 @@ int RunPoll(const Invocation& invocation)
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");
     stopSignals.Release();
-    if (sinkError) std::fprintf(stderr, "mbrtu-host: %s\n", sinkError->what());
+    if (sinkError) std::fprintf(stderr, "mbrtu-host: %s\n", ShownLines(sinkError->what()).c_str());
     if (stopped) return StoppedExitStatus;
     if (sinkError) return static_cast<int>(sinkError->status());
     return anyFailed ? 1 : 0;
