@@ -6,10 +6,12 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -373,6 +375,56 @@ TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
         last = round;
     }
     EXPECT_EQ(restarts, 2);
+}
+
+// A poll stopped in the middle of a round: the wide row of that round has no
+// value for a tag it never reached, not the round before's.
+TEST_F(Tags, AStoppedRoundsWideRowHoldsOnlyWhatItRead)
+{
+    Line line(scratch_, "--fault silent:3");
+    ASSERT_READY(line);
+    const std::string out = scratch_.File("stopped.csv");
+    test::ChildProcess poll;
+    // The third request, the second round's first, waits for no answer until
+    // stopped: its time-out comes after the line's own.
+    std::vector<std::string> argv =
+        line.Arguments({"poll", "W:4:0@1", "W:4:1@1", "--wide", "--output", out, "--interval", "0"});
+    argv.insert(argv.end(), {"--timeout", "60000"});
+    ASSERT_TRUE(poll.Start(argv, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int status = poll.Stop(SIGINT);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << poll.Errors();
+    const std::string first = std::to_string(sim::InitialHoldingRegister(1, 0));
+    const std::string second = std::to_string(sim::InitialHoldingRegister(1, 1));
+    EXPECT_EQ(CsvRows(out, "round,W:4:0@1,W:4:1@1,failed"),
+              (std::vector<std::string>{"time|round|W:4:0@1|W:4:1@1|failed", "1|" + first + "|" + second + "|",
+                                        "2|||W:4:0@1; W:4:1@1"}))
+        << poll.Errors();
+}
+
+// A page that can no longer be replaced is output lost, as rows are: the poll
+// ends with its closing count, says why once, and exits 4.
+TEST_F(Tags, AReportPageThatCannotBeRewrittenIsLostOutput)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string page = scratch_.File("page.html");
+    test::ChildProcess poll;
+    ASSERT_TRUE(poll.Start(line.Arguments({"poll", "W:4:0", "--report", page, "--times", "10", "--interval", "100"}), true));
+    // The first page is there before the first round; a folder in its place
+    // takes no page renamed over it.
+    ASSERT_TRUE(std::filesystem::remove(page));
+    std::filesystem::create_directory(page);
+    WriteFile(page + "/keep", "");
+    const int status = poll.WaitForExit(20000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 4) << poll.Errors();
+    EXPECT_NE(poll.Errors().find(", ended: its output could not be written"), std::string::npos) << poll.Errors();
+    const std::string said = "--report " + page + ": cannot be written";
+    const std::size_t first = poll.Errors().find(said);
+    EXPECT_NE(first, std::string::npos) << poll.Errors();
+    EXPECT_EQ(poll.Errors().find(said, first + 1), std::string::npos) << poll.Errors();
 }
 
 TEST_F(Tags, NoRequestLongerThanMaxPerRequest)
