@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/base/outside_text.h"
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
@@ -101,7 +102,7 @@ int RunPoll(const Invocation& invocation)
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");
     stopSignals.Release();
-    if (outputs.Failure()) std::fprintf(stderr, "mbrtu-host: %s\n", outputs.Failure()->c_str());
+    if (outputs.Failure()) std::fprintf(stderr, "mbrtu-host: %s\n", ShownLines(*outputs.Failure()).c_str());
     if (stopped) return StoppedExitStatus;
     if (outputs.Failure()) return static_cast<int>(ExitStatus::OutputFailed);
     return total.failed > 0 || total.skipped > 0 ? 1 : 0;

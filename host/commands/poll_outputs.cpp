@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/base/outside_text.h"
 #include "host/report/output_fault.h"
 #include "host/report/timestamp.h"
 #include "host/report/wide_rows.h"
@@ -74,8 +75,8 @@ void PollView::Item(const RoundResult& round, std::size_t k)
     const ReadCounts& r = statistics_.OfReference(k);
     // The counts of the closing table's row, as they stand.
     const std::string skipped = r.skipped > 0 ? ", skipped " + std::to_string(r.skipped) : "";
-    std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d%s, loss %s]\n", round.round, ms, item.name.c_str(),
-                shown_[k].c_str(), r.reads, r.failed, skipped.c_str(),
+    std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d%s, loss %s]\n", round.round, ms, ShownText(item.name).c_str(),
+                ShownText(shown_[k]).c_str(), r.reads, r.failed, skipped.c_str(),
                 LossText(r.exchanges.lost, r.exchanges.exchanges).c_str());
     FlushResults(stdout);
 }
