@@ -31,6 +31,11 @@ void RowSink::Finish()
     EndRound();
 }
 
+void ItemRows::Item(const RoundResult& round, std::size_t item)
+{
+    for (const std::vector<Cell>& row : rowsOf_(round, item)) rows_.Row(row);
+}
+
 std::vector<std::string> TagRowColumns(bool bitColumn)
 {
     std::vector<std::string> columns = ValueRowColumns(bitColumn);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/base/outside_text.h"
 #include "host/report/report_file.h"
 
 namespace mbrtu::host {
@@ -162,9 +163,10 @@ void ReportTag::AddRound(std::optional<double> value)
 
 std::string HtmlEscape(const std::string& text)
 {
+    // Text from outside as the one rule shows it, then made inert as markup.
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : ShownText(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;

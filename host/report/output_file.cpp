@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/base/errors.h"
+#include "host/base/outside_text.h"
 
 namespace mbrtu::host {
 namespace {
@@ -50,15 +51,15 @@ void CheckSameRows(const std::string& path, const Held& held, OutputFormat forma
     // A JSON line is an object; a CSV header of these rows never begins with a brace.
     const bool jsonLines = held.firstLine.starts_with('{');
     if (format == OutputFormat::Jsonl && !jsonLines) {
-        FailBadInput("--output " + path + ": the file holds other rows than JSON lines (its first line is " + held.firstLine +
-                     "): give another file");
+        FailBadInput("--output " + path + ": the file holds other rows than JSON lines (its first line is " +
+                     ShownText(held.firstLine) + "): give another file");
     }
     if (format != OutputFormat::Jsonl && jsonLines) {
         FailBadInput("--output " + path + ": the file holds JSON lines, not CSV rows: give another file, or --format jsonl");
     }
     if (format != OutputFormat::Jsonl && held.firstLine != header) {
-        FailBadInput("--output " + path + ": the file's header names other columns (" + held.firstLine + "); these rows have " +
-                     header + ": give another file");
+        FailBadInput("--output " + path + ": the file's header names other columns (" + ShownText(held.firstLine) +
+                     "); these rows have " + header + ": give another file");
     }
 }
 
