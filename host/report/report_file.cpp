@@ -35,7 +35,7 @@ void CheckOwnPage(const std::string& path)
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) return;
     if (!std::filesystem::is_regular_file(status)) {
-        FailBadInput("--report " + path + ": is there and is not a file: give another file");
+        FailBadInput("--report " + path + ": cannot be written: a folder or a device is there: give another file");
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) FailWrite(path, std::strerror(errno));
@@ -44,14 +44,14 @@ void CheckOwnPage(const std::string& path)
     std::fclose(file);
     if (!head.empty() && head.find(ReportPageMark) == std::string::npos) {
         FailBadInput("--report " + path +
-                     ": the file is there and is not a report page this host wrote; it is left as it is: give another "
-                     "file");
+                     ": cannot be written: the file there is not a report page this host wrote, and is left as it is: "
+                     "give another file");
     }
 }
 
 [[noreturn]] void FailStaleSide(const std::string& path, const std::string& side)
 {
-    FailBadInput("--report " + path + ": " + side +
+    FailBadInput("--report " + path + ": cannot be written: " + side +
                  " is there and is not a regular file (a link, a folder): it is left alone; remove it or give another "
                  "file");
 }
