@@ -20,12 +20,13 @@ namespace {
 
 struct Checked {
     bool failed = false;
-    std::string failure;  // its class
-    std::string cause;    // what that usually means
-    std::string shown;    // the value, scaled, with its unit
+    std::string failure;             // its class
+    std::string cause;               // what that usually means
+    std::vector<TypedValue> values;  // as shown, scaled
 };
 
-const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
+// The rows of a check: a tag each, what it answered or why not.
+const std::vector<std::string> CheckColumns{"name", "reference", "type", "value", "unit", "failed", "cause"};
 
 bool AllSilent(std::span<const Exchange> exchanges)
 {
@@ -48,7 +49,7 @@ int RunCheck(const Invocation& invocation)
     if (!o.reportFile.empty()) session.RecordEveryFrame();
     BindItems(items, session, o, &list);
 
-    RowSink sink(o, {"name", "reference", "type", "value", "unit", "failed", "cause"});
+    RowSink sink(o, CheckColumns);
     std::vector<std::string> names;
     std::vector<unsigned> stations;
     for (const ReadItem& item : items) {
@@ -95,17 +96,12 @@ int RunCheck(const Invocation& invocation)
                 answering.insert(station);
             }
         } else {
-            c.shown = ShownWithUnit(item);
             answering.insert(station);
         }
+        const Reading reading = ReadingOf(item, station, {WallNow(), 1, c.failed ? std::optional(c.failure) : std::nullopt});
+        c.values = reading.values;
         if (sink.Rows()) {
-            std::string value;
-            for (const std::string& v : c.failed ? std::vector<std::string>() : ShownValues(item)) {
-                value += (value.empty() ? "" : " ") + v;
-            }
-            const Cell valueCell = c.failed ? Cell{"", true} : item.values == 1 ? ShownCell(item, value) : Cell{value};
-            sink.Row({Cell{item.name}, Cell{item.reference.text}, Cell{RowType(item.layout)}, valueCell, Cell{item.unit},
-                      Cell{c.failed ? "true" : "false", true}, c.failed ? Cell{c.cause} : Cell{"", true}});
+            sink.Row(ReadingCells(reading).Set("cause", c.failed ? Cell{c.cause} : Cell{"", true}).In(CheckColumns));
         }
     }
     device.SetRetryLimit(device.retryLimit());
@@ -123,7 +119,7 @@ int RunCheck(const Invocation& invocation)
         for (std::size_t k = 0; k < items.size(); ++k) {
             const Checked& c = checked[k];
             table.rows.push_back({Cell{items[k].name}, Cell{items[k].reference.text},
-                                  Cell{c.failed ? "FAILED: " + c.failure : c.shown}});
+                                  Cell{c.failed ? "FAILED: " + c.failure : ValuesWithUnit(c.values, items[k].unit)}});
         }
         // Each failure's cause on a line of its own under its tag.
         const std::string text = TableText(table);
@@ -151,21 +147,18 @@ int RunCheck(const Invocation& invocation)
             ReportTag t;
             t.name = item.name;
             t.reference = item.reference.text;
-            t.type = RowType(item.layout);
+            t.type = TypeWord(item.layout);
             t.unit = item.unit;
             t.description = item.description;
-            t.numeric = Chartable(item);
+            t.numeric = Chartable(item.layout);
             t.reads = 1;
             t.failed = checked[k].failed ? 1 : 0;
             t.lastFailed = checked[k].failed;
             t.lastFailure = checked[k].failure;
             t.lastCause = checked[k].cause;
-            if (!checked[k].failed) {
-                std::string value;
-                for (const std::string& v : ShownValues(item)) value += (value.empty() ? "" : " ") + v;
-                t.lastValue = value;
-            }
-            t.AddRound(checked[k].failed ? std::nullopt : ChartValue(item));
+            const std::vector<TypedValue>& values = checked[k].values;
+            if (!checked[k].failed) t.lastValue = ValuesText(values);
+            t.AddRound(checked[k].failed || values.empty() ? std::nullopt : NumberOf(values.front()));
             page.tags.push_back(std::move(t));
         }
         page.stations = statistics.AsTable(PollStatistics::Columns::Compact);

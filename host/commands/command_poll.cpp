@@ -60,8 +60,6 @@ std::vector<Column> ColumnsOf(const std::vector<ReadItem>& items)
     return columns;
 }
 
-const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
-
 // Whether a station gave any byte back in these exchanges: a good reply, an
 // exception, a bad CRC or a cut-short reply all show it is on the line.
 bool AnyAnswer(std::span<const Exchange> exchanges)
@@ -129,12 +127,12 @@ int RunPoll(const Invocation& invocation)
     const std::vector<Column> columns = ColumnsOf(polled);
     std::vector<std::string> columnNames;
     for (const Column& c : columns) columnNames.push_back(c.name);
+    const std::vector<std::string> rowColumns = list ? TagRowColumns(bitColumn) : ValueRowColumns(bitColumn);
     std::optional<RowSink> sink;
-    if (!o.quiet || !o.outputFile.empty()) {
-        sink.emplace(o, o.wide ? WideColumns(columnNames) : list ? TagRowColumns(bitColumn) : ValueRowColumns(bitColumn));
-    }
+    if (!o.quiet || !o.outputFile.empty()) sink.emplace(o, o.wide ? WideColumns(columnNames) : rowColumns);
     const bool rowsOnStdout = sink && sink->Rows() && !sink->ToFile();
     const bool keepValues = !o.reportFile.empty() || o.wide;
+    std::vector<std::optional<Cell>> lastCells(columns.size());  // each column's last value, for the wide rows
 
     // The report's tags, one per column.
     ReportPage page;
@@ -144,10 +142,10 @@ int RunPoll(const Invocation& invocation)
         ReportTag t;
         t.name = c.name;
         t.reference = ValueReference(item.layout, item.reference, c.value);
-        t.type = RowType(item.layout);
+        t.type = TypeWord(item.layout);
         t.unit = item.unit;
         t.description = item.description;
-        t.numeric = Chartable(item);
+        t.numeric = Chartable(item.layout);
         page.tags.push_back(std::move(t));
     }
 
@@ -226,14 +224,18 @@ int RunPoll(const Invocation& invocation)
                 }
             }
             anyFailed = anyFailed || (moment.failure.has_value() && !cutOff);
-            // The page and the wide rows keep each value; --quiet alone keeps nothing.
+            // The values as the outputs show them; --quiet alone shows none.
+            const bool shownAnywhere = keepValues || (sink && !o.wide) || !(o.quiet || rowsOnStdout);
+            const Reading reading = shownAnywhere ? ReadingOf(p, station, moment) : Reading{};
+            // The page and the wide rows keep each value.
             if (keepValues) {
-                const std::vector<std::string> values = moment.failure ? std::vector<std::string>() : ShownValues(p);
+                const std::vector<TypedValue>& values = reading.values;
                 for (std::size_t c = 0; c < columns.size(); ++c) {
                     if (columns[c].item != k) continue;
                     ReportTag& t = page.tags[c];
                     ++t.reads;
                     t.lastFailed = moment.failure.has_value();
+                    lastCells[c].reset();
                     if (moment.failure) {
                         ++t.failed;
                         t.lastFailure = *moment.failure;
@@ -243,14 +245,14 @@ int RunPoll(const Invocation& invocation)
                         t.AddRound(std::nullopt);
                         continue;
                     }
-                    t.lastValue = values[columns[c].value];
-                    if (t.numeric) t.AddRound(ChartValue(p, columns[c].value));
+                    const TypedValue& value = values[columns[c].value];
+                    t.lastValue = ValueText(value);
+                    lastCells[c] = ValueCell(value);
+                    if (t.numeric) t.AddRound(NumberOf(value));
                 }
             }
             if (sink && !o.wide) {
-                const auto rows = list ? TagRows(p, station, moment)
-                                       : ReadRows(p.layout, p.reference, station, p.values, p.elements, moment);
-                for (const auto& row : rows) sink->Row(row);
+                for (const auto& row : ReadRows(reading, rowColumns)) sink->Row(row);
             }
             if (o.quiet || rowsOnStdout) continue;
             shown[k].clear();
@@ -260,7 +262,7 @@ int RunPoll(const Invocation& invocation)
                 // The class of the failure; a port that is gone is named as such.
                 shown[k] = "FAILED: " + (session.PortGone() ? failureText : *moment.failure);
             } else {
-                shown[k] = ShownWithUnit(p);
+                shown[k] = ValuesWithUnit(reading.values, p.unit);
             }
             if (!inPlace) {
                 const long ms =
@@ -290,14 +292,7 @@ int RunPoll(const Invocation& invocation)
         }
         if (sink && o.wide) {
             std::vector<WideCell> cells;
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const ReadItem& p = polled[columns[c].item];
-                WideCell cell{columns[c].name, std::nullopt};
-                if (!page.tags[c].lastFailed && !page.tags[c].lastValue.empty()) {
-                    cell.value = ShownCell(p, page.tags[c].lastValue);
-                }
-                cells.push_back(cell);
-            }
+            for (std::size_t c = 0; c < columns.size(); ++c) cells.push_back(WideCell{columns[c].name, lastCells[c]});
             sink->Row(WideRow(roundTime, rounds, cells));
         }
         if (sink) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/commands/options.h"
-#include "host/commands/read_items.h"
 #include "host/report/output.h"
 #include "host/report/output_file.h"
 #include "host/report/value_rows.h"
@@ -33,9 +32,5 @@ private:
     std::unique_ptr<OutputFile> file_;
     std::unique_ptr<RowWriter> writer_;
 };
-
-// The value rows' columns and then name and unit, for the rows of tags.
-std::vector<std::string> TagRowColumns(bool bitColumn);
-std::vector<std::vector<Cell>> TagRows(const ReadItem& item, unsigned station, const ReadMoment& moment);
 
 }  // namespace mbrtu::host

@@ -257,7 +257,7 @@ TEST(ValueRows, TheTableIsAViewOfTheRows)
     Layout layout;
     layout.bitColumn = true;
     const ReadMoment moment{std::chrono::system_clock::time_point{}, 1, std::nullopt};
-    const auto rows = ReadRows(layout, reference, 7, 2, {0x0008, 0x0001}, moment);
+    const auto rows = ReadRows(ElementsReading(layout, reference, 7, {0x0008, 0x0001}, moment), ValueRowColumns(true));
     EXPECT_EQ(Written(OutputFormat::Table, rows, reference), "reference  value  bit 3\n"
                                                              "W:4:0.3    8      1\n"
                                                              "W:4:1.3    1      0\n");

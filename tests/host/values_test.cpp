@@ -194,8 +194,8 @@ TEST(ValueTypes, StringsAndBcd)
         if (c.written != nullptr) EXPECT_EQ(ParseValues(c.layout, {c.written}), c.registers);
         const std::vector<TypedValue> values = DecodeValues(c.layout, c.registers);
         ASSERT_EQ(values.size(), 1u);
-        EXPECT_EQ(ValueText(c.layout, values[0]), c.shown);
-        EXPECT_EQ(NumericValue(c.layout, values[0]), c.number);
+        EXPECT_EQ(ValueText(values[0]), c.shown);
+        EXPECT_EQ(NumericValue(values[0]), c.number);
     }
     // A string value steps its reference by its registers.
     EXPECT_EQ(ValueReference(WordLayout(ValueType::Str, {}, 3), ParseReference("W:4:10"), 2), "W:4:16");
