@@ -28,10 +28,12 @@ if(WIN32)
   configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/zip/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/zip/README.txt ${CMAKE_BINARY_DIR}/zip/LICENSE.txt DESTINATION .)
   if(TARGET mbrtu-host)
-    install(TARGETS mbrtu-host RUNTIME DESTINATION ${MBRTU_HOST_FOLDER})
-    install(FILES $<TARGET_FILE:mbrtu> DESTINATION ${MBRTU_HOST_FOLDER})
+    # Installed as targets, not as files, so that a stripped install strips the copies too.
+    install(TARGETS mbrtu-host mbrtu RUNTIME DESTINATION ${MBRTU_HOST_FOLDER} LIBRARY DESTINATION ${MBRTU_HOST_FOLDER}
+            ARCHIVE EXCLUDE_FROM_ALL)
     if(TARGET Tockwell)
-      install(FILES $<TARGET_FILE:Tockwell> DESTINATION ${MBRTU_HOST_FOLDER})
+      install(TARGETS Tockwell RUNTIME DESTINATION ${MBRTU_HOST_FOLDER} LIBRARY DESTINATION ${MBRTU_HOST_FOLDER}
+              ARCHIVE EXCLUDE_FROM_ALL)
     endif()
   endif()
 else()
@@ -44,6 +46,9 @@ else()
     # installation moved elsewhere (or unpacked with dpkg -x) still works.
     file(RELATIVE_PATH MBRTU_DRIVER_DIR_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${MBRTU_DRIVER_DIR})
     target_compile_definitions(mbrtu_host_core PRIVATE MBRTU_DRIVER_DIR_FROM_BIN="${MBRTU_DRIVER_DIR_FROM_BIN}")
+    if(TARGET host_tests)
+      target_compile_definitions(host_tests PRIVATE MBRTU_DRIVER_DIR_FROM_BIN="${MBRTU_DRIVER_DIR_FROM_BIN}")
+    endif()
   endif()
 
   # Man pages and the changelog are installed compressed, without a name or
@@ -77,6 +82,9 @@ set(CPACK_PACKAGE_CONTACT "mbrtu developers <maintainers@mbrtu.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Modbus RTU master driver for an operator-panel runtime")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+# No debug symbols and no symbol table in either package, and no package of
+# them: the .deb's and the zip's binaries are stripped.
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
@@ -87,8 +95,6 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-  # No debug symbols in the package, and none in a package of their own.
-  set(CPACK_STRIP_FILES ON)
   # CPack puts the summary above as the synopsis. It and every line of the
   # description stay within the 80 columns a package manager shows.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

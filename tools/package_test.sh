@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made with CPack from a build folder,
 # checked by lintian, its files listed, then unpacked with dpkg -x into a
-# scratch root (no installation on this machine) and run from there:
-# mbrtu-host --version finds the installed driver, and a read through the
-# installed simulator returns its value.
+# scratch root (no installation on this machine) and run from there: every
+# binary has the stack protector, mbrtu-host --version finds the installed
+# driver (a stray library beside the host notwithstanding), and a read through
+# the installed simulator returns its value.
 #   tools/package_test.sh BUILD_DIR DRIVER_DIR
 # DRIVER_DIR is the driver's folder below /usr (lib/<multiarch>/mbrtu).
 #
 # lintian must have nothing to say at its default level: any error or warning
-# fails (lintian --fail-on error,warning, and any tag it prints). Info and
-# pedantic tags are not shown at that level and do not count; the package
-# carries no overrides (the file listing would show them).
+# fails (lintian --fail-on error,warning, and any tag it prints). Of its info
+# tags the hardening ones fail too (hardening-no-bindnow,
+# hardening-no-fortify-functions, ...): the binaries are built with the flags
+# Debian builds its own with. Other info and pedantic tags do not count; the
+# package carries no overrides (the file listing would show them).
 set -uo pipefail
 build=${1:?usage: tools/package_test.sh BUILD_DIR DRIVER_DIR}
 driver_dir=${2:?usage: tools/package_test.sh BUILD_DIR DRIVER_DIR}
@@ -48,6 +51,11 @@ if [ "$lintian_status" -ne 0 ] || grep -qE '^[A-Z]: ' "$work/lintian.out"; then
   fail "lintian (exit status $lintian_status)"
 fi
 echo "lintian: nothing to say"
+lintian --display-info "$deb" >"$work/lintian-info.out" 2>"$work/lintian-info.err"
+if grep -E '^I: .* hardening-' "$work/lintian-info.out"; then
+  fail "lintian: the binaries lack hardening Debian builds its packages with"
+fi
+echo "lintian: no hardening tag"
 
 # Every file of the package, and nothing else.
 expected="usr/bin/mbrtu-host
@@ -68,10 +76,26 @@ echo "files: as expected"
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x"
 
+# lintian has no tag for the stack protector: each binary calls its handler.
+for binary in usr/bin/mbrtu-host usr/bin/mbrtu-sim "usr/$driver_dir/libmbrtu.so"; do
+  objdump -T "$root/$binary" | grep -qw __stack_chk_fail || fail "$binary is built without the stack protector"
+done
+echo "binaries: stack protector"
+
 version=$("$root/usr/bin/mbrtu-host" --version) || fail "mbrtu-host --version: $version"
 echo "$version"
 grep -qF "$root/usr/bin/../$driver_dir/libmbrtu.so (PLC_Init found)" <<<"$version" ||
   fail "the installed host did not find the installed driver"
+
+# A stray library beside the installed host, or in a driver/ folder beside
+# bin/, does not take the packaged driver's place.
+echo "not a library" >"$root/usr/bin/libmbrtu.so"
+mkdir -p "$root/usr/driver" && echo "not a library" >"$root/usr/driver/libmbrtu.so"
+version=$("$root/usr/bin/mbrtu-host" --version 2>&1)
+grep -qF "$root/usr/bin/../$driver_dir/libmbrtu.so (PLC_Init found)" <<<"$version" ||
+  fail "a stray library beside the installed host took the installed driver's place: $version"
+rm -rf "$root/usr/bin/libmbrtu.so" "$root/usr/driver"
+echo "a stray library beside the installed host: the installed driver still loads"
 
 sim_start "$root/usr/bin/mbrtu-sim" "$work" --stations 1 --seconds 60 || fail "the installed simulator did not start"
 port=$sim_port

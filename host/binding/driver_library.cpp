@@ -1,8 +1,6 @@
 // dlopen or LoadLibrary, then the address of PLC_Init; nothing else is looked up.
 #include "host/binding/driver_library.h"
 
-#include <vector>
-
 #include "host/base/errors.h"
 #include "host/base/program_folder.h"
 
@@ -49,20 +47,20 @@ std::string LoadError()
 
 }  // namespace
 
+std::vector<std::string> DriverPlaces(const std::string& programFolder)
+{
+    std::vector<std::string> places;
+#if !defined(_WIN32)
+    places.push_back(programFolder + MBRTU_DRIVER_DIR_FROM_BIN + Separator + LibraryName);
+#endif
+    places.push_back(programFolder + LibraryName);
+    places.push_back(programFolder + ".." + Separator + "driver" + Separator + LibraryName);
+    return places;
+}
+
 DriverLibrary::DriverLibrary(const std::string& path)
 {
-    std::vector<std::string> candidates;
-    if (!path.empty()) {
-        candidates.push_back(path);
-    } else {
-        const std::string here = ProgramFolder();
-        candidates.push_back(here + LibraryName);
-        candidates.push_back(here + ".." + Separator + "driver" + Separator + LibraryName);
-#if !defined(_WIN32)
-        // Installed: the driver in its plugin folder, named from the program's bin/.
-        candidates.push_back(here + MBRTU_DRIVER_DIR_FROM_BIN + Separator + LibraryName);
-#endif
-    }
+    const std::vector<std::string> candidates = path.empty() ? DriverPlaces(ProgramFolder()) : std::vector<std::string>{path};
 
     for (const std::string& candidate : candidates) {
         if (!Exists(candidate)) continue;

@@ -2,16 +2,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {
 
+// Where a host in programFolder (with its trailing separator) looks for the
+// driver, in order: on Linux first the plugin folder it is installed in
+// (../lib/<multiarch>/mbrtu/ from the host's bin/), so that an installed host
+// loads the packaged driver whatever else lies beside it; then the library
+// beside the host, then ../driver/ (a build tree, which has no plugin folder).
+std::vector<std::string> DriverPlaces(const std::string& programFolder);
+
 class DriverLibrary {
 public:
-    // path empty: the library beside the host, then in ../driver/ (the
-    // build), then, on Linux, in the plugin folder it is installed in
-    // (../lib/<multiarch>/mbrtu/ from the host's bin/).
+    // path empty: the first of DriverPlaces(ProgramFolder()) that exists.
     // Throws HostError (Setup) saying what was tried.
     explicit DriverLibrary(const std::string& path);
     ~DriverLibrary();

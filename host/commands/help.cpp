@@ -255,8 +255,9 @@ const OptionsOfGroup OptionGroups[] = {
      "                     Emerson..., megmeet...)\n"
      "  --station N        default station, 1-254 (default 1); 0 broadcasts a write\n"
      "  --retries N        timed-out attempts before an exchange gives up (default 3)\n"
-     "  --driver PATH      the driver library (default: beside the host, the build tree's driver/, or the installed\n"
-     "                     plugin folder lib/<multiarch>/mbrtu/)\n"
+     "  --driver PATH      the driver library (default, the first found: on Linux the installed plugin folder\n"
+     "                     ../lib/<multiarch>/mbrtu/ from the host's bin/, then beside the host, then the\n"
+     "                     build tree's ../driver/)\n"
      "  --sim PATH         the simulator to start when no --port is given\n"},
     {OutputOptions, "--format --trace --trace-file --help --version",
      "  --format F         table, csv, json or jsonl (default table); csv, json and\n"

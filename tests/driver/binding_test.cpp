@@ -1,6 +1,7 @@
 // Binding a host device object through PLC_Init, and closing it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -96,21 +97,52 @@ TEST(Binding, InstallsTheFamilysTable)
     }
 }
 
+// Each family's full table, and the slots its replacements go to whatever the
+// host's table size says.
+struct FamilyTableCase {
+    std::u16string model;
+    DriverOpTable full;
+    std::array<bool, DriverOpSlots> storedAnyway;
+};
+
+const void* Slot(const DriverOpTable& table, std::size_t i)
+{
+    const void* slot = nullptr;
+    std::memcpy(&slot, reinterpret_cast<const uint8_t*>(&table) + i * sizeof slot, sizeof slot);
+    return slot;
+}
+
 TEST(Binding, ShortHostTablesReceiveTheFirstSlotsOnly)
 {
-    for (uint32_t size : {4u, 8u, 24u, 36u}) {
-        TestDevice d(u"Haiwell");
-        d.device().opTableSize = size;
-        ASSERT_EQ(d.Bind(), 1) << size;
-        const auto* slots = reinterpret_cast<const void* const*>(&d.device().ops);
-        const std::size_t copied = (size - 4) / 4;
-        for (std::size_t i = 0; i < DriverOpSlots; ++i) {
-            if (i == 4) continue;  // the family's replacement is stored whatever the size
-            const bool untouched = std::memcmp(&slots[i], std::string(sizeof(void*), char(0xA5)).data(), sizeof(void*)) == 0;
-            EXPECT_EQ(untouched, i >= copied) << "size " << size << " slot " << i;
+    constexpr std::array<bool, DriverOpSlots> none{};
+    constexpr std::array<bool, DriverOpSlots> slot3{false, false, false, true};
+    constexpr std::array<bool, DriverOpSlots> slot4{false, false, false, false, true};
+    const FamilyTableCase families[] = {
+        {u"Modbus RTU", {PLC_Close, PLC_Nop1, PLC_Nop2, PLC_ReadWrite, ParseGenericAddress, {}}, none},
+        {u"Haiwell", {PLC_Close, PLC_Nop1, PLC_Nop2, PLC_ReadWrite, ParseHaiwellAddress, {}}, slot4},
+        {u"TianHong", {PLC_Close, PLC_Nop1, PLC_Nop2, PLC_ReadWriteDoubled, ParseGenericAddress, {}}, slot3},
+        {u"Emerson", {PLC_Close, PLC_Nop1, PLC_Nop2, PLC_ReadWrite, ParseEmersonAddress, {}}, slot4},
+        {u"megmeet", {PLC_Close, PLC_Nop1, PLC_Nop2, PLC_ReadWrite, ParseEmersonAddress, {}}, slot4},
+    };
+    void* untouched = nullptr;
+    std::memset(&untouched, test::HostPattern, sizeof untouched);
+    for (const auto& f : families) {
+        // The size word and 0 to 9 slots of four bytes each.
+        for (uint32_t size = 4; size <= 40; size += 4) {
+            const std::size_t copied = (size - 4) / 4;
+            const std::string where = std::string(f.model.begin(), f.model.end()) + ", size " + std::to_string(size);
+            TestDevice d(f.model);
+            d.device().opTableSize = size;
+            d.HostWrote();
+            ASSERT_EQ(d.Bind(), 1) << where;
+            for (std::size_t i = 0; i < DriverOpSlots; ++i) {
+                const void* expected = i < copied || f.storedAnyway[i] ? Slot(f.full, i) : untouched;
+                EXPECT_EQ(Slot(d.ops(), i), expected) << where << ", slot " << i;
+            }
+            EXPECT_EQ(d.device().opTableSize, size) << where;
+            EXPECT_TRUE(d.OnlyDriverFieldsChanged()) << where;
+            d.device().ops.close = PLC_Close;  // so the fixture can close it
         }
-        EXPECT_EQ(d.device().ops.parseAddress, ParseHaiwellAddress);
-        d.device().ops.close = PLC_Close;  // so the fixture can close it
     }
 }
 

@@ -202,6 +202,24 @@ TEST_F(TcpLine, AServerThatClosesAfterEachReplyCostsNothing)
     EXPECT_NE(poll.err.find("6 reads, 0 failed"), std::string::npos) << poll.err;
 }
 
+// The reconnect to a server that closed after its reply costs no pause: a
+// server that serves for a few seconds only answers every one of many polls
+// in that time. Paying the reconnect pause on each access would fit a
+// fraction of them into its life; the rest would find it gone.
+TEST_F(TcpLine, EveryAccessToAServerThatClosesAfterEachReplyIsServedAtOnce)
+{
+    constexpr int Rounds = 60;  // at the reconnect pause each, 12 s: three times the server's life
+    const Server server({MBRTU_TCP_SERVERS, "close-after", "--seconds", "4"});
+    ASSERT_FALSE(server.Port().empty());
+    const Outcome poll =
+        Host(server.Port(), {"poll", "W:4:3", "--times", std::to_string(Rounds), "--interval", "0", "--format", "csv"});
+    const CsvRows rows(poll.out);
+    // Register 3 of station 1 holds 3 * 7 + 1.
+    EXPECT_EQ(rows.Count({{"reference", "W:4:3"}, {"failed", "false"}, {"value", "22"}}), static_cast<std::size_t>(Rounds))
+        << poll.err;
+    EXPECT_EQ(poll.status, 0) << poll.err;
+}
+
 // Failures over TCP say what happened on the connection and what the server is.
 TEST_F(TcpLine, FailuresSayWhatHappenedOnTheConnection)
 {

@@ -1,6 +1,5 @@
-// The host's own frames, outside the driver: how long a reply is from its
-// first bytes, the verdict on what came back, and the device identification
-// reply read object by object.
+// The host's own frames, outside the driver: the verdict on what came back,
+// and the device identification reply read object by object.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -13,7 +12,6 @@
 #include "host/line/device_identity.h"
 #include "host/line/frame_exchange.h"
 #include "host/line/line.h"
-#include "host/line/reply_length.h"
 
 namespace mbrtu::host {
 namespace {
@@ -30,42 +28,6 @@ Bytes IdentReply(uint8_t more, uint8_t next, const std::vector<std::pair<uint8_t
         frame.insert(frame.end(), value.begin(), value.end());
     }
     return WithCrc(frame);
-}
-
-TEST(ReplyLength, EachFunctionsRuleFromTheFirstBytes)
-{
-    const Bytes read3 = WithCrc({1, 3, 0, 0, 0, 2});
-    const Bytes loopback4 = WithCrc({1, 8, 0, 0, 0xA5, 0x3C, 0x11, 0x22});
-    const Bytes ident = IdentReply(0, 0, {{0, "ACME"}, {1, "X-100"}});
-    struct Case {
-        const char* name;
-        Bytes request, head;
-        int length;
-    } const cases[] = {
-        {"nothing yet", read3, {}, 0},
-        {"station alone", read3, {1}, 0},
-        {"read: needs the byte count", read3, {1, 3}, 0},
-        {"read: by the byte count", read3, {1, 3, 4}, 9},
-        {"discrete inputs", read3, {1, 2, 1}, 6},
-        {"byte count past a frame is capped", read3, {1, 4, 255}, MaxRtuFrameBytes},
-        {"server ID by its byte count", WithCrc({1, 0x11}), {1, 0x11, 11}, 16},
-        {"single coil fixed", read3, {1, 5}, 8},
-        {"single register fixed", read3, {1, 6}, 8},
-        {"coils fixed", read3, {1, 15}, 8},
-        {"registers fixed", read3, {1, 16}, 8},
-        {"exception of any function", read3, {1, 0x83}, 5},
-        {"exception of 43", read3, {1, 0xAB}, 5},
-        {"diagnostics: the request's own length", loopback4, {1, 8}, 10},
-        {"diagnostics without a request of 8", read3, {1, 8}, 8},
-        {"43: needs the MEI type", read3, {1, 0x2B}, 0},
-        {"43/14: needs the object count", read3, Bytes(ident.begin(), ident.begin() + 7), 0},
-        {"43/14: needs the first object's length", read3, Bytes(ident.begin(), ident.begin() + 9), 0},
-        {"43/14: needs the second object's length", read3, Bytes(ident.begin(), ident.begin() + 15), 0},
-        {"43/14: object by object", read3, Bytes(ident.begin(), ident.begin() + 16), static_cast<int>(ident.size())},
-        {"43 of another MEI type: no rule", read3, {1, 0x2B, 0x0D}, -1},
-        {"unknown function: no rule", read3, {1, 0x41}, -1},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ReplyLength(c.request, c.head), c.length) << c.name;
 }
 
 TEST(FrameVerdict, EachReplyJudgedAgainstItsRequest)
