@@ -62,6 +62,7 @@ expected="usr/bin/mbrtu-host
 usr/bin/mbrtu-sim
 usr/$driver_dir/libmbrtu.so
 usr/include/mbrtu/abi.h
+usr/share/bash-completion/completions/mbrtu-host
 usr/share/doc/mbrtu/changelog.gz
 usr/share/doc/mbrtu/copyright
 usr/share/man/man1/mbrtu-host.1.gz
@@ -81,6 +82,14 @@ for binary in usr/bin/mbrtu-host usr/bin/mbrtu-sim "usr/$driver_dir/libmbrtu.so"
   objdump -T "$root/$binary" | grep -qw __stack_chk_fail || fail "$binary is built without the stack protector"
 done
 echo "binaries: stack protector"
+
+# The man page's option list and the completion, which the build wrote from
+# the host's option table.
+zcat "$root/usr/share/man/man1/mbrtu-host.1.gz" | grep -q '^\.BI \\-\\-port ' ||
+  fail "the installed man page lists no options"
+bash -c '. "$1" && complete -p mbrtu-host' _ "$root/usr/share/bash-completion/completions/mbrtu-host" >/dev/null ||
+  fail "bash does not take the installed completion for mbrtu-host"
+echo "man page options and completion: ok"
 
 version=$("$root/usr/bin/mbrtu-host" --version) || fail "mbrtu-host --version: $version"
 echo "$version"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/commands/option_table.h"
 #include "host/commands/options.h"
 
 namespace mbrtu::host {
@@ -16,7 +17,7 @@ struct Command {
     const char* summary;  // one line for the list of commands
     const char* details;  // the rest of its --help
     int (*run)(const Invocation& invocation);
-    unsigned ownOptions = 0;  // the option groups its --help explains (see help.cpp)
+    CommandId id;  // which options it takes
 };
 
 // The whole program: returns the exit status. Errors go to stderr, or into
@@ -25,6 +26,15 @@ int HostMain(const std::vector<std::string>& arguments, std::string* errorText);
 
 std::span<const Command> AllCommands();
 const Command* FindCommand(std::string_view name);
+const Command& CommandOf(CommandId id);
+// "read, poll and check".
+std::string CommandNames(CommandSet commands);
+
+// An option as the help and the man page show it: its label ("--baud N",
+// "-h, --help") and its words with its default, after the commands it is
+// for when it is not for every one and namingCommands says so.
+std::string OptionLabel(const OptionRow& row);
+std::string OptionHelp(const OptionRow& row, bool namingCommands);
 
 // The help texts, and the same printed to stdout.
 std::string GeneralHelpText();

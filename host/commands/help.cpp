@@ -1,31 +1,20 @@
 // The list of commands and every --help text.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/base/errors.h"
 #include "host/binding/driver_library.h"
 #include "host/commands/commands.h"
-#include "host/base/errors.h"
+#include "host/commands/option_table.h"
 
 namespace mbrtu::host {
 namespace {
 
-// The options in groups: a command's --help explains its own groups and
-// names the common ones, which the general --help explains.
-enum OptionGroup : unsigned {
-    LineOptions = 1u << 0,     // the port and the line: every command that opens one
-    DeviceOptions = 1u << 1,   // the driver and the device object
-    OutputOptions = 1u << 2,   // formats, the trace, help and version
-    ValueOptions = 1u << 3,    // value types, byte orders, numbering
-    RepeatOptions = 1u << 4,   // rounds and their interval
-    ScanOptions = 1u << 5,     // the probe, the sweep and the identification
-    RawOptions = 1u << 6,      // a frame of the host's own
-    TagOptions = 1u << 7,      // tag lists and where their rows and page go
-    RequestOptions = 1u << 8,  // the size of each driver call
-};
-constexpr unsigned CommonGroups = LineOptions | DeviceOptions | OutputOptions;
-
-const Command Commands[] = {
+constexpr Command Commands[] = {
     {"read", "REF[/TYPE[/ORDER]] [COUNT]", "read COUNT values (default 1) at a register reference",
      "Reads through the driver and prints one row per value. COUNT counts values of the\n"
      "--type: bits in area X and for Lamp, 16-bit words in areas B and W, 32-bit values in\n"
@@ -43,7 +32,7 @@ const Command Commands[] = {
      "A type and byte order after the reference hold for it alone: W:4:300/f32/CDAB.\n"
      "--tags FILE reads every tag of a list (see check), and stops at the first that fails.\n"
      "  mbrtu-host read W:4:300@7/f32/CDAB\n",
-     RunRead, ValueOptions | TagOptions | RequestOptions},
+     RunRead, CommandId::Read},
     {"write", "REF[/TYPE[/ORDER]] VALUE...", "write values at a register reference",
      "Writes the values in the order given. Values are read as the --type says (0x..\n"
      "for hexadecimal); bits (area X, Lamp, or a word-area reference with .BIT) are 0 or 1.\n"
@@ -61,12 +50,12 @@ const Command Commands[] = {
      "that must read first (bits inside holding registers) cannot be broadcast.\n"
      "  mbrtu-host write D:4:200 -5 --type i32\n"
      "  mbrtu-host write W:4:100 7 --station 0\n"
-     "With --times N the same write is made N times, every --interval MS (default 1000),\n"
-     "and a closing count printed; --quiet prints only that count.\n"
+     "With --times N the same write is made N times, every --interval MS, and a closing\n"
+     "count printed; --quiet prints only that count.\n"
      "  mbrtu-host write W:4:0 1 2 3 --times 1000 --interval 0 --quiet\n",
-     RunWrite, ValueOptions | RepeatOptions | RequestOptions},
+     RunWrite, CommandId::Write},
     {"poll", "REF[/TYPE[/ORDER]] [COUNT]...", "read every reference each round, counting per reference and station",
-     "Reads every reference, in the order given, every --interval MS (default 1000) for\n"
+     "Reads every reference, in the order given, every --interval MS for\n"
      "--times N rounds, or until interrupted (Ctrl-C), as a panel's cycle does; the\n"
      "references may be on one or several stations (@STATION). A plain number after a\n"
      "reference is its COUNT. Counted per reference and per station: reads, failed reads,\n"
@@ -93,7 +82,7 @@ const Command Commands[] = {
      "values, the statistics and a trend chart per numeric tag, every 5 s and at the end.\n"
      "  mbrtu-host poll W:4:0@7 2 W:4:300@7/f32/CDAB W:4:310@7/u32\n"
      "  mbrtu-host poll --tags meter.csv --format csv --wide --output day.csv --report day.html\n",
-     RunPoll, ValueOptions | RepeatOptions | TagOptions | RequestOptions},
+     RunPoll, CommandId::Poll},
     {"check", "--tags FILE", "read every tag of a list once and say which answered",
      "Reads every tag of the list once, in its order, as a panel's first cycle does, and\n"
      "shows for each its name, reference and value (scaled, with its unit), or the failure\n"
@@ -106,7 +95,7 @@ const Command Commands[] = {
      "when every tag answered, 1 when any failed, 2 for a bad tag list.\n"
      "  mbrtu-host check --tags panel.csv\n"
      "  mbrtu-host check --tags panel.csv --report commissioning.html\n",
-     RunCheck, TagOptions | RequestOptions},
+     RunCheck, CommandId::Check},
     {"status", "[FIRST [COUNT]]", "show station-status bits through Lamp references",
      "Makes one exchange with each station from FIRST (default --station) for COUNT stations\n"
      "(default 1), a one-register read, then reads their status bits through the driver's\n"
@@ -114,7 +103,7 @@ const Command Commands[] = {
      "Station 0, the broadcast address, answers no one and has no exchange to show.\n"
      "Exit status 1 when any station's bit is set.\n"
      "  mbrtu-host status 1 10\n",
-     RunStatus, 0},
+     RunStatus, CommandId::Status},
     {"parse", "REF [COUNT]", "show what the driver makes of a reference and what it sends",
      "Translates the reference through the driver for the --model and shows the packed\n"
      "address field by field, or says which part the driver refused. Then a dry run: a\n"
@@ -125,7 +114,7 @@ const Command Commands[] = {
      "  mbrtu-host parse W:V:10 --model Haiwell\n"
      "  mbrtu-host parse 400001 --one-based\n"
      "  mbrtu-host parse W:CW0:5 --model Emerson\n",
-     RunParse, ValueOptions},
+     RunParse, CommandId::Parse},
     {"scan", "[FIRST [LAST]]", "find the stations that answer a one-register read",
      "Reads one register of each station from FIRST to LAST (default 1 to 247) and lists\n"
      "the stations that answered, with a progress line on a terminal. A station that\n"
@@ -143,7 +132,7 @@ const Command Commands[] = {
      "--ident adds the vendor and product of each station that answers device\n"
      "identification (function 43) to the closing table.\n"
      "  mbrtu-host scan 1 20 --ident\n",
-     RunScan, ScanOptions},
+     RunScan, CommandId::Scan},
     // Frames of the host's own on the same line, outside the driver.
     {"ident", "", "who a station is: its device identification, or its server ID",
      "Reads the device identification of --station (function 43, MEI type 14): the basic\n"
@@ -159,7 +148,7 @@ const Command Commands[] = {
      "answer exits 1 with its cause.\n"
      "  mbrtu-host ident --station 3 --port /dev/ttyUSB0\n"
      "  mbrtu-host ident --format json --port tcp:192.168.1.20:4001\n",
-     RunIdent, 0},
+     RunIdent, CommandId::Ident},
     {"raw", "HEX...", "send a frame of your own and show the reply with its verdict",
      "Sends the bytes given in hex (\"01 03 00 00 00 01\" or 010300000001, in one argument or\n"
      "several) with their CRC appended, or as they are with --crc-included, whose CRC is\n"
@@ -175,7 +164,7 @@ const Command Commands[] = {
      "  mbrtu-host raw 01 03 00 00 00 02\n"
      "  mbrtu-host raw 01 03 00 00 00 01 84 0A --crc-included\n"
      "  mbrtu-host raw 01 2B 0E 01 00 --format json\n",
-     RunRaw, RawOptions},
+     RunRaw, CommandId::Raw},
     {"diag", "", "loop-back and line counters of a station (function 8)",
      "Sends --station a loop-back (subfunction 00) with the pattern A5 3C and compares the\n"
      "echo byte for byte, then reads its counters: bus messages (0B), communication\n"
@@ -183,7 +172,7 @@ const Command Commands[] = {
      "subfunction the station refuses is shown by its exception's name. Exit 1 when the\n"
      "station does not answer, or the echo differs.\n"
      "  mbrtu-host diag --station 2 --port /dev/ttyUSB0\n",
-     RunDiag, 0},
+     RunDiag, CommandId::Diag},
     // Finding the port.
     {"ports", "", "list the serial ports of this machine and which can be opened",
      "On Linux: the /dev/serial/by-id names with the devices they lead to, then the\n"
@@ -193,7 +182,7 @@ const Command Commands[] = {
      "Opens no port for Modbus and sends nothing.\n"
      "  mbrtu-host ports\n"
      "  MBRTU_DEV_ROOT=/tmp/devtree mbrtu-host ports      (list another folder as /dev)\n",
-     RunPorts, 0},
+     RunPorts, CommandId::Ports},
 };
 
 const char* const References =
@@ -211,104 +200,54 @@ const char* const References =
     "  10001 X:1:0, 00001 X:0:0 (with .BIT and @STATION as above)\n"
     "  e.g. W:4:100  X:0:19  W:4BIT:10.3  D:4:200  W:Lamp:1  W:V:10 (Haiwell)  W:CW0:5 (Emerson)\n";
 
-struct OptionsOfGroup {
-    OptionGroup group;
-    const char* names;  // for the pointer in a command's --help
-    const char* text;
-};
+// The table is read by a command's number: each row stands at its own.
+constexpr bool InCommandOrder()
+{
+    for (std::size_t k = 0; k < std::size(Commands); ++k) {
+        if (static_cast<std::size_t>(Commands[k].id) != k) return false;
+    }
+    return std::size(Commands) == CommandCount;
+}
+static_assert(InCommandOrder(), "one row per command, in the order of CommandId");
 
-const OptionsOfGroup OptionGroups[] = {
-    {LineOptions,
-     "--port --baud --parity --data-bits --stop-bits --rs485 --frame-gap --turnaround\n"
-     "  --rts-polarity --rts-delay-before --rts-delay-after --echo --timeout",
-     "  --port PATH        serial port (/dev/ttyUSB0, COM3); without it the host starts\n"
-     "                     mbrtu-sim on a pseudo-terminal, serving stations 1 to 16 and\n"
-     "                     the --station, and talks to it\n"
-     "  --baud N           line speed (default 9600)\n"
-     "  --parity N|E|O     parity (default N)\n"
-     "  --data-bits N      5 to 8 (default 8)\n"
-     "  --stop-bits N      1 or 2 (default 1)\n"
-     "  --rs485            the port's RS-485 mode, RTS raised while sending\n"
-     // Serial device servers, line timing and RS-485 adapters.
-     "  --port tcp:HOST:PORT\n"
-     "                     a serial device server that passes RTU frames unchanged\n"
-     "                     (CRC included; not Modbus TCP); a lost connection fails that\n"
-     "                     access and is opened again before the next\n"
-     "  --frame-gap auto|MS\n"
-     "                     least silence before each request, after the previous\n"
-     "                     frame's last byte; auto: 3.5 characters at --baud (1.75 ms\n"
-     "                     above 19200). Default: auto on a real serial port, off on\n"
-     "                     a pseudo-terminal and over tcp:\n"
-     "  --turnaround MS    least silence after a reply before the next request\n"
-     "  --rts-polarity high|low\n"
-     "                     with --rs485: the RTS level while sending (default high)\n"
-     "  --rts-delay-before US, --rts-delay-after US\n"
-     "                     with --rs485: RTS raised that long before the first bit and\n"
-     "                     held after the last (whole milliseconds in the kernel)\n"
-     "  --echo             the adapter sends every request back: read and check it\n"
-     "                     before the reply; a difference fails the attempt\n"
-     "  --timeout MS       how long a reply may take (default 500)\n"},
-    {DeviceOptions, "--model --station --retries --driver --sim",
-     "  --model NAME       the device's model name, which picks the family\n"
-     "                     (default \"ModBus RTU Slave\", generic; one-based:\n"
-     "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"; Haiwell..., TianHong...,\n"
-     "                     Emerson..., megmeet...)\n"
-     "  --station N        default station, 1-254 (default 1); 0 broadcasts a write\n"
-     "  --retries N        timed-out attempts before an exchange gives up (default 3)\n"
-     "  --driver PATH      the driver library (default, the first found: on Linux the installed plugin folder\n"
-     "                     ../lib/<multiarch>/mbrtu/ from the host's bin/, then beside the host, then the\n"
-     "                     build tree's ../driver/)\n"
-     "  --sim PATH         the simulator to start when no --port is given\n"},
-    {OutputOptions, "--format --trace --trace-file --help --version",
-     "  --format F         table, csv, json or jsonl (default table); csv, json and\n"
-     "                     jsonl give a row per value: time, round, station,\n"
-     "                     reference, type, value, failed, failure\n"
-     "  --trace            every frame sent and received, in hex with times and the gap\n"
-     "                     since the frame before, on stderr\n"
-     "  --trace-file PATH  every frame as one JSON object a line: time, gap, direction,\n"
-     "                     bytes, verdict, station, access, request and attempt\n"
-     "  -h, --help         this text; COMMAND --help for one command\n"
-     "  --version          the version, and the driver found with its PLC_Init export\n"},
-    {ValueOptions, "",
-     "  --type T           u16, i16, hex, bcd (four digits a register), u32, i32, f32,\n"
-     "                     u64, i64, f64 (four registers), str:N (N registers, two ASCII\n"
-     "                     characters each) (default u16; u32 in area D)\n"
-     "  --order O          byte order of 32- and 64-bit values, A the most significant\n"
-     "                     byte: ABCD (default, high register first), CDAB, BADC, DCBA\n"
-     "  --swap-words       the same as --order CDAB\n"
-     "  --all-orders       read: each value in all four orders side by side\n"
-     "  --one-based        number registers from 1: the model becomes\n"
-     "                     \"ModBus RTU Slave(All Fuction OneBaseAddress)\"\n"},
-    {RepeatOptions, "",
-     "  --interval MS      poll: time between rounds (default 1000)\n"
-     "  --times N          poll: number of rounds (default: until interrupted); write: repeat N times\n"
-     "  --quiet            poll: no line per round, only the closing count on stderr\n"
-     "                     (good replies are then counted, not timed)\n"},
-    {ScanOptions, "",
-     "  --probe REF        scan: the reference to read from each station\n"
-     "  --baud LIST, --parity LIST\n"
-     "                     scan: comma-separated speeds and parities, every pair in turn\n"
-     "  --ident            scan: each answering station's vendor and product (function 43)\n"},
-    {TagOptions, "",
-     "  --tags FILE        read, poll, check: the tags of a list (CSV: name,reference,type,order)\n"
-     "  --wide             poll --format csv: one row per round, a column per tag\n"
-     "  --output FILE      read, poll, check: rows appended to FILE, flushed each round\n"
-     "  --report FILE      poll, check: an HTML page of values, statistics and trends\n"},
-    {RequestOptions, "",
-     "  --max-per-request N\n"
-     "                     at most N elements a driver call, for devices that take fewer\n"
-     "                     registers a request (default: the driver's chunks of up to 125)\n"},
-    {RawOptions, "", "  --crc-included     raw: the bytes given end in their CRC, which is checked\n"},
-};
+// Help lines are at most this wide; an option's words start at a column of
+// their own, or on the next line below a long name.
+constexpr std::size_t HelpWidth = 79;
+constexpr std::size_t HelpColumn = 21;
 
-// The options of the groups, explained.
-std::string OptionsText(unsigned groups)
+// The words wrapped at the help's width, every line after the first indented.
+std::string Wrapped(std::string line, std::string_view words, std::size_t indent)
 {
     std::string text;
-    for (const OptionsOfGroup& g : OptionGroups) {
-        if ((groups & g.group) != 0) text += g.text;
+    bool lineHasWords = false;
+    for (std::size_t start = 0; start < words.size();) {
+        const std::size_t space = std::min(words.find(' ', start), words.size());
+        const std::string_view word = words.substr(start, space - start);
+        start = space + 1;
+        if (word.empty()) continue;
+        if (lineHasWords && line.size() + 1 + word.size() > HelpWidth) {
+            text += line + "\n";
+            line = std::string(indent, ' ');
+            lineHasWords = false;
+        }
+        if (lineHasWords) line += ' ';
+        line += word;
+        lineHasWords = true;
     }
-    return text;
+    return text + line + "\n";
+}
+
+// One option explained: its label, then its words from the help's column.
+std::string Explained(const OptionRow& row, bool namingCommands)
+{
+    std::string line = "  " + OptionLabel(row);
+    std::string text;
+    if (line.size() + 2 > HelpColumn) {
+        text = line + "\n";
+        line.clear();
+    }
+    line.resize(HelpColumn, ' ');
+    return text + Wrapped(line, OptionHelp(row, namingCommands), HelpColumn);
 }
 
 const char* const ExitText = "Exit status: 0 done; 1 an exchange failed (the message names the station, what the\n"
@@ -321,6 +260,45 @@ const char* const ExitText = "Exit status: 0 done; 1 an exchange failed (the mes
 }  // namespace
 
 std::span<const Command> AllCommands() { return Commands; }
+
+const Command& CommandOf(CommandId id) { return Commands[static_cast<std::size_t>(id)]; }
+
+std::string CommandNames(CommandSet commands)
+{
+    std::vector<std::string> names;
+    for (const Command& command : Commands) {
+        if (commands.Has(command.id)) names.emplace_back(command.name);
+    }
+    std::string text = WordList(names);
+    // The commands all take the option: joined by "and", not "or".
+    if (const auto last = text.rfind(" or "); last != std::string::npos) text.replace(last, 4, " and ");
+    return text;
+}
+
+std::string OptionLabel(const OptionRow& row)
+{
+    std::string label = row.shortName != 0 ? std::string("-") + row.shortName + ", " : std::string();
+    label += row.name;
+    if (!row.value.empty()) label += " " + std::string(row.value);
+    return label;
+}
+
+std::string OptionHelp(const OptionRow& row, bool namingCommands)
+{
+    std::string text = namingCommands && !row.serves.IsEvery() ? CommandNames(row.serves) + ": " : std::string();
+    std::string help(row.help);
+    constexpr std::string_view ChoicesMark = "{choices}";
+    if (const auto at = help.find(ChoicesMark); at != std::string::npos && row.choices != nullptr) {
+        help.replace(at, ChoicesMark.size(), WordList(row.choices()));
+    }
+    text += help;
+    if (row.defaultText != nullptr) {
+        // "(default 9600)", but "(default: poll until interrupted, ...)".
+        const std::string value = row.defaultText(Options{});
+        text += (value.find(' ') == std::string::npos ? " (default " : " (default: ") + value + ")";
+    }
+    return text;
+}
 
 const Command* FindCommand(std::string_view name)
 {
@@ -339,8 +317,11 @@ std::string GeneralHelpText()
         std::snprintf(line, sizeof line, "  %-6s %-16s %s\n", command.name, command.usage, command.summary);
         text += line;
     }
-    constexpr unsigned AllGroups = ~0u;
-    return text + "\n" + References + "\nOptions:\n" + OptionsText(AllGroups) + "\n" + ExitText;
+    text += std::string("\n") + References + "\nOptions:\n";
+    for (const OptionRow& row : AllOptions()) {
+        if (!row.hidden) text += Explained(row, true);
+    }
+    return text + "\n" + ExitText;
 }
 
 std::string CommandHelpText(const Command& command)
@@ -348,12 +329,20 @@ std::string CommandHelpText(const Command& command)
     std::string text = std::string("Usage: mbrtu-host ") + command.name + " " + command.usage + " [OPTIONS]\n" +
                        command.summary + ".\n\n" + command.details;
     if (std::string_view(command.usage).find("REF") != std::string_view::npos) text += std::string("\n") + References;
-    if (command.ownOptions != 0) text += std::string("\nOptions of ") + command.name + ":\n" + OptionsText(command.ownOptions);
-    // The options every command shares are only named: mbrtu-host --help explains them.
-    text += "\nCommon options (mbrtu-host --help explains them):\n";
-    for (const OptionsOfGroup& g : OptionGroups) {
-        if ((g.group & CommonGroups) != 0) text += std::string("  ") + g.names + "\n";
+    // A command's own options are explained; those every command takes are
+    // only named, and mbrtu-host --help explains them.
+    std::string own;
+    std::string common;
+    for (const OptionRow& row : AllOptions()) {
+        if (row.hidden) continue;
+        if (row.serves.IsEvery()) {
+            common += (common.empty() ? "" : " ") + std::string(row.name);
+        } else if (row.serves.Has(command.id)) {
+            own += Explained(row, false);
+        }
     }
+    if (!own.empty()) text += std::string("\nOptions of ") + command.name + ":\n" + own;
+    text += "\nCommon options (mbrtu-host --help explains them):\n" + Wrapped("  ", common, 2);
     return text + "\n" + ExitText;
 }
 

@@ -1,15 +1,27 @@
 // From the command line to a command, and from a failure to its exit status.
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "host/base/errors.h"
 #include "host/binding/device.h"
 #include "host/commands/commands.h"
-#include "host/base/errors.h"
+#include "host/commands/option_docs.h"
+#include "host/commands/option_table.h"
 #include "host/report/output_fault.h"
 
 namespace mbrtu::host {
 
 namespace {
+
+// "read, write, ... or ports".
+std::string CommandList()
+{
+    std::vector<std::string> names;
+    for (const Command& command : AllCommands()) names.emplace_back(command.name);
+    return WordList(names);
+}
 
 // Output that was lost turns a success, or a failure the lost rows would
 // have shown, into its own status; a stop or a refusal keeps its own.
@@ -26,6 +38,10 @@ int Run(const std::vector<std::string>& arguments, const std::function<void(cons
 {
     try {
         const Invocation invocation = ParseCommandLine(arguments);
+        if (!invocation.generate.empty()) {
+            std::fputs(GeneratedText(invocation.generate).c_str(), stdout);
+            return static_cast<int>(ExitStatus::Ok);
+        }
         if (invocation.version) return PrintVersion(invocation.options);
         if (const auto warning = ModelNameWarning(invocation.options.model)) {
             std::fprintf(stderr, "mbrtu-host: warning: %s\n", warning->c_str());
@@ -38,7 +54,7 @@ int Run(const std::vector<std::string>& arguments, const std::function<void(cons
                 PrintGeneralHelp();
             }
             if (invocation.help) return 0;
-            report("no command given (read, write, poll, status, parse, scan)");
+            report(("no command given: " + CommandList()).c_str());
             return static_cast<int>(ExitStatus::BadInput);
         }
         return command->run(invocation);

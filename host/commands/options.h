@@ -43,6 +43,7 @@ struct Invocation {
     Options options;
     bool help = false;
     bool version = false;  // --version
+    std::string generate;  // --generate: a text the build makes from the option table
 };
 
 // Reads argv; throws HostError (BadInput) naming the option or value at fault.

@@ -239,7 +239,7 @@ TagList ParseTagList(std::string_view text, const std::string& path)
                 if (value.empty()) break;
                 try {
                     const auto spec = ParseValueTypeName(value);
-                    if (!spec) refuse("unknown type '" + value + "'; the types are " + ValueTypeNames);
+                    if (!spec) refuse("unknown type '" + value + "'; the types are " + ValueTypeList());
                     tag.spec.type = spec->type;
                     tag.spec.stringRegisters = spec->stringRegisters;
                 } catch (const HostError& e) {

@@ -9,16 +9,6 @@ namespace mbrtu::host {
 namespace {
 
 constexpr char NotationSeparator = '/';
-constexpr std::string_view StringPrefix = "str:";
-
-struct NamedType {
-    const char* name;
-    ValueType type;
-};
-constexpr NamedType NamedTypes[] = {
-    {"u16", ValueType::U16}, {"i16", ValueType::I16}, {"hex", ValueType::Hex}, {"bcd", ValueType::Bcd}, {"u32", ValueType::U32},
-    {"i32", ValueType::I32}, {"f32", ValueType::F32}, {"u64", ValueType::U64}, {"i64", ValueType::I64}, {"f64", ValueType::F64},
-};
 
 bool Wide(ValueType type)
 {
@@ -42,11 +32,12 @@ std::size_t NotationStart(std::string_view text)
 
 std::optional<ValueSpec> ParseValueTypeName(std::string_view text)
 {
-    for (const NamedType& t : NamedTypes) {
-        if (text == t.name) return ValueSpec{t.type, 0, std::nullopt};
+    for (const NamedValueType& t : ValueTypeWords) {
+        // A string is named with its length, str:N.
+        if (t.type != ValueType::Str && text == t.word) return ValueSpec{t.type, 0, std::nullopt};
     }
-    if (!text.starts_with(StringPrefix)) return std::nullopt;
-    const std::string_view digits = text.substr(StringPrefix.size());
+    if (!text.starts_with(StringTypePrefix)) return std::nullopt;
+    const std::string_view digits = text.substr(StringTypePrefix.size());
     int registers = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), registers);
     if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || registers < 1 ||
@@ -54,6 +45,16 @@ std::optional<ValueSpec> ParseValueTypeName(std::string_view text)
         FailBadInput("type '" + std::string(text) + "': str:N takes N registers, 1 to " + std::to_string(MaxStringRegisters));
     }
     return ValueSpec{ValueType::Str, registers, std::nullopt};
+}
+
+std::string ValueTypeList()
+{
+    std::string list;
+    for (const NamedValueType& t : ValueTypeWords) {
+        if (!list.empty()) list += t.type == ValueType::Str ? " or " : ", ";
+        list += t.type == ValueType::Str ? std::string(StringTypePrefix) + "N" : t.word;
+    }
+    return list;
 }
 
 TypedReference SplitTypedReference(std::string_view text)
@@ -73,7 +74,7 @@ TypedReference SplitTypedReference(std::string_view text)
     const auto spec = ParseValueTypeName(type);
     if (!spec) {
         FailBadInput("'" + whole + "': '" + std::string(type) + "' is no type; after a reference come /TYPE (" +
-                     ValueTypeNames + ") and /ORDER (ABCD, CDAB, BADC or DCBA)");
+                     ValueTypeList() + ") and /ORDER (ABCD, CDAB, BADC or DCBA)");
     }
     typed.spec = *spec;
     if (next == std::string_view::npos) return typed;

@@ -22,12 +22,26 @@ struct ValueSpec {
 
 inline constexpr int MaxStringRegisters = 125;
 
+// Every value type by the word people write for it: the one list that
+// parsing, messages, help and the shell completion read. A string's word
+// takes its register count after a colon, str:N.
+struct NamedValueType {
+    const char* word;
+    ValueType type;
+};
+inline constexpr NamedValueType ValueTypeWords[] = {
+    {"u16", ValueType::U16}, {"i16", ValueType::I16}, {"hex", ValueType::Hex}, {"bcd", ValueType::Bcd},
+    {"u32", ValueType::U32}, {"i32", ValueType::I32}, {"f32", ValueType::F32}, {"u64", ValueType::U64},
+    {"i64", ValueType::I64}, {"f64", ValueType::F64}, {"str", ValueType::Str},
+};
+inline constexpr std::string_view StringTypePrefix = "str:";
+
 // "u16", "f32", "str:8"...; nothing for a name that is no type. Throws
 // HostError (BadInput) for a str:N whose N is out of range.
 std::optional<ValueSpec> ParseValueTypeName(std::string_view text);
 
-// The list of type names, for messages.
-inline constexpr const char* ValueTypeNames = "u16, i16, hex, bcd, u32, i32, f32, u64, i64, f64 or str:N";
+// The type words for messages: "u16, i16, ..., f64 or str:N".
+std::string ValueTypeList();
 
 struct TypedReference {
     std::string reference;  // the reference part, as typed

@@ -12,6 +12,7 @@
 
 #include "host/base/errors.h"
 #include "host/values/byte_order.h"
+#include "host/values/value_notation.h"
 
 namespace mbrtu::host {
 namespace {
@@ -199,25 +200,15 @@ void SwapPairs(std::span<uint16_t> elements)
 
 const char* TypeName(ValueType type)
 {
-    switch (type) {
-    case ValueType::U16: return "u16";
-    case ValueType::I16: return "i16";
-    case ValueType::Hex: return "hex";
-    case ValueType::U32: return "u32";
-    case ValueType::I32: return "i32";
-    case ValueType::F32: return "f32";
-    case ValueType::U64: return "u64";
-    case ValueType::I64: return "i64";
-    case ValueType::F64: return "f64";
-    case ValueType::Str: return "str";
-    case ValueType::Bcd: return "bcd";
-    default: return "bit";
+    for (const NamedValueType& t : ValueTypeWords) {
+        if (t.type == type) return t.word;
     }
+    return "bit";  // ValueType::Default: a reference's own kind, shown as bits
 }
 
 std::string TypeName(const Layout& layout)
 {
-    if (layout.type == ValueType::Str) return "str:" + std::to_string(layout.elementsPerValue);
+    if (layout.type == ValueType::Str) return std::string(StringTypePrefix) + std::to_string(layout.elementsPerValue);
     return TypeName(layout.type);
 }
 

@@ -7,6 +7,7 @@
 #include "host/binding/device.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
+#include "host/commands/option_table.h"
 #include "host/commands/options.h"
 #include "tests/host/driver_path.h"
 
@@ -49,10 +50,7 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         {{"read"}, 2, "missing arguments: mbrtu-host read REF[/TYPE[/ORDER]] [COUNT]"},
         {{"poll", "W:4:0", "--wide"}, 2, "--wide is for poll --format csv"},
-        {{"read", "W:4:0", "--format", "csv", "--wide"}, 2, "--wide is for poll --format csv"},
-        {{"write", "W:4:0", "1", "--tags", "t.csv"}, 2, "--tags gives the tags to read, poll and check"},
         {{"poll", "W:4:0", "--output", "rows", "--format", "json"}, 2, "a JSON array cannot take"},
-        {{"read", "W:4:0", "--report", "r.html"}, 2, "--report writes the page of a poll or a check"},
         {{"read", "W:4:0", "--max-per-request", "0"}, 2, "--max-per-request 0 is out of range (1 to 65536)"},
         {{"check"}, 2, "check reads the tags of a list"},
         {{"check", "--tags", "t.csv", "--type", "f32"}, 2, "--type does not apply to a tag list"},
@@ -63,8 +61,8 @@ TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
         {{"read", "W:4:0", "--format", "xml"}, 2, "--format is table, csv, json or jsonl"},
         {{"read", "W:4:0", "--type", "u128"}, 2, "--type is u16, i16, hex, bcd, u32, i32, f32, u64, i64, f64 or str:N"},
         // Value types and byte orders, refused before any port is opened.
-        {{"read", "W:4:0", "--type", "str:0"}, 2, "--type str:N 0 is out of range (1 to 125)"},
-        {{"read", "W:4:0", "--type", "str:x"}, 2, "--type str:N wants a number"},
+        {{"read", "W:4:0", "--type", "str:0"}, 2, "type 'str:0': str:N takes N registers, 1 to 125"},
+        {{"read", "W:4:0", "--type", "str:x"}, 2, "type 'str:x': str:N takes N registers"},
         {{"read", "W:4:0", "--order", "ACBD"}, 2, "--order is ABCD, CDAB, BADC or DCBA"},
         {{"parse", "W:4:0", "--order", "CDAB", "--driver", driver}, 2, "--order needs a 32- or 64-bit --type"},
         {{"parse", "D:4:0", "--type", "u64", "--driver", driver}, 2, "area D carries 32-bit values"},
@@ -211,21 +209,92 @@ TEST(CommandLine, HelpExistsForEveryCommand)
     }
 }
 
+// An option a command has no use for is refused, naming the commands it is
+// for, before anything is opened; with help asked for nothing is refused.
+TEST(CommandLine, OptionsACommandHasNoUseForAreRefused)
+{
+    const std::string noPort = "/nonexistent/tty0";
+    const std::vector<Case> cases = {
+        {{"read", "W:4:0", "--interval", "5"}, 2, "--interval does nothing for read: it is for write and poll"},
+        {{"read", "W:4:0", "--times", "3"}, 2, "--times does nothing for read: it is for write and poll"},
+        {{"write", "W:4:0", "1", "--tags", "t.csv"}, 2, "--tags does nothing for write: it is for read, poll and check"},
+        {{"read", "W:4:0", "--report", "r.html"}, 2, "--report does nothing for read: it is for poll and check"},
+        {{"read", "W:4:0", "--format", "csv", "--wide"}, 2, "--wide does nothing for read: it is for poll"},
+        {{"scan", "--type", "f32"}, 2, "--type does nothing for scan"},
+        {{"status", "--max-per-request", "4"}, 2, "--max-per-request does nothing for status"},
+        {{"ident", "--ident"}, 2, "--ident does nothing for ident: it is for scan"},
+        {{"read", "W:4:0", "--crc-included"}, 2, "--crc-included does nothing for read: it is for raw"},
+        {{"poll", "W:4:0", "--all-orders"}, 2, "--all-orders does nothing for poll: it is for read and parse"},
+        // The first refused option is named, wherever it stands.
+        {{"--quiet", "read", "W:4:0", "--probe", "W:4:1"}, 2, "--quiet does nothing for read"},
+        // Where they serve, the same options pass the parser and fail at the missing port.
+        {{"write", "W:4:0", "1", "--times", "2", "--interval", "0", "--port", noPort}, 3, "cannot open port"},
+        {{"poll", "W:4:0", "--times", "1", "--interval", "0", "--quiet", "--port", noPort}, 3, "cannot open port"},
+        // Every command takes the line's, the device's and the output's options.
+        {{"ports", "--baud", "19200", "--station", "3", "--format", "json", "--help"}, 0, ""},
+        {{"parse", "W:4:0", "--port", noPort, "--timeout", "100", "--retries", "2", "--driver", DriverPath()}, 0, ""},
+        {{"read", "--interval", "5", "--help"}, 0, ""},
+        {{"help", "read", "--times", "3"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string said;
+        EXPECT_EQ(HostMain(c.arguments, &said), c.status) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    }
+}
+
+TEST(CommandLine, AMissingCommandNamesEveryCommand)
+{
+    std::string said;
+    EXPECT_EQ(HostMain({"--trace"}, &said), 2);
+    EXPECT_NE(said.find("no command given"), std::string::npos) << said;
+    for (const Command& command : AllCommands()) {
+        EXPECT_NE(said.find(std::string(" ") + command.name), std::string::npos) << command.name << ": " << said;
+    }
+}
+
+// The options a help text explains: the label at the start of each line of
+// the section that begins with its title, up to the blank line after it.
+std::vector<std::string> ExplainedIn(const std::string& help, const std::string& title)
+{
+    std::vector<std::string> options;
+    auto at = help.find("\n" + title + "\n");
+    if (at == std::string::npos) return options;
+    at += title.size() + 2;
+    while (at < help.size() && help[at] != '\n') {
+        const auto end = help.find('\n', at);
+        const std::string line = help.substr(at, end - at);
+        if (line.starts_with("  -")) {
+            std::string label = line.substr(2, line.find(' ', 2) - 2);
+            if (label == "-h,") label = "--help";
+            options.push_back(label);
+        }
+        at = end + 1;
+    }
+    return options;
+}
+
 // A command's --help explains its own options and names the common ones;
 // the general --help explains them all.
 TEST(CommandLine, EachCommandsHelpExplainsItsOwnOptionsAndNamesTheCommonOnes)
 {
     struct Case {
         const char* command;
-        std::vector<const char*> explained;
-        std::vector<const char*> notExplained;
+        std::vector<std::string> explained;  // in the help's order
     };
     const Case cases[] = {
-        {"read", {"  --type T ", "  --all-orders ", "  --one-based "}, {"  --probe REF ", "  --times N ", "  --port PATH "}},
-        {"write", {"  --type T ", "  --times N ", "  --quiet "}, {"  --probe REF ", "  --timeout MS "}},
-        {"poll", {"  --interval MS ", "  --times N ", "  --quiet ", "  --order O "}, {"  --probe REF ", "  --model NAME "}},
-        {"scan", {"  --probe REF "}, {"  --type T ", "  --quiet ", "  --format F "}},
-        {"status", {}, {"  --type T ", "  --probe REF ", "  --trace "}},
+        {"read", {"--type", "--order", "--swap-words", "--all-orders", "--tags", "--output", "--max-per-request"}},
+        {"write", {"--type", "--order", "--swap-words", "--interval", "--times", "--quiet", "--max-per-request"}},
+        {"poll",
+         {"--type", "--order", "--swap-words", "--interval", "--times", "--quiet", "--tags", "--wide", "--output", "--report",
+          "--max-per-request"}},
+        {"check", {"--order", "--swap-words", "--tags", "--output", "--report", "--max-per-request"}},
+        {"scan", {"--probe", "--ident"}},
+        {"raw", {"--crc-included"}},
+        {"status", {}},
     };
     constexpr const char* Common = "Common options (mbrtu-host --help explains them):\n"
                                    "  --port --baud --parity --data-bits --stop-bits --rs485";
@@ -234,17 +303,25 @@ TEST(CommandLine, EachCommandsHelpExplainsItsOwnOptionsAndNamesTheCommonOnes)
         const Command* command = FindCommand(c.command);
         ASSERT_NE(command, nullptr);
         const std::string help = CommandHelpText(*command);
-        for (const char* option : c.explained) EXPECT_NE(help.find(option), std::string::npos) << option;
-        for (const char* option : c.notExplained) EXPECT_EQ(help.find(option), std::string::npos) << option;
+        EXPECT_EQ(ExplainedIn(help, std::string("Options of ") + c.command + ":"), c.explained) << help;
         EXPECT_NE(help.find(Common), std::string::npos) << help;
         EXPECT_NE(help.find("4 the\nresults or the --trace-file could not be written"), std::string::npos);
     }
+    // The general help explains every option but the build's own, and names no common ones apart.
     const std::string general = GeneralHelpText();
-    for (const char* option : {"  --port PATH ", "  --model NAME ", "  --format F ", "  --type T ", "  --times N ",
-                               "  --probe REF ", "  --trace-file PATH "}) {
-        EXPECT_NE(general.find(option), std::string::npos) << option;
+    std::vector<std::string> every;
+    for (const OptionRow& row : AllOptions()) {
+        if (!row.hidden) every.emplace_back(row.name);
     }
+    EXPECT_EQ(ExplainedIn(general, "Options:"), every);
     EXPECT_EQ(general.find("Common options"), std::string::npos);
+    EXPECT_EQ(general.find("--generate"), std::string::npos);
+    // --interval paces write --times as well as a poll's rounds.
+    const std::string writeHelp = CommandHelpText(*FindCommand("write"));
+    const auto interval = writeHelp.find("  --interval MS");
+    ASSERT_NE(interval, std::string::npos);
+    EXPECT_NE(writeHelp.substr(interval, writeHelp.find("\n  --", interval + 1) - interval).find("write --times"),
+              std::string::npos);
 }
 
 }  // namespace
