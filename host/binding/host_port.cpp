@@ -48,26 +48,26 @@ void GuardAgainstLateReply(HostPort& host, const uint8_t* frame, int length)
     if (late.until == Clock::time_point{}) {
         const bool clean = host.unsettled.LeftLineClean() && host.cleanAtFrame == host.line->FramesSent();
         if (!clean || host.line->DrainFindsClose()) {
-            host.trace->Discarded(host.line->DiscardPending());
+            host.record->Discarded(host.line->DiscardPending());
         }
         return;
     }
     const auto now = Clock::now();
     if (now >= late.until) {
         late = LateReply{};
-        host.trace->Discarded(host.line->DiscardPending());
+        host.record->Discarded(host.line->DiscardPending());
         return;
     }
     if (Fingerprint(frame, length) == late.request) {
         late.until = std::max(late.until, now + host.replyTimeout + host.lateWindow);
-        host.trace->Discarded(host.line->DiscardPending());
+        host.record->Discarded(host.line->DiscardPending());
         return;
     }
     // One wait: quiet until the guard's end, each byte that comes starting
     // the quiet again. It ends early only where no late reply can come (a
     // connection opened since, or lost) or on a stop.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(late.until - now).count();
-    host.trace->Discarded(host.line->DiscardUntilQuiet(static_cast<int>(ms)));
+    host.record->Discarded(host.line->DiscardUntilQuiet(static_cast<int>(ms)));
     late = LateReply{};
 }
 
@@ -81,7 +81,7 @@ int32_t MBRTU_CALL Bracket(PlcPort* port, int32_t open)
 {
     HostPort& host = Host(port);
     host.openBatches += open ? 1 : -1;
-    if (open && host.trace != nullptr) host.trace->BeginAccess();
+    if (open && host.record != nullptr) host.record->BeginAccess();
     // A TCP line reopens a lost connection here, with a new handle; when
     // that fails, the line keeps why, and the access's failure names it.
     if (open && host.line != nullptr) {
@@ -95,12 +95,12 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
 {
     try {
         HostPort& host = Host(port);
-        if (host.unsettled.BeforeSend(*host.trace, frame, length) && host.line != nullptr) {
+        if (host.unsettled.BeforeSend(*host.record, frame, length) && host.line != nullptr) {
             host.cleanAtFrame = host.line->FramesSent();
         }
         const bool fits = length > 0 && static_cast<std::size_t>(length) <= host.request.size();
         if (host.line == nullptr || !fits || StopRequested()) {
-            host.trace->Sent(frame, length, 0);
+            host.record->Sent(frame, length, 0);
             return 0;
         }
         GuardAgainstLateReply(host, frame, length);
@@ -110,8 +110,8 @@ int32_t MBRTU_CALL Send(PlcPort* port, void* /*sendBlock*/, const uint8_t* frame
         // A TCP line may have opened a new connection for this request.
         host.abi.commHandle = host.line->Handle();
         if (sent < length) host.unsettled.AttemptFailed();
-        if (host.traceEveryFrame || sent < length) {
-            host.trace->Sent(frame, length, sent, host.line->Fault(), host.line->FaultKind());
+        if (host.recordEveryFrame || sent < length) {
+            host.record->Sent(frame, length, sent, host.line->Fault(), host.line->FaultKind());
         }
         return sent;
     } catch (...) {
@@ -157,11 +157,11 @@ int32_t MBRTU_CALL Receive(PlcPort* port, int32_t /*zero*/, uint8_t* buffer, int
             late.until = std::max(late.until, Clock::now() + host.lateWindow);
             late.request = Fingerprint(host.request.data(), host.requestLength);
         }
-        if (host.traceEveryFrame) {
-            host.trace->Received(buffer, received, expected, lineFault);
+        if (host.recordEveryFrame) {
+            host.record->Received(buffer, received, expected, lineFault);
         } else if (!full) {
-            host.trace->Sent(host.request.data(), host.requestLength, host.requestLength);
-            host.trace->Received(buffer, received, expected, lineFault);
+            host.record->Sent(host.request.data(), host.requestLength, host.requestLength);
+            host.record->Received(buffer, received, expected, lineFault);
         } else {
             host.unsettled.Keep(host.request.data(), host.requestLength, buffer, received);
         }
@@ -182,43 +182,43 @@ void UnsettledReply::Keep(const uint8_t* request, int requestLength, const uint8
     kept_ = true;
 }
 
-bool UnsettledReply::BeforeSend(Trace& trace, const uint8_t* frame, int length)
+bool UnsettledReply::BeforeSend(ExchangeRecord& record, const uint8_t* frame, int length)
 {
     if (!kept_) return false;
     // The driver sends the same frame again only after a failed attempt.
     const bool retry = length == requestLength_ && std::memcmp(frame, request_.data(), static_cast<std::size_t>(length)) == 0;
-    Settle(trace, !retry);
+    Settle(record, !retry);
     return true;
 }
 
-bool UnsettledReply::AtEnd(Trace& trace, bool ok)
+bool UnsettledReply::AtEnd(ExchangeRecord& record, bool ok)
 {
     if (!kept_) return false;
-    Settle(trace, ok);
+    Settle(record, ok);
     return true;
 }
 
-void UnsettledReply::Settle(Trace& trace, bool taken)
+void UnsettledReply::Settle(ExchangeRecord& record, bool taken)
 {
     kept_ = false;
     lastTaken_ = taken;
     if (taken) {
-        trace.CountGood(request_.data(), requestLength_);
+        record.CountGood(request_.data(), requestLength_);
         return;
     }
-    // Good or not is for the trace to say.
-    trace.Sent(request_.data(), requestLength_, requestLength_);
-    trace.Received(reply_.data(), replyLength_, replyLength_);
+    // Good or not is for the record to say.
+    record.Sent(request_.data(), requestLength_, requestLength_);
+    record.Received(reply_.data(), replyLength_, replyLength_);
 }
 
 void SettleAccess(HostPort& port, bool ok)
 {
-    if (port.trace != nullptr && port.unsettled.AtEnd(*port.trace, ok) && port.line != nullptr) {
+    if (port.record != nullptr && port.unsettled.AtEnd(*port.record, ok) && port.line != nullptr) {
         port.cleanAtFrame = port.line->FramesSent();
     }
 }
 
-void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int replyTimeoutMs, bool traceEveryFrame)
+void SetUpPort(HostPort& port, Line* line, ExchangeRecord* record, uint32_t baud, int replyTimeoutMs, bool recordEveryFrame)
 {
     // After a failed attempt the same station gets another request only when
     // the line has been quiet for twice the time a reply may take (the
@@ -229,8 +229,8 @@ void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int repl
     const int quietMs = std::max({characters, MinimumQuietMs, replyTimeoutMs});
     std::memset(&port.abi, 0, sizeof port.abi);
     port.line = line;
-    port.trace = trace;
-    port.traceEveryFrame = traceEveryFrame;
+    port.record = record;
+    port.recordEveryFrame = recordEveryFrame;
     port.replyTimeout = std::chrono::milliseconds(replyTimeoutMs);
     port.lateWindow = std::chrono::milliseconds(2 * quietMs);
     port.late = {};

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/line/line.h"
-#include "host/report/trace.h"
+#include "host/line/exchange_record.h"
 #include "mbrtu/abi.h"
 #include "modbus/protocol.h"
 
@@ -19,12 +19,12 @@ struct LateReply {
     uint64_t request = 0;
 };
 
-// A full-length reply the trace has not been told of yet. The port cannot
+// A full-length reply the record has not been told of yet. The port cannot
 // see whether the driver took it; the driver's next step shows it: a send of
 // the same frame again is its retry (the reply was not taken), a send of
 // another frame or the access ending well means it was, the access failing
-// means it was not. Only then does the exchange reach the trace, so a good
-// exchange costs the trace a count and nothing more. What was settled last
+// means it was not. Only then does the exchange reach the record, so a good
+// exchange costs the record a count and nothing more. What was settled last
 // says whether the line was left as a good reply leaves it.
 class UnsettledReply {
 public:
@@ -32,9 +32,9 @@ public:
     void Keep(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength);
     // Before the driver sends frame: settles what is kept by whether frame
     // repeats its request. Both return whether a kept reply was settled.
-    bool BeforeSend(Trace& trace, const uint8_t* frame, int length);
+    bool BeforeSend(ExchangeRecord& record, const uint8_t* frame, int length);
     // As the access ends, with its result.
-    bool AtEnd(Trace& trace, bool ok);
+    bool AtEnd(ExchangeRecord& record, bool ok);
     // An attempt whose frame or reply fell short: the line holds who knows what.
     void AttemptFailed() { lastTaken_ = false; }
     void Forget() { kept_ = lastTaken_ = false; }
@@ -43,7 +43,7 @@ public:
     bool LeftLineClean() const { return lastTaken_ && !kept_; }
 
 private:
-    void Settle(Trace& trace, bool taken);
+    void Settle(ExchangeRecord& record, bool taken);
 
     std::array<uint8_t, SaveAreaBytes> request_{};
     int requestLength_ = 0;
@@ -56,8 +56,8 @@ private:
 struct HostPort {
     PlcPort abi;           // first: the driver hands this address back to the operations
     Line* line = nullptr;  // null: no line, every send fails (translation only)
-    Trace* trace = nullptr;
-    bool traceEveryFrame = false;  // a live trace: every frame goes to it as it passes
+    ExchangeRecord* record = nullptr;
+    bool recordEveryFrame = false;  // a trace shows it: every frame goes to the record as it passes
     int openBatches = 0;
     std::chrono::milliseconds replyTimeout{0};
     // How long after a failed attempt's time-out its reply may still come.
@@ -73,12 +73,12 @@ struct HostPort {
     uint64_t cleanAtFrame = 0;
 };
 
-// Fills the record's operations and handle for the given line and trace;
+// Fills the port's operations and handle for the given line and exchange record;
 // replyTimeoutMs is how long the line waits for a reply.
-void SetUpPort(HostPort& port, Line* line, Trace* trace, uint32_t baud, int replyTimeoutMs, bool traceEveryFrame);
+void SetUpPort(HostPort& port, Line* line, ExchangeRecord* record, uint32_t baud, int replyTimeoutMs, bool recordEveryFrame);
 
 // Called after every access through slot 3 with its result: a full-length
-// reply still kept goes to the trace, as a failure when the access failed.
+// reply still kept goes to the record, as a failure when the access failed.
 void SettleAccess(HostPort& port, bool ok);
 
 }  // namespace mbrtu::host

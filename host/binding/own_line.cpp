@@ -5,41 +5,31 @@
 
 namespace mbrtu::host {
 
-FrameWatch TraceWatch(Trace& trace)
+FrameWatch RecordWatch(ExchangeRecord& record)
 {
     auto last = std::make_shared<std::vector<uint8_t>>();
     FrameWatch watch;
-    watch.discarded = [&trace](int bytes) { trace.Discarded(bytes); };
-    watch.sent = [&trace, last](const uint8_t* frame, int length, int sent, const std::string& fault) {
+    watch.discarded = [&record](int bytes) { record.Discarded(bytes); };
+    watch.sent = [&record, last](const uint8_t* frame, int length, int sent, const std::string& fault, LineFault kind) {
         const std::vector<uint8_t> bytes(frame, frame + length);
-        if (bytes != *last) trace.BeginAccess();
+        if (bytes != *last) record.BeginAccess();
         *last = bytes;
-        trace.Sent(frame, length, sent, fault);
+        record.Sent(frame, length, sent, fault, kind);
     };
-    watch.received = [&trace](const uint8_t* bytes, int received, int expected) { trace.Received(bytes, received, expected); };
+    watch.received = [&record](const FrameReply& r) {
+        record.Answered(r.bytes.data(), static_cast<int>(r.bytes.size()), r.expected, r.outcome, r.exceptionCode);
+    };
     return watch;
 }
 
-OwnLine::OwnLine(const SessionSettings& options) : trace_(options.trace, stderr, options.traceFile)
+OwnLine::OwnLine(const SessionSettings& settings)
+    : trace_(record_, settings.trace, stderr, settings.traceFile), run_(settings, trace_)
 {
-    path_ = options.port;
-    if (path_.empty()) {
-        simulator_ = std::make_unique<Simulator>(options.simulator, EmbeddedSimulatorArguments(options.station));
-        path_ = simulator_->PortPath();
-        if (options.trace) trace_.Note("simulator started on " + path_);
-    }
-    std::vector<std::string> notes;
-    line_ = host::OpenLine(path_, options.line, notes);
-    line_->SetNoteSink([this](const std::string& text) { trace_.Note(text); });
-    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
-    if (options.trace) trace_.Note("line open; speed " + line_->SpeedText() + ", outside the driver");
-    watch_ = TraceWatch(trace_);
-}
-
-OwnLine::~OwnLine()
-{
-    line_.reset();  // the line closes before the simulator behind it stops
-    simulator_.reset();
+    if (trace_.Shows()) record_.Listen(&trace_);
+    run_.Open();
+    run_.PrintNotes();
+    if (settings.trace) trace_.Note("line open; speed " + run_.line()->SpeedText() + ", outside the driver");
+    watch_ = RecordWatch(record_);
 }
 
 }  // namespace mbrtu::host

@@ -1,11 +1,9 @@
-// Setting up a run and turning failed accesses into messages a person can act on.
+// The driver bound to the run's line, its accesses, and what became of the failed ones.
 #include "host/binding/session.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "access/chunk_limits.h"
 #include "host/binding/access_cuts.h"
@@ -14,16 +12,15 @@
 #include "host/base/errors.h"
 #include "host/line/stop_request.h"
 #include "host/line/tcp_line.h"
-#include "host/report/output.h"
 
 namespace mbrtu::host {
 namespace {
 
-std::string Attempts(const Trace& trace, std::size_t mark)
+std::string Attempts(const ExchangeRecord& record, std::size_t mark)
 {
     // Outcomes in the order first seen, each with its count.
     std::vector<std::pair<std::string, int>> seen;
-    for (const Exchange& e : trace.ExchangesSince(mark)) {
+    for (const Exchange& e : record.ExchangesSince(mark)) {
         const std::string what = Describe(e);
         bool found = false;
         for (auto& [text, count] : seen) {
@@ -41,35 +38,6 @@ std::string Attempts(const Trace& trace, std::size_t mark)
         if (count > 1) text += " x" + std::to_string(count);
     }
     return text;
-}
-
-// The kind of failure the trace saw in a failed exchange.
-FailureKind KindOf(const Exchange& failed)
-{
-    if (!failed.answered) {
-        switch (failed.sendFault) {
-        case LineFault::EchoDiffers: return FailureKind::AdapterEcho;
-        case LineFault::NoEcho: return FailureKind::NoEcho;
-        case LineFault::ConnectionLost:
-        case LineFault::ConnectionDown:
-        case LineFault::NotReady: return FailureKind::NotSent;
-        case LineFault::None: break;
-        }
-        return FailureKind::ShortSend;
-    }
-    if (failed.replyFault == LineFault::ConnectionLost && failed.reply.empty()) return FailureKind::ConnectionClosed;
-    switch (failed.outcome) {
-    case ReplyClass::TimedOut: return FailureKind::Silent;
-    case ReplyClass::Short: return FailureKind::Short;
-    case ReplyClass::BadCrc: return FailureKind::BadCrc;
-    case ReplyClass::WrongStation: return FailureKind::WrongStation;
-    case ReplyClass::WrongFunction: return FailureKind::WrongFunction;
-    case ReplyClass::Exception: return FailureKind::Exception;
-    case ReplyClass::EchoDiffers: return FailureKind::EchoDiffers;
-    case ReplyClass::ByteCount: return FailureKind::ByteCount;
-    case ReplyClass::Good: break;
-    }
-    return FailureKind::ReplyMismatch;
 }
 
 // A reply that begins as a Modbus TCP server answers: the request's first
@@ -147,11 +115,6 @@ long ElementsDone(AccessMode mode, const RegAddress& address, const Tally& tally
     return written ? std::min<long>(*written, static_cast<long>(elements)) : -1;
 }
 
-// The cause on a line of its own under a command's one message, or on the
-// same line where each round prints one (poll, scan).
-constexpr const char* OwnLine = "\n  ";
-constexpr const char* OneLine = "; ";
-
 DeviceSettings SettingsOf(const SessionSettings& options)
 {
     DeviceSettings settings;
@@ -164,26 +127,22 @@ DeviceSettings SettingsOf(const SessionSettings& options)
 }  // namespace
 
 Session::Session(const SessionSettings& options, Line line, bool quietNotes)
-    : options_(options), trace_(options.trace, stderr, options.traceFile),
+    : options_(options), trace_(record_, options.trace, stderr, options.traceFile),
       perRequest_(static_cast<std::size_t>(options.maxPerRequest))
 {
+    if (trace_.Shows()) record_.Listen(&trace_);
     if (line == Line::Open) {
-        path_ = options.port;
-        if (path_.empty()) {
-            simulator_ = std::make_unique<Simulator>(options.simulator, EmbeddedSimulatorArguments(options.station));
-            path_ = simulator_->PortPath();
-            if (options.trace) trace_.Note("simulator started on " + path_);
-        }
-        OpenLine(quietNotes);
+        run_ = std::make_unique<RunLine>(options_, trace_);
+        run_->Open();
+        if (!quietNotes) run_->PrintNotes();
     }
 
     // A trace file takes every frame as a live trace does.
-    SetUpPort(port_, line_.get(), &trace_, options.line.baud, options.line.timeoutMs,
-              options.trace || !options.traceFile.empty());
+    SetUpPort(port_, this->line(), &record_, options.line.baud, options.line.timeoutMs, trace_.Shows());
     library_ = std::make_unique<DriverLibrary>(options.driver);
     device_ = std::make_unique<Device>(library_->Init(), SettingsOf(options), port_.abi);
     // The TianHong binding sets the line speed itself.
-    if (line_ && options.trace) trace_.Note("bound; line speed " + line_->SpeedText());
+    if (run_ && options.trace) trace_.Note("bound; line speed " + run_->line()->SpeedText());
 }
 
 Session::~Session()
@@ -197,31 +156,33 @@ DryRunResult Session::DryRun(const Reference& reference, std::size_t elements) c
     return mbrtu::host::DryRun(library_->Init(), SettingsOf(options_), reference, elements);
 }
 
-void Session::OpenLine(bool quietNotes)
+const std::vector<std::string>& Session::LineNotes() const
 {
-    notes_.clear();
-    line_ = host::OpenLine(path_, options_.line, notes_);
-    line_->SetNoteSink([this](const std::string& text) { trace_.Note(text); });
-    if (!quietNotes) {
-        for (const std::string& note : notes_) std::fprintf(stderr, "%s\n", note.c_str());
-    }
+    static const std::vector<std::string> none;
+    return run_ ? run_->Notes() : none;
 }
+
 bool Session::Reopen()
 {
     if (!portGone_) return true;
+    if (!run_) return false;
+    // The port record lets go of the old line first: until one opens again
+    // the driver's frames go nowhere.
+    port_.line = nullptr;
+    port_.abi.commHandle = reinterpret_cast<PlcCommHandle>(static_cast<intptr_t>(-1));
+    run_->Close();
     try {
-        line_.reset();
-        OpenLine(true);
+        run_->Open();
     } catch (const HostError&) {
         return false;
     }
     // The device keeps its port record; only the line and its handle change.
-    port_.line = line_.get();
-    port_.abi.commHandle = line_->Handle();
+    port_.line = run_->line();
+    port_.abi.commHandle = run_->line()->Handle();
     port_.late = {};
     port_.unsettled.Forget();
     portGone_ = false;
-    if (options_.trace) trace_.Note("port " + path_ + " open again");
+    if (options_.trace) trace_.Note("port " + run_->Path() + " open again");
     return true;
 }
 
@@ -238,7 +199,7 @@ bool Session::AccessOnce(AccessMode mode, const RegAddress& address, std::vector
     return ok;
 }
 
-bool Session::Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements)
+bool Session::Perform(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements)
 {
     // Without --max-per-request the driver cuts the access itself: nothing to
     // work out (or allocate) on every exchange of a poll.
@@ -260,7 +221,7 @@ bool Session::Access(AccessMode mode, const RegAddress& address, std::vector<uin
 
 bool Session::Probe(const RegAddress& address, std::vector<uint16_t>& elements)
 {
-    return Access(AccessMode::Read, address, elements);
+    return Perform(AccessMode::Read, address, elements);
 }
 
 RegAddress Session::Translate(const Reference& reference)
@@ -298,27 +259,26 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     f.broadcast = address.station == BroadcastStation;
     f.reference = reference.text;
     f.elements = elements;
-    f.tally = trace_.Since(mark);
-    f.port = path_;
-    f.tcp = IsTcpPort(path_);
+    f.tally = record_.Since(mark);
+    host::Line* const line = this->line();
+    f.port = run_ ? run_->Path() : std::string();
+    f.tcp = IsTcpPort(f.port);
     // Taken before the status bit is read, which begins another access.
-    f.lineFault = line_ ? line_->Fault() : std::string();
+    f.lineFault = line ? line->Fault() : std::string();
     if (StopRequested()) {
         // A stopped write says how far it got, as one that failed does.
-        f.kind = FailureKind::Stopped;
+        f.kind = AccessFault::Stopped;
         f.elementsDone = ElementsDone(mode, address, f.tally, elements);
         return lastFailure_ = f;
     }
     // A port that is gone fails every request at once: name that, not the request.
-    std::error_code error;
-    if (!path_.empty() && path_.front() == '/' && !std::filesystem::exists(path_, error)) {
+    if (line != nullptr && line->Gone()) {
         portGone_ = true;
-        f.kind = FailureKind::PortGone;
-        f.port = path_;
+        f.kind = AccessFault::PortGone;
         return lastFailure_ = f;
     }
     if (f.tally.exchanges == 0) {
-        f.kind = FailureKind::Refused;
+        f.kind = AccessFault::Refused;
         f.pastTheEnd = RunPastTheEnd(address, elements);
         if (f.pastTheEnd.empty()) f.offsetOutside = OffsetRefused(mode, reference);
         return lastFailure_ = f;
@@ -326,111 +286,61 @@ Failure Session::RecordFailure(AccessMode mode, const Reference& reference, cons
     if (f.broadcast) {
         // No station answers a broadcast: a driver that waits for a reply to one fails it.
         bool awaited = false;
-        for (const Exchange& e : trace_.ExchangesSince(mark)) awaited = awaited || e.answered;
-        f.kind = awaited ? FailureKind::BroadcastAwaited : FailureKind::ShortSend;
+        for (const Exchange& e : record_.ExchangesSince(mark)) awaited = awaited || e.answered;
+        f.kind = awaited ? FailureKind(AccessFault::BroadcastAwaited) : FailureKind(ExchangeOutcome::ShortSend);
         return lastFailure_ = f;
     }
-    // Every exchange looking good to the trace while the driver still failed
+    // Every exchange looking good to the record while the driver still failed
     // the access: the driver found the reply did not match the request.
-    f.kind = FailureKind::ReplyMismatch;
+    f.kind = AccessFault::ReplyMismatch;
     f.everyReplyBad = f.tally.good == 0;
-    for (const Exchange& e : trace_.ExchangesSince(mark)) {
-        if (e.answered && e.outcome == ReplyClass::Good) continue;
-        const FailureKind kind = KindOf(e);
+    for (const Exchange& e : record_.ExchangesSince(mark)) {
+        if (!Failed(e)) continue;
         // A retry the line could not send because the connection closed under
         // the attempt before: that attempt says what happened.
-        if (kind == FailureKind::NotSent && f.kind == FailureKind::ConnectionClosed) continue;
-        f.kind = kind;
-        f.exceptionCode = e.answered && e.outcome == ReplyClass::Exception ? e.exceptionCode : -1;
+        if (e.outcome == ExchangeOutcome::NotSent && f.kind == ExchangeOutcome::ConnectionClosed) continue;
+        f.kind = e.outcome;
+        f.exceptionCode = e.outcome == ExchangeOutcome::Exception ? e.exceptionCode : -1;
         f.modbusTcpReply = f.modbusTcpReply || (f.tcp && e.answered && LooksLikeModbusTcp(e));
     }
     if (f.tally.failed == 0) return lastFailure_ = f;
-    f.attempts = Attempts(trace_, mark);
+    f.attempts = Attempts(record_, mark);
     if (f.tally.good > 0) f.elementsDone = ElementsDone(mode, address, f.tally, elements);
     f.statusBit = device_->StationFailed(address.station);
     return lastFailure_ = f;
 }
 
-std::string Session::FailureMessage(const Failure& f, const char* causeSeparator) const
-{
-    const std::string message = std::string(AccessModeName(f.mode)) + " of " + f.reference + " failed: ";
-    // What the line showed first, for a failure with failed attempts to count.
-    if (f.attempts.empty()) {
-        std::string text = message + CauseLine(f);
-        if (f.kind == FailureKind::Stopped && f.elementsDone >= 0) {
-            text += "; " + std::to_string(f.elementsDone) + " of " + std::to_string(f.elements) +
-                    " elements were written before the request the stop cut off";
-        }
-        return text;
-    }
-    std::string text = message + "station " + std::to_string(f.station) + " did not deliver after " +
-                       std::to_string(f.tally.good) + " good and " + std::to_string(f.tally.failed) + " failed attempt" +
-                       (f.tally.failed == 1 ? "" : "s") + "; the trace saw: " + f.attempts;
-    if (f.elementsDone >= 0) {
-        text += "; " + std::to_string(f.elementsDone) + " of " + std::to_string(f.elements) +
-                " elements were written before the failing request";
-    }
-    if (f.statusBit) {
-        text += "; station status bit (W:Lamp:0@" + std::to_string(f.station) + ") = " + (*f.statusBit ? "1" : "0");
-    }
-    if (!f.lineFault.empty()) text += "; " + f.lineFault;
-    text += causeSeparator + std::string("cause: ") + CauseLine(f);
-    if (!options_.trace) text += " (--trace shows every frame)";
-    return text;
-}
-
-void Session::Fail(const std::string& message)
-{
-    const Failure& f = lastFailure_;
-    if (options_.format == OutputFormat::Json) {
-        std::vector<std::pair<std::string, Cell>> fields{
-            {"error", Cell{message}}, {"kind", Cell{FailureKindName(f.kind)}}, {"cause", Cell{CauseLine(f)}}};
-        if (f.exceptionCode >= 0) fields.push_back({"exception_code", Cell{std::to_string(f.exceptionCode), true}});
-        if (f.elementsDone >= 0) fields.push_back({"elements_written", Cell{std::to_string(f.elementsDone), true}});
-        PrintRecord(stdout, OutputFormat::Json, fields);
-    }
-    throw HostError(FailureExitStatus(f.kind), message);
-}
-
-std::optional<std::string> Session::TryAccess(AccessMode mode, const Reference& reference, const RegAddress& address,
-                                              std::vector<uint16_t>& elements, std::size_t asked)
+std::optional<Failure> Session::Access(AccessMode mode, const Reference& reference, const RegAddress& address,
+                                       std::vector<uint16_t>& elements, std::size_t asked)
 {
     if (portGone_ && !Reopen()) {
-        return std::string(AccessModeName(mode)) + " of " + reference.text + " failed: port " + path_ +
-               " is still gone (tried to open it again)";
+        Failure& f = lastFailure_;
+        f = Failure{};
+        f.kind = AccessFault::PortGone;
+        f.mode = mode;
+        f.station = address.station;
+        f.reference = reference.text;
+        f.elements = asked;
+        f.port = run_ ? run_->Path() : std::string();
+        f.stillGone = true;
+        return f;
     }
-    const std::size_t mark = trace_.Mark();
-    if (Access(mode, address, elements)) return std::nullopt;
-    return FailureMessage(RecordFailure(mode, reference, address, asked, mark), OneLine);
+    const std::size_t mark = record_.Mark();
+    if (Perform(mode, address, elements)) return std::nullopt;
+    return RecordFailure(mode, reference, address, asked, mark);
 }
 
-std::optional<std::string> Session::TryRead(const Reference& reference, const RegAddress& address,
-                                            std::vector<uint16_t>& elements)
+std::optional<Failure> Session::Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements)
 {
-    return TryAccess(AccessMode::Read, reference, address, elements, elements.size());
+    return Access(AccessMode::Read, reference, address, elements, elements.size());
 }
 
-std::optional<std::string> Session::TryWrite(const Reference& reference, const RegAddress& address,
-                                             const std::vector<uint16_t>& elements)
+std::optional<Failure> Session::Write(const Reference& reference, const RegAddress& address,
+                                      const std::vector<uint16_t>& elements)
 {
     // The driver may write into what it is given: it gets a copy, kept for all rounds.
     writeCopy_.assign(elements.begin(), elements.end());
-    return TryAccess(AccessMode::Write, reference, address, writeCopy_, elements.size());
-}
-
-void Session::Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements)
-{
-    const std::size_t mark = trace_.Mark();
-    if (Access(AccessMode::Read, address, elements)) return;
-    Fail(FailureMessage(RecordFailure(AccessMode::Read, reference, address, elements.size(), mark), OwnLine));
-}
-
-void Session::Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements)
-{
-    const std::size_t mark = trace_.Mark();
-    writeCopy_.assign(elements.begin(), elements.end());
-    if (Access(AccessMode::Write, address, writeCopy_)) return;
-    Fail(FailureMessage(RecordFailure(AccessMode::Write, reference, address, elements.size(), mark), OwnLine));
+    return Access(AccessMode::Write, reference, address, writeCopy_, elements.size());
 }
 
 }  // namespace mbrtu::host

@@ -1,5 +1,6 @@
-// One run of the host: the driver, the port (or the embedded simulator),
-// the trace and the bound device, set up from the options.
+// One run of the host: the driver bound to the run's line (or to none) and
+// the accesses made through it; a failed access comes back as a Failure,
+// recorded from the exchanges it made, for the command to word.
 #pragma once
 
 #include <memory>
@@ -14,8 +15,9 @@
 #include "host/binding/host_port.h"
 #include "host/binding/session_settings.h"
 #include "host/base/reference.h"
+#include "host/binding/run_line.h"
+#include "host/line/exchange_record.h"
 #include "host/line/line.h"
-#include "host/line/simulator.h"
 #include "host/report/trace.h"
 
 namespace mbrtu::host {
@@ -30,27 +32,22 @@ public:
     ~Session();
 
     Device& device() { return *device_; }
-    Trace& trace() { return trace_; }
+    // What every access sent and received, and what became of it.
+    ExchangeRecord& record() { return record_; }
     const SessionSettings& options() const { return options_; }
 
-    // Every frame goes to the trace as it passes, not only the failed ones.
-    void RecordEveryFrame() { port_.traceEveryFrame = true; }
+    // Every frame goes to the record as it passes, not only the failed ones.
+    void RecordEveryFrame() { port_.recordEveryFrame = true; }
 
     // Slot 4; a refused reference throws HostError (BadInput) naming the part.
     // An offset outside the range the driver reads is named with that range.
     RegAddress Translate(const Reference& reference);
 
-    // Slot 3. A failure throws HostError: ExchangeFailed with the station, what
-    // the trace saw, its cause and the station's bit; BadInput when the driver
-    // sent nothing because it serves no such access. With --format json the
-    // failure is also printed to stdout as a record with the cause's fields.
-    void Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements);
-    void Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements);
-
-    // The same, returning a message instead of throwing: for poll and scan.
-    std::optional<std::string> TryRead(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements);
-    std::optional<std::string> TryWrite(const Reference& reference, const RegAddress& address,
-                                        const std::vector<uint16_t>& elements);
+    // Slot 3. A failed access comes back as what became of it (also kept as
+    // LastFailure); nothing when it succeeded. A port found gone is opened
+    // again before the next access.
+    std::optional<Failure> Read(const Reference& reference, const RegAddress& address, std::vector<uint16_t>& elements);
+    std::optional<Failure> Write(const Reference& reference, const RegAddress& address, const std::vector<uint16_t>& elements);
 
     // What the driver sends for the reference, through a second device on a
     // port that records and answers nothing (see DryRun).
@@ -71,37 +68,29 @@ public:
     // Reopen tries to open it again and says whether that worked.
     bool PortGone() const { return portGone_; }
     // What the port could not take of the line settings, in words (empty: all).
-    const std::vector<std::string>& LineNotes() const { return notes_; }
+    const std::vector<std::string>& LineNotes() const;
     bool Reopen();
 
     // The line itself, for frames the host sends outside the driver (null without one).
-    host::Line* line() { return line_.get(); }
+    host::Line* line() { return run_ ? run_->line() : nullptr; }
 
 private:
-    bool Access(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements);
+    bool Perform(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements);
     bool AccessOnce(AccessMode mode, const RegAddress& address, std::vector<uint16_t>& elements);
-    std::optional<std::string> TryAccess(AccessMode mode, const Reference& reference, const RegAddress& address,
-                                         std::vector<uint16_t>& elements, std::size_t asked);
+    std::optional<Failure> Access(AccessMode mode, const Reference& reference, const RegAddress& address,
+                                  std::vector<uint16_t>& elements, std::size_t asked);
     // What became of a failed access since the mark: kept as LastFailure
-    // (and a port found gone noted), not yet worded.
+    // (and a port found gone noted).
     Failure RecordFailure(AccessMode mode, const Reference& reference, const RegAddress& address, std::size_t elements,
                           std::size_t mark);
     // For an access the driver sent nothing for: the offset outside the
     // range it serves for the type, and that range (empty: not the offset).
     std::string OffsetRefused(AccessMode mode, const Reference& reference) const;
-    // The failure in words, with its cause after causeSeparator.
-    std::string FailureMessage(const Failure& failure, const char* causeSeparator) const;
-    // Throws the failure as HostError with its kind's exit status; with
-    // --format json it is printed to stdout as a record first.
-    [[noreturn]] void Fail(const std::string& message);
-    void OpenLine(bool quietNotes);
 
     SessionSettings options_;
+    ExchangeRecord record_;
     Trace trace_;
-    std::unique_ptr<Simulator> simulator_;
-    std::unique_ptr<host::Line> line_;
-    std::string path_;
-    std::vector<std::string> notes_;
+    std::unique_ptr<RunLine> run_;
     HostPort port_;
     std::unique_ptr<DriverLibrary> library_;
     std::unique_ptr<Device> device_;

@@ -5,6 +5,7 @@
 
 #include "host/binding/failure.h"
 #include "host/binding/session.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
@@ -31,7 +32,7 @@ const std::vector<std::string> CheckColumns{"name", "reference", "type", "value"
 bool AllSilent(std::span<const Exchange> exchanges)
 {
     for (const Exchange& e : exchanges) {
-        if (!Failed(e) || ClassOf(e) != FailureClass::Silent) return false;
+        if (RowOf(e.outcome).presence != Presence::Absent) return false;
     }
     return !exchanges.empty();
 }
@@ -81,10 +82,10 @@ int RunCheck(const Invocation& invocation)
         const bool probe = silent.count(station) != 0 && answering.count(station) == 0;
         device.SetRetryLimit(probe ? 1 : device.retryLimit());
         LimitFor(session, item, o);
-        const std::size_t before = session.trace().Mark();
-        const auto failure = session.TryRead(item.reference, item.address, item.elements);
-        const auto exchanges = session.trace().ExchangesSince(before);
-        const auto counted = static_cast<std::size_t>(session.trace().Since(before).exchanges);
+        const std::size_t before = session.record().Mark();
+        const auto failure = TryRead(session, item.reference, item.address, item.elements);
+        const auto exchanges = session.record().ExchangesSince(before);
+        const auto counted = static_cast<std::size_t>(session.record().Since(before).exchanges);
         statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
         if (failure) {
             c.failed = true;

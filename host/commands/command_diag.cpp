@@ -33,7 +33,7 @@ struct Shown {
 Shown Show(const DiagnosticsStep& step)
 {
     const FrameReply& r = step.reply;
-    if (r.verdict != FrameVerdict::Good) return {Cell{"", true}, VerdictText(r), r.verdict != FrameVerdict::Exception};
+    if (r.outcome != ExchangeOutcome::Good) return {Cell{"", true}, VerdictText(r), r.outcome != ExchangeOutcome::Exception};
     if (step.subfunction == 0x00) {
         const std::vector<uint8_t> pattern(LoopbackPattern.begin(), LoopbackPattern.end());
         if (step.echoed) return {Cell{HexBytes(pattern, false)}, "echoed byte for byte"};
@@ -74,20 +74,20 @@ int RunDiag(const Invocation& invocation)
             table.rows.push_back({Cell{Subfunction(step.subfunction)}, Cell{step.name}, shown.value, Cell{shown.answer}});
         } else {
             table.rows.push_back({Cell{std::to_string(o.station), true}, Cell{std::to_string(step.subfunction), true},
-                                  Cell{step.field}, shown.value, Cell{VerdictKind(step.reply.verdict)}, Cell{shown.answer}});
+                                  Cell{step.field}, shown.value, Cell{RowOf(step.reply.outcome).name}, Cell{shown.answer}});
         }
     }
     // A station that gives no answer at all is absent: only its cause is shown.
-    const bool absent = steps.size() == 1 && !Answered(steps[0].reply.verdict);
+    const bool absent = steps.size() == 1 && !Answered(steps[0].reply.outcome);
     if (!absent) PrintTable(stdout, o.format, table);
     if (StopRequested() || steps.empty()) {
         std::fprintf(stderr, "mbrtu-host: diag of station %d: stopped by a signal\n", o.station);
         return StoppedExitStatus;
     }
     const FrameReply& last = steps.back().reply;
-    if (!Answered(last.verdict)) {
+    if (!Answered(last.outcome)) {
         std::fprintf(stderr, "mbrtu-host: diag of station %d failed at %s: %s\n  cause: %s%s\n", o.station, steps.back().name,
-                     VerdictText(last).c_str(), VerdictCause(last.verdict), o.trace ? "" : " (--trace shows every frame)");
+                     VerdictText(last).c_str(), RowOf(last.outcome).cause, o.trace ? "" : " (--trace shows every frame)");
         return static_cast<int>(ExitStatus::ExchangeFailed);
     }
     return fault ? static_cast<int>(ExitStatus::ExchangeFailed) : 0;

@@ -159,7 +159,7 @@ int RunIdent(const Invocation& invocation)
     case Identification::Source::ServerId: PrintServerId(o, o.station, id); return 0;
     case Identification::Source::Failed: break;
     }
-    if (id.refusedCode != 0 && id.failed.verdict == FrameVerdict::Exception) {
+    if (id.refusedCode != 0 && id.failed.outcome == ExchangeOutcome::Exception) {
         // The station is there and answers, but says nothing of who it is.
         std::fprintf(stderr,
                      "mbrtu-host: station %d serves neither function 43 (read device identification: exception %s %s) nor "
@@ -170,7 +170,7 @@ int RunIdent(const Invocation& invocation)
     }
     std::fprintf(stderr, "mbrtu-host: ident of station %d failed: %s%s\n  cause: %s%s\n", o.station,
                  VerdictText(id.failed).c_str(), id.refusedCode != 0 ? " (to function 17, after function 43 was refused)" : "",
-                 VerdictCause(id.failed.verdict), o.trace ? "" : " (--trace shows every frame)");
+                 RowOf(id.failed.outcome).cause, o.trace ? "" : " (--trace shows every frame)");
     return static_cast<int>(ExitStatus::ExchangeFailed);
 }
 

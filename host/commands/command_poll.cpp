@@ -8,6 +8,7 @@
 
 #include "host/binding/failure.h"
 #include "host/binding/session.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
@@ -60,13 +61,12 @@ std::vector<Column> ColumnsOf(const std::vector<ReadItem>& items)
     return columns;
 }
 
-// Whether a station gave any byte back in these exchanges: a good reply, an
-// exception, a bad CRC or a cut-short reply all show it is on the line.
+// Whether these exchanges show the station on the line: a good reply, an
+// exception, a bad CRC or a cut-short reply all do.
 bool AnyAnswer(std::span<const Exchange> exchanges)
 {
-    return std::any_of(exchanges.begin(), exchanges.end(), [](const Exchange& e) {
-        return !Failed(e) || (ClassOf(e) != FailureClass::Silent && ClassOf(e) != FailureClass::NotSent);
-    });
+    return std::any_of(exchanges.begin(), exchanges.end(),
+                       [](const Exchange& e) { return RowOf(e.outcome).presence != Presence::Absent; });
 }
 
 // What a round knows of each station. A station that answered in this round
@@ -196,17 +196,17 @@ int RunPoll(const Invocation& invocation)
             } else {
                 device.SetRetryLimit(probe && state.everProbed ? 1 : device.retryLimit());
                 LimitFor(session, p, o);
-                const std::size_t before = session.trace().Mark();
-                const auto failure = session.TryRead(p.reference, p.address, p.elements);
-                const auto exchanges = session.trace().ExchangesSince(before);
+                const std::size_t before = session.record().Mark();
+                const auto failure = TryRead(session, p.reference, p.address, p.elements);
+                const auto exchanges = session.record().ExchangesSince(before);
                 // With --quiet good exchanges are only counted, not kept.
-                const auto counted = static_cast<std::size_t>(session.trace().Since(before).exchanges);
-                cutOff = failure && session.LastFailure().kind == FailureKind::Stopped;
+                const auto counted = static_cast<std::size_t>(session.record().Since(before).exchanges);
+                cutOff = failure && session.LastFailure().kind == AccessFault::Stopped;
                 if (cutOff) {
                     // The exchanges the stop cut off say nothing of the device:
                     // only the attempts that ended before it are counted.
                     statistics.Stopped(k, exchanges);
-                    moment.failure = FailureKindName(FailureKind::Stopped);
+                    moment.failure = FailureKindName(AccessFault::Stopped);
                 } else {
                     statistics.Read(k, exchanges, !failure, static_cast<int>(counted - exchanges.size()));
                 }
@@ -339,7 +339,7 @@ int RunPoll(const Invocation& invocation)
     std::fprintf(stderr,
                  "poll: %d rounds, %d reads, %d failed, loss %s (%d of %d exchanges), %d skipped, %zu frames sent%s%s\n",
                  rounds, total.reads, total.failed, LossText(total.exchanges.lost, total.exchanges.exchanges).c_str(),
-                 total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.trace().Total(),
+                 total.exchanges.lost, total.exchanges.exchanges, total.skipped, session.record().Total(),
                  stopped ? ", stopped" : "", outputLost ? ", ended: its output could not be written" : "");
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");

@@ -94,28 +94,28 @@ int RunRaw(const Invocation& invocation)
     std::snprintf(ms, sizeof ms, "%.1f", r.ms);
     if (o.format == OutputFormat::Table) {
         std::printf("tx  %s\n", HexBytes(frame).c_str());
-        if (r.verdict == FrameVerdict::NotAwaited || r.verdict == FrameVerdict::NotSent) {
+        if (!r.sent || r.outcome == ExchangeOutcome::Broadcast) {
             std::printf("    %s\n", verdict.c_str());
         } else {
             std::printf("rx  %s%s%s, %s ms\n", HexBytes(r.bytes).c_str(), r.bytes.empty() ? "" : "   ", verdict.c_str(), ms);
         }
     } else {
-        const bool awaited = r.verdict != FrameVerdict::NotAwaited && r.verdict != FrameVerdict::NotSent;
+        const bool awaited = r.sent && r.outcome != ExchangeOutcome::Broadcast;
         std::vector<std::pair<std::string, Cell>> fields{
             {"station", Cell{std::to_string(frame[0]), true}},
             {"request", Cell{HexBytes(frame, false)}},
             {"reply", awaited ? Cell{HexBytes(r.bytes, false)} : Cell{"", true}},
-            {"verdict", Cell{VerdictKind(r.verdict)}},
+            {"verdict", Cell{RowOf(r.outcome).name}},
             {"answer", Cell{verdict}},
             {"exception_code",
-             r.verdict == FrameVerdict::Exception ? Cell{std::to_string(r.exceptionCode), true} : Cell{"", true}},
+             r.outcome == ExchangeOutcome::Exception ? Cell{std::to_string(r.exceptionCode), true} : Cell{"", true}},
             {"expected_bytes", r.expected > 0 ? Cell{std::to_string(r.expected), true} : Cell{"", true}},
             {"response_ms", awaited ? Cell{ms, true} : Cell{"", true}},
         };
         PrintRecord(stdout, o.format, fields);
     }
-    if (Answered(r.verdict) || r.verdict == FrameVerdict::NotAwaited) return 0;
-    std::fprintf(stderr, "mbrtu-host: raw: station %d: %s\n  cause: %s\n", frame[0], verdict.c_str(), VerdictCause(r.verdict));
+    if (Answered(r.outcome) || RowOf(r.outcome).exit == ExitStatus::Ok) return 0;
+    std::fprintf(stderr, "mbrtu-host: raw: station %d: %s\n  cause: %s\n", frame[0], verdict.c_str(), RowOf(r.outcome).cause);
     return static_cast<int>(ExitStatus::ExchangeFailed);
 }
 

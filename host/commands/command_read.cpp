@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/binding/session.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
@@ -40,7 +41,7 @@ int ReadTags(const Invocation& invocation)
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);
         try {
-            session.Read(item.reference, item.address, item.elements);
+            ReadOrFail(session, item.reference, item.address, item.elements);
         } catch (const HostError& e) {
             // What was read before the failure is shown, and the failure names its tag.
             sink.Finish();
@@ -82,7 +83,7 @@ int RunRead(const Invocation& invocation)
     const ReadMoment moment{WallNow(), 1, std::nullopt};
     LimitFor(session, item, o);
     CatchStopSignals();
-    session.Read(reference, item.address, elements);
+    ReadOrFail(session, reference, item.address, elements);
     ReleaseStopSignals();
     // A stop that came after the read had ended still ends the command as stopped.
     const int status = StopRequested() ? StoppedExitStatus : 0;

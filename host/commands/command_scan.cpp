@@ -8,6 +8,7 @@
 #include "host/binding/own_line.h"
 #include "host/binding/session.h"
 #include "host/binding/station_presence.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/report/poll_statistics.h"
@@ -81,7 +82,7 @@ std::pair<Cell, Cell> VendorAndProduct(Session& session, long station)
 {
     if (session.line() == nullptr) return {Cell{"", true}, Cell{"", true}};
     const Identification id =
-        ReadBasicIdentification(*session.line(), static_cast<uint8_t>(station), TraceWatch(session.trace()), 1);
+        ReadBasicIdentification(*session.line(), static_cast<uint8_t>(station), RecordWatch(session.record()), 1);
     const auto object = [&id](uint8_t number) {
         const auto found = id.objects.find(number);
         return found == id.objects.end() ? Cell{"", true} : Cell{found->second};
@@ -112,12 +113,12 @@ bool ScanSetting(const Options& o, Sweep& sweep)
         const RegAddress address = session.Translate(probe);
         std::vector<uint16_t> one(1, 0);
         ReadMoment moment{WallNow(), 1, std::nullopt};
-        const std::size_t mark = session.trace().Mark();
+        const std::size_t mark = session.record().Mark();
         const auto started = std::chrono::steady_clock::now();
-        const auto failure = session.TryRead(probe, address, one);
+        const auto failure = TryRead(session, probe, address, one);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const Failure& why = session.LastFailure();
-        const Presence presence = PresenceOf(failure ? why.kind : FailureKind::None);
+        const Presence presence = PresenceOf(failure ? why.kind : FailureKind(ExchangeOutcome::Good));
         std::string answer;
         std::string cause;
         switch (presence) {
@@ -130,7 +131,7 @@ bool ScanSetting(const Options& o, Sweep& sweep)
             break;
         case Presence::Garbled:
             // Its bytes came back spoiled: the best clue to the line's settings.
-            moment.failure = ReadFailureClass(session.trace().ExchangesSince(mark));
+            moment.failure = ReadFailureClass(session.record().ExchangesSince(mark));
             answer = "garbled: " + *moment.failure;
             cause = CauseLine(why);
             break;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "host/binding/session.h"
+#include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
@@ -25,7 +26,7 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
     std::string lastFailure;
     while (rounds < o.times && !StopRequested()) {
         const auto roundStart = std::chrono::steady_clock::now();
-        const auto failure = session.TryWrite(reference, address, elements);
+        const auto failure = TryWrite(session, reference, address, elements);
         ++rounds;
         if (failure) {
             ++failed;
@@ -38,7 +39,7 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
         }
     }
     std::fprintf(stderr, "write %s: %d writes, %d failed, %zu frames sent%s\n", reference.text.c_str(), rounds, failed,
-                 session.trace().Total(), StopRequested() ? ", stopped" : "");
+                 session.record().Total(), StopRequested() ? ", stopped" : "");
     if (StopRequested()) return StoppedExitStatus;
     return failed > 0 ? static_cast<int>(ExitStatus::ExchangeFailed) : 0;
 }
@@ -79,7 +80,7 @@ int RunWrite(const Invocation& invocation)
         if (!o.quiet && status == 0) PrintTable(stdout, o.format, WrittenView(layout, reference, address, elements));
         return status;
     }
-    session.Write(reference, address, elements);
+    WriteOrFail(session, reference, address, elements);
     ReleaseStopSignals();
     if (address.station == BroadcastStation && address.kind != KindStationStatus) {
         std::fprintf(stderr, "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "

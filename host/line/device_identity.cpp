@@ -46,11 +46,11 @@ StreamEnd ReadStream(Line& line, uint8_t station, IdentityCategory category, uin
     std::set<uint8_t> asked;
     while (asked.insert(next).second && !StopRequested()) {
         const FrameReply r = ExchangeFrame(line, IdentificationRequest(station, category, next), watch, attempts);
-        if (r.verdict == FrameVerdict::Exception) {
+        if (r.outcome == ExchangeOutcome::Exception) {
             id.refusedCode = r.exceptionCode;
             return StreamEnd::Refused;
         }
-        if (r.verdict != FrameVerdict::Good) {
+        if (r.outcome != ExchangeOutcome::Good) {
             id.failed = r;
             return StreamEnd::Failed;
         }
@@ -150,7 +150,7 @@ Identification ReadIdentification(Line& line, uint8_t station, const FrameWatch&
             }
             if (end == StreamEnd::Failed) {
                 id.notes.push_back(std::string("the ") + f.name +
-                                   " objects could not be read: " + VerdictWords(id.failed.verdict));
+                                   " objects could not be read: " + RowOf(id.failed.outcome).trace);
             }
             if (end != StreamEnd::Done) break;
         }
@@ -158,7 +158,7 @@ Identification ReadIdentification(Line& line, uint8_t station, const FrameWatch&
     }
     // Refused: the station may still report its server ID.
     const FrameReply r = ExchangeFrame(line, WithCrc({station, FunctionCode::ReportServerId}), watch, attempts);
-    if (r.verdict != FrameVerdict::Good || r.bytes.size() < 3 + CrcBytes) {
+    if (r.outcome != ExchangeOutcome::Good || r.bytes.size() < 3 + CrcBytes) {
         id.failed = r;
         return id;
     }

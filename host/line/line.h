@@ -64,6 +64,10 @@ public:
     virtual PlcCommHandle Handle() const = 0;
     // A real serial port (not a pseudo-terminal, not a TCP link).
     virtual bool RealSerialLine() const { return false; }
+    // True when the port itself has gone (a USB adapter unplugged, a
+    // terminal closed): every request fails at once, and only opening it
+    // again may help. A TCP line reopens its connection itself: never gone.
+    virtual bool Gone() const { return false; }
     // The drain before a request is how this line finds that its far end
     // closed (a TCP server that closes after each reply): it is never left out.
     virtual bool DrainFindsClose() const { return false; }

@@ -50,7 +50,7 @@ std::vector<DiagnosticsStep> RunDiagnostics(Line& line, uint8_t station, const F
             DiagnosticsRequest(station, s.subfunction, loopback ? std::span<const uint8_t>(LoopbackPattern) : NoData);
         step.reply = ExchangeFrame(line, request, watch, attempts);
         const std::vector<uint8_t>& reply = step.reply.bytes;
-        if (step.reply.verdict == FrameVerdict::Good) {
+        if (step.reply.outcome == ExchangeOutcome::Good) {
             if (loopback) {
                 // The whole frame comes back as sent: subfunction, pattern and CRC.
                 step.echoed = reply == request;
@@ -59,7 +59,7 @@ std::vector<DiagnosticsStep> RunDiagnostics(Line& line, uint8_t station, const F
                 step.counter = static_cast<uint16_t>(reply[DataAt] << 8 | reply[DataAt + 1]);
             }
         }
-        const bool answered = step.reply.verdict == FrameVerdict::Good || step.reply.verdict == FrameVerdict::Exception;
+        const bool answered = step.reply.outcome == ExchangeOutcome::Good || step.reply.outcome == ExchangeOutcome::Exception;
         steps.push_back(std::move(step));
         if (!answered) break;
     }

@@ -25,6 +25,7 @@ public:
     std::string SpeedText() const override;
     PlcCommHandle Handle() const override;
     bool RealSerialLine() const override { return realSerial_; }
+    bool Gone() const override;
 
 protected:
     int Write(const uint8_t* bytes, int length) override;
@@ -32,6 +33,11 @@ protected:
 
 private:
     SerialLine(std::string path, intptr_t native, int timeoutMs) : Line(std::move(path), timeoutMs), native_(native) {}
+#ifdef _WIN32
+    // Notes a failed call whose error says the device is no longer there.
+    void NoteError(unsigned long error);
+    bool gone_ = false;
+#endif
     intptr_t native_;
     bool realSerial_ = false;
 };

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #if defined(__linux__)
 #include <linux/serial.h>
@@ -182,6 +184,14 @@ std::string SerialLine::SpeedText() const
         if (row.constant == speed) return std::to_string(row.baud) + " bit/s";
     }
     return "a speed of its own (no standard rate)";
+}
+
+bool SerialLine::Gone() const
+{
+    // The device node goes with the device: a pulled USB adapter, a closed
+    // pseudo-terminal's far side.
+    std::error_code error;
+    return !Path().empty() && Path().front() == '/' && !std::filesystem::exists(Path(), error);
 }
 
 int SerialLine::Write(const uint8_t* bytes, int length)

@@ -100,11 +100,33 @@ std::string SerialLine::SpeedText() const
     return std::to_string(dcb.BaudRate) + " bit/s";
 }
 
+void SerialLine::NoteError(unsigned long error)
+{
+    // What Windows answers for a handle whose device was unplugged or whose
+    // driver let it go; a time-out or a framing error is none of these.
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_GEN_FAILURE:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_FILE_NOT_FOUND: gone_ = true; break;
+    default: break;
+    }
+}
+
+bool SerialLine::Gone() const { return gone_; }
+
 int SerialLine::Write(const uint8_t* bytes, int length)
 {
     if (StopRequested()) return 0;
     DWORD written = 0;
-    if (!WriteFile(Native(native_), bytes, static_cast<DWORD>(length), &written, nullptr)) return 0;
+    if (!WriteFile(Native(native_), bytes, static_cast<DWORD>(length), &written, nullptr)) {
+        NoteError(GetLastError());
+        return 0;
+    }
     return static_cast<int>(written);
 }
 
@@ -123,7 +145,10 @@ int SerialLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
         timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(TimeoutMs());
         (void)SetCommTimeouts(Native(native_), &timeouts);
         DWORD got = 0;
-        if (!ReadFile(Native(native_), bytes + received, static_cast<DWORD>(length - received), &got, nullptr)) break;
+        if (!ReadFile(Native(native_), bytes + received, static_cast<DWORD>(length - received), &got, nullptr)) {
+            NoteError(GetLastError());
+            break;
+        }
         received += static_cast<int>(got);
     }
     return received;
@@ -133,7 +158,11 @@ int SerialLine::DiscardPending()
 {
     COMSTAT status;
     DWORD errors = 0;
-    if (!ClearCommError(Native(native_), &errors, &status) || status.cbInQue == 0) {
+    if (!ClearCommError(Native(native_), &errors, &status)) {
+        NoteError(GetLastError());
+        return 0;
+    }
+    if (status.cbInQue == 0) {
         (void)PurgeComm(Native(native_), PURGE_RXCLEAR);
         return 0;
     }
@@ -143,7 +172,8 @@ int SerialLine::DiscardPending()
     while (waiting > 0) {
         DWORD got = 0;
         const DWORD ask = waiting < sizeof scratch ? waiting : sizeof scratch;
-        if (!ReadFile(Native(native_), scratch, ask, &got, nullptr) || got == 0) break;
+        if (!ReadFile(Native(native_), scratch, ask, &got, nullptr)) NoteError(GetLastError());
+        if (got == 0) break;
         dropped += static_cast<int>(got);
         waiting -= got;
     }

@@ -29,7 +29,7 @@ void Merge(ReadCounts& into, const ReadCounts& from)
     const ExchangeCounts& b = from.exchanges;
     a.exchanges += b.exchanges;
     a.lost += b.lost;
-    for (std::size_t k = 0; k < FailureClassCount; ++k) a.byClass[k] += b.byClass[k];
+    for (std::size_t k = 0; k < ExchangeOutcomeCount; ++k) a.byOutcome[k] += b.byOutcome[k];
     for (const auto& [code, count] : b.exceptions) a.exceptions[code] += count;
     if (b.timed > 0) {
         a.minMs = a.timed ? std::min(a.minMs, b.minMs) : b.minMs;
@@ -39,63 +39,34 @@ void Merge(ReadCounts& into, const ReadCounts& from)
     }
 }
 
-// The classes every table shows; the others only where one was seen.
-constexpr FailureClass AlwaysShown[] = {FailureClass::Silent,       FailureClass::Short,         FailureClass::BadCrc,
-                                        FailureClass::WrongStation, FailureClass::WrongFunction, FailureClass::Exception};
-constexpr FailureClass ShownWhenSeen[] = {FailureClass::EchoDiffers, FailureClass::NoEcho, FailureClass::ConnectionClosed,
-                                          FailureClass::NotSent, FailureClass::ByteCount};
+// The failures every table shows, a column each by their words; the others
+// only where one was seen. Outcomes of the same words share their column.
+constexpr ExchangeOutcome AlwaysShown[] = {ExchangeOutcome::Silent,        ExchangeOutcome::Short,
+                                           ExchangeOutcome::BadCrc,        ExchangeOutcome::WrongStation,
+                                           ExchangeOutcome::WrongFunction, ExchangeOutcome::Exception};
+constexpr ExchangeOutcome ShownWhenSeen[] = {
+    ExchangeOutcome::EchoDiffers, ExchangeOutcome::AdapterEcho, ExchangeOutcome::NoEcho,   ExchangeOutcome::ConnectionClosed,
+    ExchangeOutcome::NotSent,     ExchangeOutcome::ShortSend,   ExchangeOutcome::ByteCount};
 
-std::string ColumnName(FailureClass kind)
+std::string ColumnName(const std::string& words)
 {
-    std::string name = FailureClassName(kind);
+    std::string name = words;
     std::replace(name.begin(), name.end(), ' ', '-');
     for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return name;
 }
 
+// The failures of these words.
+int Count(const ExchangeCounts& x, const std::string& words)
+{
+    int n = 0;
+    for (std::size_t k = 0; k < ExchangeOutcomeCount; ++k) {
+        if (words == RowOf(static_cast<ExchangeOutcome>(k)).words) n += x.byOutcome[k];
+    }
+    return n;
+}
+
 }  // namespace
-
-bool Failed(const Exchange& e) { return !(e.answered && e.outcome == ReplyClass::Good); }
-
-FailureClass ClassOf(const Exchange& e)
-{
-    if (!e.answered) {
-        if (e.sendFault == LineFault::EchoDiffers) return FailureClass::EchoDiffers;
-        if (e.sendFault == LineFault::NoEcho) return FailureClass::NoEcho;
-        return FailureClass::NotSent;
-    }
-    if (e.replyFault == LineFault::ConnectionLost && e.reply.empty()) return FailureClass::ConnectionClosed;
-    switch (e.outcome) {
-    case ReplyClass::Short: return FailureClass::Short;
-    case ReplyClass::BadCrc: return FailureClass::BadCrc;
-    case ReplyClass::WrongStation: return FailureClass::WrongStation;
-    case ReplyClass::WrongFunction: return FailureClass::WrongFunction;
-    case ReplyClass::Exception: return FailureClass::Exception;
-    case ReplyClass::EchoDiffers: return FailureClass::EchoDiffers;
-    case ReplyClass::ByteCount: return FailureClass::ByteCount;
-    case ReplyClass::TimedOut:
-    case ReplyClass::Good: break;
-    }
-    return FailureClass::Silent;
-}
-
-const char* FailureClassName(FailureClass kind)
-{
-    switch (kind) {
-    case FailureClass::Silent: return "silent";
-    case FailureClass::Short: return "short";
-    case FailureClass::BadCrc: return "bad CRC";
-    case FailureClass::WrongStation: return "wrong station";
-    case FailureClass::WrongFunction: return "wrong function";
-    case FailureClass::Exception: return "exception";
-    case FailureClass::EchoDiffers: return "echo differs";
-    case FailureClass::NoEcho: return "no echo";
-    case FailureClass::ConnectionClosed: return "connection closed";
-    case FailureClass::NotSent: return "not sent";
-    case FailureClass::ByteCount: return "byte count";
-    }
-    return "?";
-}
 
 std::string ReadFailureClass(std::span<const Exchange> exchanges)
 {
@@ -103,16 +74,15 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges)
     for (auto e = exchanges.rbegin(); e != exchanges.rend(); ++e) {
         if (!Failed(*e)) continue;
         if (e->stopped) return "stopped";
-        const FailureClass kind = ClassOf(*e);
         // A retry not sent because the connection had closed under the attempt
         // before it: that attempt says what happened.
-        if (kind == FailureClass::NotSent && std::any_of(e + 1, exchanges.rend(), [](const Exchange& x) {
-                return ClassOf(x) == FailureClass::ConnectionClosed;
-            })) {
-            return FailureClassName(FailureClass::ConnectionClosed);
+        if ((e->outcome == ExchangeOutcome::NotSent || e->outcome == ExchangeOutcome::ShortSend) &&
+            std::any_of(e + 1, exchanges.rend(),
+                        [](const Exchange& x) { return x.outcome == ExchangeOutcome::ConnectionClosed; })) {
+            return RowOf(ExchangeOutcome::ConnectionClosed).words;
         }
-        if (kind == FailureClass::Exception) return "exception " + Code(e->exceptionCode);
-        return FailureClassName(kind);
+        if (e->outcome == ExchangeOutcome::Exception) return "exception " + Code(e->exceptionCode);
+        return RowOf(e->outcome).words;
     }
     return "bad reply";
 }
@@ -124,9 +94,8 @@ void ExchangeCounts::Add(const Exchange& e)
     ++exchanges;
     if (Failed(e)) {
         ++lost;
-        const FailureClass kind = ClassOf(e);
-        ++byClass[static_cast<std::size_t>(kind)];
-        if (kind == FailureClass::Exception) ++exceptions[e.exceptionCode];
+        ++byOutcome[static_cast<std::size_t>(e.outcome)];
+        if (e.outcome == ExchangeOutcome::Exception) ++exceptions[e.exceptionCode];
         return;
     }
     const double ms = e.receivedAtMs - e.sentAtMs;
@@ -184,15 +153,21 @@ Table PollStatistics::AsTable(Columns columns) const
 {
     const bool byClass = columns == Columns::ByClass;
     const ReadCounts total = Total();
-    std::vector<FailureClass> shown(std::begin(AlwaysShown), std::end(AlwaysShown));
-    for (const FailureClass kind : ShownWhenSeen) {
-        if (total.exchanges.Of(kind) > 0) shown.push_back(kind);
+    std::vector<std::string> shown;  // the words of each column
+    const auto show = [&](ExchangeOutcome outcome) {
+        const std::string words = RowOf(outcome).words;
+        if (std::find(shown.begin(), shown.end(), words) == shown.end()) shown.push_back(words);
+    };
+    for (const ExchangeOutcome outcome : AlwaysShown) show(outcome);
+    for (const ExchangeOutcome outcome : ShownWhenSeen) {
+        if (total.exchanges.Of(outcome) > 0) show(outcome);
     }
+    const std::string exception = RowOf(ExchangeOutcome::Exception).words;
 
     Table table;
     table.columns = {"reference", "station", "reads", "failed", "skipped", "exchanges", "lost", "loss"};
     if (byClass) {
-        for (const FailureClass kind : shown) table.columns.push_back(ColumnName(kind));
+        for (const std::string& words : shown) table.columns.push_back(ColumnName(words));
     } else {
         table.columns.emplace_back("failures");
     }
@@ -216,13 +191,14 @@ Table PollStatistics::AsTable(Columns columns) const
             codes += (codes.empty() ? "" : ",") + Code(code) + "x" + std::to_string(count);
         }
         std::string failures;  // the classes seen, in one cell
-        for (const FailureClass kind : shown) {
-            const bool exceptions = kind == FailureClass::Exception && !codes.empty();
+        for (const std::string& words : shown) {
+            const bool exceptions = words == exception && !codes.empty();
+            const int count = Count(x, words);
             if (byClass) {
-                cells.push_back(exceptions ? Cell{codes} : Cell{std::to_string(x.Of(kind)), true});
-            } else if (x.Of(kind) > 0) {
-                failures += (failures.empty() ? "" : ", ") + ColumnName(kind) + " " +
-                            (exceptions ? codes : std::to_string(x.Of(kind)));
+                cells.push_back(exceptions ? Cell{codes} : Cell{std::to_string(count), true});
+            } else if (count > 0) {
+                failures += (failures.empty() ? "" : ", ") + ColumnName(words) + " " +
+                            (exceptions ? codes : std::to_string(count));
             }
         }
         if (!byClass) cells.push_back(Cell{failures.empty() ? "-" : failures});

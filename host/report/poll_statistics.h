@@ -1,5 +1,5 @@
 // A poll's accounting, per reference and per station: reads, failures, loss
-// by exchange, failures by class and response times.
+// by exchange, failures by outcome and response times.
 #pragma once
 
 #include <array>
@@ -10,31 +10,11 @@
 #include <vector>
 
 #include "host/report/output.h"
-#include "host/report/trace.h"
+#include "host/line/exchange_record.h"
 
 namespace mbrtu::host {
 
-// What went wrong in one failed exchange.
-enum class FailureClass {
-    Silent,
-    Short,
-    BadCrc,
-    WrongStation,
-    WrongFunction,
-    Exception,
-    EchoDiffers,       // the reply's echo of a write, or the adapter's echo of the request, differs
-    NoEcho,            // with --echo: the adapter gave back nothing
-    ConnectionClosed,  // sent in full; the connection closed before the reply
-    NotSent,
-    ByteCount,
-};
-inline constexpr std::size_t FailureClassCount = 11;
-
-FailureClass ClassOf(const Exchange& exchange);
-const char* FailureClassName(FailureClass kind);
-bool Failed(const Exchange& exchange);
-
-// The failure class a failed read is shown with: its last failed exchange's,
+// The failure a failed read is shown with: its last failed exchange's words,
 // "exception 02" with the code; "refused" when the driver sent nothing,
 // "bad reply" when every exchange looked good but the driver still refused it.
 std::string ReadFailureClass(std::span<const Exchange> exchanges);
@@ -42,7 +22,7 @@ std::string ReadFailureClass(std::span<const Exchange> exchanges);
 struct ExchangeCounts {
     int exchanges = 0;
     int lost = 0;
-    std::array<int, FailureClassCount> byClass{};
+    std::array<int, ExchangeOutcomeCount> byOutcome{};
     std::map<int, int> exceptions;  // code -> count
     int timed = 0;                  // good replies, each with its response time
     double sumMs = 0;
@@ -50,7 +30,7 @@ struct ExchangeCounts {
     double maxMs = 0;
 
     void Add(const Exchange& exchange);
-    int Of(FailureClass kind) const { return byClass[static_cast<std::size_t>(kind)]; }
+    int Of(ExchangeOutcome outcome) const { return byOutcome[static_cast<std::size_t>(outcome)]; }
 };
 
 struct ReadCounts {

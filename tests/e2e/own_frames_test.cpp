@@ -247,7 +247,7 @@ TEST_F(OwnFrames, IdentFallsBackToTheServerIdAndAnAbsentStationFails)
     const Outcome absent = peer.Host({"ident", "--station", "9", "--retries", "2"});
     EXPECT_EQ(absent.status, 1);
     EXPECT_EQ(absent.out, "");
-    EXPECT_NE(absent.err.find("ident of station 9 failed: silent"), std::string::npos) << absent.err;
+    EXPECT_NE(absent.err.find("ident of station 9 failed: timed out, no reply"), std::string::npos) << absent.err;
     EXPECT_NE(absent.err.find("\n  cause: no byte came back"), std::string::npos) << absent.err;
     // Each attempt once, and no fallback to a station that says nothing.
     EXPECT_EQ(Count(peer.Log(), "rx 09 2B 0E 01 00"), 2u) << peer.Log();
@@ -341,8 +341,8 @@ TEST_F(OwnFrames, RawShowsEachReplyFormWithItsVerdict)
          {"--fault", "wrong-station:1"},
          {"01 03 00 00 00 01"},
          Framed("02 03 02 00 01"),
-         "other-station",
-         "from station 2 (asked 1)",
+         "wrong-station",
+         "wrong station 2 (asked 1)",
          1},
         {"wrong function",
          {"--fault", "wrong-function:1"},
@@ -358,7 +358,7 @@ TEST_F(OwnFrames, RawShowsEachReplyFormWithItsVerdict)
          "short",
          "short, 5 of 7 bytes",
          1},
-        {"silent", {}, {"07 03 00 00 00 01"}, "", "silent", "silent, no reply within the time-out", 1},
+        {"silent", {}, {"07 03 00 00 00 01"}, "", "silent", "timed out, no reply", 1},
         {"CRC given", {}, {"01 03 00 00 00 01 84 0A", "--crc-included"}, Framed("01 03 02 00 01"), "good", "good", 0},
     };
     for (const RawCase& c : cases) CheckRaw(scratch_, c);
@@ -458,7 +458,7 @@ TEST_F(OwnFrames, DiagEchoesAndCountsWhatTheLineCarried)
     }
     const Outcome absent = peer.Host({"diag", "--station", "9", "--retries", "1"});
     EXPECT_EQ(absent.status, 1);
-    EXPECT_NE(absent.err.find("diag of station 9 failed at loop-back: silent"), std::string::npos) << absent.err;
+    EXPECT_NE(absent.err.find("diag of station 9 failed at loop-back: timed out, no reply"), std::string::npos) << absent.err;
 }
 
 TEST_F(OwnFrames, DiagShowsARefusedSubfunctionByName)

@@ -18,7 +18,7 @@
 
 #include "host/binding/host_port.h"
 #include "host/line/serial_line.h"
-#include "host/report/trace.h"
+#include "host/line/exchange_record.h"
 #include "modbus/crc.h"
 
 namespace mbrtu::host {
@@ -90,9 +90,9 @@ TEST(LateReplyGuard, OnlyAnotherRequestToTheSameStationWaitsAndTheLateReplyIsDro
         settings.timeoutMs = TimeoutMs;
         std::vector<std::string> notes;
         const std::unique_ptr<SerialLine> line = SerialLine::Open(ptsname(station.master), settings, notes);
-        Trace trace(false, stderr);
+        ExchangeRecord record;
         HostPort port;
-        SetUpPort(port, line.get(), &trace, 9600, TimeoutMs, false);
+        SetUpPort(port, line.get(), &record, 9600, TimeoutMs, false);
         PlcPort* abi = &port.abi;
 
         // The first attempt goes unanswered in time.

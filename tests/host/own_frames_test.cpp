@@ -1,5 +1,5 @@
-// The host's own frames, outside the driver: the verdict on what came back,
-// and the device identification reply read object by object.
+// The host's own frames, outside the driver: the device identification reply
+// read object by object.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -28,55 +28,6 @@ Bytes IdentReply(uint8_t more, uint8_t next, const std::vector<std::pair<uint8_t
         frame.insert(frame.end(), value.begin(), value.end());
     }
     return WithCrc(frame);
-}
-
-TEST(FrameVerdict, EachReplyJudgedAgainstItsRequest)
-{
-    const Bytes read = WithCrc({1, 3, 0, 0, 0, 1});
-    const Bytes good = WithCrc({1, 3, 2, 0x12, 0x34});
-    Bytes badCrc = good;
-    badCrc.back() ^= 0xFF;
-    struct Case {
-        const char* name;
-        Bytes reply;
-        int expected;
-        FrameVerdict verdict;
-        uint8_t code;
-    } const cases[] = {
-        {"good", good, 7, FrameVerdict::Good, 0},
-        {"exception by its code", WithCrc({1, 0x83, 0x02}), 5, FrameVerdict::Exception, 2},
-        {"bad CRC", badCrc, 7, FrameVerdict::BadCrc, 0},
-        {"another station", WithCrc({2, 3, 2, 0x12, 0x34}), 7, FrameVerdict::OtherStation, 0},
-        {"another station's exception", WithCrc({2, 0x83, 0x02}), 5, FrameVerdict::OtherStation, 0},
-        {"another function", WithCrc({1, 4, 2, 0x12, 0x34}), 7, FrameVerdict::WrongFunction, 0},
-        {"fewer bytes than its length", Bytes(good.begin(), good.end() - 2), 7, FrameVerdict::Short, 0},
-        {"too few bytes to tell its length", {1, 0x2B, 0x0E, 0x01}, 0, FrameVerdict::Short, 0},
-        {"no rule: all that came, good", good, -1, FrameVerdict::Good, 0},
-        {"no rule: all that came, bad CRC", badCrc, -1, FrameVerdict::BadCrc, 0},
-        {"nothing", {}, 0, FrameVerdict::Silent, 0},
-    };
-    for (const Case& c : cases) {
-        uint8_t code = 0;
-        EXPECT_EQ(JudgeReply(read, c.reply, c.expected, code), c.verdict) << c.name;
-        EXPECT_EQ(code, c.code) << c.name;
-    }
-    // A write's reply repeats its address and quantity or value.
-    const Bytes write6 = WithCrc({1, 6, 0x00, 0x10, 0x12, 0x34});
-    const Bytes write16 = WithCrc({1, 16, 0x00, 0x20, 0x00, 0x02, 4, 0, 1, 0, 2});
-    const struct {
-        const char* name;
-        Bytes request, reply;
-        FrameVerdict verdict;
-    } writes[] = {
-        {"single register echoed", write6, write6, FrameVerdict::Good},
-        {"single register, other value", write6, WithCrc({1, 6, 0x00, 0x10, 0x12, 0x35}), FrameVerdict::EchoDiffers},
-        {"registers echoed", write16, WithCrc({1, 16, 0x00, 0x20, 0x00, 0x02}), FrameVerdict::Good},
-        {"registers, other quantity", write16, WithCrc({1, 16, 0x00, 0x20, 0x00, 0x01}), FrameVerdict::EchoDiffers},
-    };
-    for (const auto& c : writes) {
-        uint8_t code = 0;
-        EXPECT_EQ(JudgeReply(c.request, c.reply, static_cast<int>(c.reply.size()), code), c.verdict) << c.name;
-    }
 }
 
 TEST(DeviceIdentification, RepliesReadObjectByObjectOrRefused)
@@ -235,7 +186,7 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
             EXPECT_NE(id.notes[0].find(c.note), std::string::npos) << id.notes[0];
         }
         if (c.source == Identification::Source::ServerId) EXPECT_EQ(id.serverId.data, (Bytes{0x2A, 0xFF, 'o', 'k'}));
-        if (c.source == Identification::Source::Failed) EXPECT_EQ(id.failed.verdict, FrameVerdict::Silent);
+        if (c.source == Identification::Source::Failed) EXPECT_EQ(id.failed.outcome, ExchangeOutcome::Silent);
     }
 }
 

@@ -1,5 +1,5 @@
-// The report room's own judgements: what a reply is called, how times are
-// written, and what a poll counts from the exchanges it saw.
+// The report room's own judgements: how times are written, what the trace
+// file holds, and what a poll counts from the exchanges it saw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,55 +30,6 @@ std::vector<uint8_t> WithCrc(std::vector<uint8_t> bytes)
     return bytes;
 }
 
-TEST(ReplyVerdict, EachReplyGetsItsClass)
-{
-    const auto read = WithCrc({0x01, 0x03, 0x00, 0x64, 0x00, 0x01});
-    const auto write = WithCrc({0x01, 0x06, 0x00, 0x0A, 0x00, 0x4F});
-    auto badCrc = WithCrc({0x01, 0x03, 0x02, 0x12, 0x34});
-    badCrc.back() ^= 0xFF;
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> request;
-        std::vector<uint8_t> reply;
-        int expected;
-        ReplyClass verdict;
-        const char* described;
-    } const cases[] = {
-        {"good read", read, WithCrc({0x01, 0x03, 0x02, 0x12, 0x34}), 7, ReplyClass::Good, "good"},
-        {"nothing", read, {}, 7, ReplyClass::TimedOut, "timed out, no reply"},
-        {"short", read, {0x01, 0x03, 0x02, 0x12, 0x34}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
-        {"bad CRC", read, badCrc, 7, ReplyClass::BadCrc, "bad CRC"},
-        {"other station", read, WithCrc({0x02, 0x03, 0x02, 0x12, 0x34}), 7, ReplyClass::WrongStation,
-         "wrong station 2 (asked 1)"},
-        {"other function", read, WithCrc({0x01, 0x04, 0x02, 0x12, 0x34}), 7, ReplyClass::WrongFunction,
-         "wrong function 4 (asked 3)"},
-        {"exception", read, WithCrc({0x01, 0x83, 0x02}), 7, ReplyClass::Exception, "exception 0x02 illegal data address"},
-        // An exception frame counts only with its own CRC good (C0 F1 here);
-        // otherwise it is five bytes of the seven a reply takes.
-        {"exception with a bad CRC", read, {0x01, 0x83, 0x02, 0x3F, 0x0E}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
-        {"exception, CRC high byte wrong", read, {0x01, 0x83, 0x02, 0xC0, 0xF0}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
-        {"exception, CRC low byte wrong", read, {0x01, 0x83, 0x02, 0xC1, 0xF1}, 7, ReplyClass::Short, "short, 5 of 7 bytes"},
-        // Right length and CRC, but a count that does not fit the quantity asked for.
-        {"byte count", read, WithCrc({0x01, 0x03, 0x03, 0x12, 0x34}), 7, ReplyClass::ByteCount, "byte count 3, 2 expected"},
-        {"write echoed", write, write, 8, ReplyClass::Good, "good"},
-        {"write echo with another value", write, WithCrc({0x01, 0x06, 0x00, 0x0A, 0x00, 0x50}), 8, ReplyClass::EchoDiffers,
-         "echo differs"},
-        {"write echo at another register", write, WithCrc({0x01, 0x06, 0x00, 0x0B, 0x00, 0x4F}), 8, ReplyClass::EchoDiffers,
-         "echo differs"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Exchange e;
-        e.request = c.request;
-        e.reply = c.reply;
-        e.expected = c.expected;
-        e.answered = true;
-        e.outcome = Classify(e.request, e.reply, e.expected, e.exceptionCode);
-        EXPECT_EQ(e.outcome, c.verdict);
-        EXPECT_EQ(Describe(e), c.described);
-    }
-}
-
 TEST(Timestamp, Rfc3339InUtcWithTheDigitsAsked)
 {
     using namespace std::chrono;
@@ -107,24 +58,26 @@ TEST(TraceFile, EachFrameNamesItsAccessRequestAndAttempt)
     const auto firstReply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x01});  // shortened: only the verdict matters
     const auto secondReply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x02});
     {
-        Trace trace(false, stderr, path);
+        ExchangeRecord record;
+        Trace trace(record, false, stderr, path);
+        record.Listen(&trace);
         const auto send = [&](const std::vector<uint8_t>& frame, std::size_t sent) {
-            trace.Sent(frame.data(), static_cast<int>(frame.size()), static_cast<int>(sent));
+            record.Sent(frame.data(), static_cast<int>(frame.size()), static_cast<int>(sent));
         };
         const auto receive = [&](const std::vector<uint8_t>& reply, std::size_t expected) {
-            trace.Received(reply.data(), static_cast<int>(reply.size()), static_cast<int>(expected));
+            record.Received(reply.data(), static_cast<int>(reply.size()), static_cast<int>(expected));
         };
         // One access of two requests, the second retried after a silence and
         // stale bytes; then a new access that starts over.
-        trace.BeginAccess();
+        record.BeginAccess();
         send(first, first.size());
         receive(firstReply, firstReply.size());
         send(second, second.size());
         receive({}, secondReply.size());
-        trace.Discarded(3);
+        record.Discarded(3);
         send(second, second.size());
         receive(secondReply, secondReply.size());
-        trace.BeginAccess();
+        record.BeginAccess();
         send(first, 4);
     }
     const char* expected[] = {
@@ -153,7 +106,8 @@ TEST(TraceFile, EachFrameNamesItsAccessRequestAndAttempt)
 TEST(TraceFile, AFileThatCannotBeCreatedIsRefusedByName)
 {
     try {
-        Trace trace(false, stderr, "/nonexistent-folder/trace.jsonl");
+        const ExchangeRecord record;
+        Trace trace(record, false, stderr, "/nonexistent-folder/trace.jsonl");
         FAIL() << "no refusal";
     } catch (const HostError& e) {
         EXPECT_EQ(e.status(), ExitStatus::BadInput);
@@ -161,7 +115,7 @@ TEST(TraceFile, AFileThatCannotBeCreatedIsRefusedByName)
     }
 }
 
-Exchange Answered(ReplyClass outcome, double sentMs, double receivedMs, uint8_t code = 0)
+Exchange Answered(ExchangeOutcome outcome, double sentMs, double receivedMs, uint8_t code = 0)
 {
     Exchange e;
     e.answered = true;
@@ -176,11 +130,11 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
 {
     // Two references on station 1, one on station 2.
     PollStatistics s({"W:4:0", "W:4:5", "W:4:0@2"}, {1, 1, 2});
-    const Exchange good = Answered(ReplyClass::Good, 0, 4);
-    const Exchange slow = Answered(ReplyClass::Good, 10, 20);
-    const Exchange crc = Answered(ReplyClass::BadCrc, 0, 3);
-    const Exchange silent = Answered(ReplyClass::TimedOut, 0, 100);
-    const Exchange refused = Answered(ReplyClass::Exception, 0, 2, 0x02);
+    const Exchange good = Answered(ExchangeOutcome::Good, 0, 4);
+    const Exchange slow = Answered(ExchangeOutcome::Good, 10, 20);
+    const Exchange crc = Answered(ExchangeOutcome::BadCrc, 0, 3);
+    const Exchange silent = Answered(ExchangeOutcome::Silent, 0, 100);
+    const Exchange refused = Answered(ExchangeOutcome::Exception, 0, 2, 0x02);
 
     const std::vector<Exchange> retried{crc, good};
     s.Read(0, retried, true);  // one of two exchanges lost, the read good
@@ -194,7 +148,7 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
     EXPECT_EQ(first.failed, 0);
     EXPECT_EQ(first.exchanges.exchanges, 2);
     EXPECT_EQ(first.exchanges.lost, 1);
-    EXPECT_EQ(first.exchanges.Of(FailureClass::BadCrc), 1);
+    EXPECT_EQ(first.exchanges.Of(ExchangeOutcome::BadCrc), 1);
 
     const ReadCounts station1 = s.OfStation(1);
     EXPECT_EQ(station1.reads, 3);
@@ -210,7 +164,7 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
 
     const ReadCounts station2 = s.OfStation(2);
     EXPECT_EQ(station2.skipped, 1);
-    EXPECT_EQ(station2.exchanges.Of(FailureClass::Silent), 1);
+    EXPECT_EQ(station2.exchanges.Of(ExchangeOutcome::Silent), 1);
     EXPECT_EQ(station2.exchanges.timed, 0);
 
     // The narrow table for a terminal names the classes seen in one cell.
@@ -235,7 +189,7 @@ TEST(PollStatistics, LossIsCountedByExchangeAndFailuresByClass)
     EXPECT_EQ(stopped.OfReference(0).failed, 0);
     EXPECT_EQ(stopped.OfReference(0).exchanges.exchanges, 1);
     EXPECT_EQ(stopped.OfReference(0).exchanges.lost, 1);
-    EXPECT_EQ(stopped.OfReference(0).exchanges.Of(FailureClass::Silent), 0);
+    EXPECT_EQ(stopped.OfReference(0).exchanges.Of(ExchangeOutcome::Silent), 0);
     EXPECT_EQ(ReadFailureClass(std::vector{crc, cutOff}), "stopped");
 }
 

@@ -13,8 +13,8 @@
 namespace mbrtu::soak {
 namespace {
 
-using host::ReplyClass;
-using Classes = std::vector<ReplyClass>;
+using host::ExchangeOutcome;
+using Classes = std::vector<ExchangeOutcome>;
 
 constexpr int TimeoutMs = 100;
 // Late enough to miss the attempt's time-out, early enough that the host's
@@ -25,7 +25,7 @@ constexpr uint16_t Untouched = 0xBEEF;
 std::string Names(const Classes& classes)
 {
     std::string text;
-    for (ReplyClass c : classes) text += std::string(text.empty() ? "" : ", ") + ClassName(c);
+    for (ExchangeOutcome c : classes) text += std::string(text.empty() ? "" : ", ") + ClassName(c);
     return text;
 }
 
@@ -97,22 +97,22 @@ private:
 
 struct FaultCase {
     const char* kind;
-    ReplyClass seen;  // what the host's trace makes of an attempt that meets it
-    bool timesOut;    // the driver waits its time-out (the reply is missing or short)
+    ExchangeOutcome seen;  // what the host's trace makes of an attempt that meets it
+    bool timesOut;         // the driver waits its time-out (the reply is missing or short)
     // A reply late by less than a time-out answers the retry of the same
     // request: the call succeeds on its second attempt with the right values.
     bool retryTakesIt = false;
 };
 
 const FaultCase Cases[] = {
-    {"silent", ReplyClass::TimedOut, true},
-    {"exception", ReplyClass::Exception, true},
-    {"short", ReplyClass::Short, true},
-    {"late", ReplyClass::TimedOut, true, true},
-    {"bad-crc", ReplyClass::BadCrc, false},
-    {"wrong-station", ReplyClass::WrongStation, false},
-    {"wrong-function", ReplyClass::WrongFunction, false},
-    {"noise", ReplyClass::BadCrc, false},
+    {"silent", ExchangeOutcome::Silent, true},
+    {"exception", ExchangeOutcome::Exception, true},
+    {"short", ExchangeOutcome::Short, true},
+    {"late", ExchangeOutcome::Silent, true, true},
+    {"bad-crc", ExchangeOutcome::BadCrc, false},
+    {"wrong-station", ExchangeOutcome::WrongStation, false},
+    {"wrong-function", ExchangeOutcome::WrongFunction, false},
+    {"noise", ExchangeOutcome::BadCrc, false},
 };
 
 std::vector<std::string> SimArgs(std::vector<std::string> faults)
@@ -152,7 +152,7 @@ TEST_P(FaultOnEveryAnswer, FailsEveryCall)
     setup.timeoutMs = TimeoutMs;
     FaultLine line(setup);
     ASSERT_TRUE(line.Ready()) << line.Problem();
-    const Classes expected = c.retryTakesIt ? Classes{c.seen, ReplyClass::Good} : Classes(c.timesOut ? 3 : 2, c.seen);
+    const Classes expected = c.retryTakesIt ? Classes{c.seen, ExchangeOutcome::Good} : Classes(c.timesOut ? 3 : 2, c.seen);
 
     for (const Access& a :
          {Access{'W', '4', 100, 1, 4}, Access{'X', '0', 37, 1, 20}, Access{'D', '4', 300, 1, 2}, Access{'W', '3', 9, 1, 1}}) {
@@ -182,18 +182,26 @@ struct Plan {
     Classes failing, recovering;  // the second and third call's attempts
 };
 
-constexpr ReplyClass G = ReplyClass::Good, T = ReplyClass::TimedOut, C = ReplyClass::BadCrc;
+constexpr ExchangeOutcome G = ExchangeOutcome::Good, T = ExchangeOutcome::Silent, C = ExchangeOutcome::BadCrc;
 // Missing replies on every second request with one attempt allowed; bad
 // replies on every second request with another bad one on every third,
 // so that the second call meets two bad replies in a row.
 const Plan Plans[] = {
     {"silent", {"silent:2"}, 1, {T}, {G}},
-    {"exception", {"exception:2"}, 1, {ReplyClass::Exception}, {G}},
-    {"short", {"short:2"}, 1, {ReplyClass::Short}, {G}},
+    {"exception", {"exception:2"}, 1, {ExchangeOutcome::Exception}, {G}},
+    {"short", {"short:2"}, 1, {ExchangeOutcome::Short}, {G}},
     {"late", {"late:2"}, 1, {T}, {G}},
-    {"bad-crc", {"bad-crc:2", "wrong-station:3"}, 3, {C, ReplyClass::WrongStation}, {C, G}},
-    {"wrong-station", {"wrong-station:2", "bad-crc:3"}, 3, {ReplyClass::WrongStation, C}, {ReplyClass::WrongStation, G}},
-    {"wrong-function", {"wrong-function:2", "bad-crc:3"}, 3, {ReplyClass::WrongFunction, C}, {ReplyClass::WrongFunction, G}},
+    {"bad-crc", {"bad-crc:2", "wrong-station:3"}, 3, {C, ExchangeOutcome::WrongStation}, {C, G}},
+    {"wrong-station",
+     {"wrong-station:2", "bad-crc:3"},
+     3,
+     {ExchangeOutcome::WrongStation, C},
+     {ExchangeOutcome::WrongStation, G}},
+    {"wrong-function",
+     {"wrong-function:2", "bad-crc:3"},
+     3,
+     {ExchangeOutcome::WrongFunction, C},
+     {ExchangeOutcome::WrongFunction, G}},
     {"noise", {"noise:2", "bad-crc:3"}, 3, {C, C}, {C, G}},
 };
 
@@ -294,7 +302,7 @@ TEST(FaultInjection, RetryAnswerUpToATimeOutLateIsNotTakenForTheNextAnswer)
         SCOPED_TRACE(a.Describe());
         const CallRecord r = line.Read(a);
         EXPECT_TRUE(r.ok);
-        EXPECT_EQ(Names(r.attempts), Names({ReplyClass::TimedOut, ReplyClass::Good}));
+        EXPECT_EQ(Names(r.attempts), Names({ExchangeOutcome::Silent, ExchangeOutcome::Good}));
     }
 }
 

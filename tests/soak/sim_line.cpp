@@ -41,9 +41,9 @@ CallRecord SimLine::Record(bool ok, std::size_t mark)
 {
     CallRecord r;
     r.ok = ok;
-    for (const host::Exchange& e : trace().ExchangesSince(mark)) {
+    for (const host::Exchange& e : record().ExchangesSince(mark)) {
         // A frame that could not be sent in full has no reply to classify.
-        r.attempts.push_back(e.answered ? e.outcome : host::ReplyClass::TimedOut);
+        r.attempts.push_back(e.answered ? e.outcome : host::ExchangeOutcome::Silent);
     }
     return r;
 }
@@ -51,7 +51,7 @@ CallRecord SimLine::Record(bool ok, std::size_t mark)
 CallRecord SimLine::Read(const Access& access, std::vector<uint16_t>& elements)
 {
     const RegAddress address = Translate(access);
-    const std::size_t mark = trace().Mark();
+    const std::size_t mark = record().Mark();
     const bool ok = session_->device().Read(address, elements);
     return Record(ok, mark);
 }
@@ -59,33 +59,20 @@ CallRecord SimLine::Read(const Access& access, std::vector<uint16_t>& elements)
 CallRecord SimLine::Write(const Access& access, const std::vector<uint16_t>& elements)
 {
     const RegAddress address = Translate(access);
-    const std::size_t mark = trace().Mark();
+    const std::size_t mark = record().Mark();
     const bool ok = session_->device().Write(address, elements);
     return Record(ok, mark);
 }
 
 std::optional<bool> SimLine::StationBit(uint8_t station)
 {
-    const std::size_t mark = trace().Mark();
+    const std::size_t mark = record().Mark();
     const auto bit = session_->device().StationFailed(station);
     // A "Lamp" read is served from the device object, never from the line.
-    if (trace().Mark() != mark) return std::nullopt;
+    if (record().Mark() != mark) return std::nullopt;
     return bit;
 }
 
-const char* ClassName(host::ReplyClass c)
-{
-    switch (c) {
-    case host::ReplyClass::Good: return "good";
-    case host::ReplyClass::TimedOut: return "timed out";
-    case host::ReplyClass::Short: return "short";
-    case host::ReplyClass::BadCrc: return "bad CRC";
-    case host::ReplyClass::WrongStation: return "wrong station";
-    case host::ReplyClass::WrongFunction: return "wrong function";
-    case host::ReplyClass::Exception: return "exception";
-    case host::ReplyClass::EchoDiffers: return "echo differs";
-    }
-    return "?";
-}
+const char* ClassName(host::ExchangeOutcome c) { return host::RowOf(c).name; }
 
 }  // namespace mbrtu::soak

@@ -24,10 +24,10 @@ struct LineSetup {
     double simSeconds = 60;
 };
 
-// What one call through slot 3 did on the line, from the host's trace.
+// What one call through slot 3 did on the line, from the host's record of exchanges.
 struct CallRecord {
     bool ok = false;
-    std::vector<host::ReplyClass> attempts;  // one per frame sent, in order
+    std::vector<host::ExchangeOutcome> attempts;  // one per frame sent, in order
 };
 
 class SimLine {
@@ -49,7 +49,7 @@ public:
     // when the read itself failed.
     std::optional<bool> StationBit(uint8_t station);
 
-    host::Trace& trace() { return session_->trace(); }
+    host::ExchangeRecord& record() { return session_->record(); }
 
 private:
     RegAddress Translate(const Access& access);
@@ -60,6 +60,6 @@ private:
     std::string problem_;
 };
 
-const char* ClassName(host::ReplyClass c);
+const char* ClassName(host::ExchangeOutcome c);
 
 }  // namespace mbrtu::soak

@@ -23,7 +23,7 @@
 namespace mbrtu::soak {
 namespace {
 
-using host::ReplyClass;
+using host::ExchangeOutcome;
 
 // Generous beside the simulator's answer of well under a millisecond, so that
 // a busy machine does not turn answers into late ones.
@@ -89,15 +89,15 @@ constexpr OpRow Ops[] = {
     {Op::WriteRegisterBits, "write X:4 bits x1-40 (merged)", 3, true},
 };
 
-constexpr std::array<ReplyClass, 7> AllClasses{ReplyClass::Good,     ReplyClass::TimedOut,     ReplyClass::Short,
-                                               ReplyClass::BadCrc,   ReplyClass::WrongStation, ReplyClass::WrongFunction,
-                                               ReplyClass::Exception};
+constexpr std::array<ExchangeOutcome, 7> AllClasses{
+    ExchangeOutcome::Good,         ExchangeOutcome::Silent,        ExchangeOutcome::Short,    ExchangeOutcome::BadCrc,
+    ExchangeOutcome::WrongStation, ExchangeOutcome::WrongFunction, ExchangeOutcome::Exception};
 
 struct Counts {
     int calls = 0, failed = 0, recovered = 0, rewrites = 0;
     int falseSuccesses = 0, wrongInFailedReads = 0, bitMismatches = 0, bitsCleared = 0;
     long attempts = 0;
-    std::map<ReplyClass, long> byClass;
+    std::map<ExchangeOutcome, long> byClass;
     std::map<const char*, std::pair<int, int>> byOp;  // calls, failed
 };
 
@@ -272,9 +272,9 @@ private:
         ++counts_.calls;
         counts_.attempts += static_cast<long>(r.attempts.size());
         bool sawFailure = false;
-        for (ReplyClass c : r.attempts) {
+        for (ExchangeOutcome c : r.attempts) {
             ++counts_.byClass[c];
-            sawFailure = sawFailure || c != ReplyClass::Good;
+            sawFailure = sawFailure || c != ExchangeOutcome::Good;
         }
         if (!r.ok) ++counts_.failed;
         if (r.ok && sawFailure) ++counts_.recovered;
@@ -318,7 +318,7 @@ void Print(const char* title, const Counts& c, double seconds)
     std::printf("  false successes %d, wrong values left by failed reads %d, station bits out of step %d\n", c.falseSuccesses,
                 c.wrongInFailedReads, c.bitMismatches);
     std::printf("  attempts by what the host saw:");
-    for (ReplyClass k : AllClasses) {
+    for (ExchangeOutcome k : AllClasses) {
         const auto it = c.byClass.find(k);
         std::printf(" %s %ld;", ClassName(k), it != c.byClass.end() ? it->second : 0L);
     }
