@@ -218,21 +218,23 @@ void SettleAccess(HostPort& port, bool ok)
     }
 }
 
-void SetUpPort(HostPort& port, Line* line, ExchangeRecord* record, uint32_t baud, int replyTimeoutMs, bool recordEveryFrame)
+void SetUpPort(HostPort& port, Line* line, ExchangeRecord* record, bool recordEveryFrame)
 {
     // After a failed attempt the same station gets another request only when
     // the line has been quiet for twice the time a reply may take (the
-    // time-out, at least three and a half characters of 11 bits and 20 ms):
-    // a slave that answers late may answer that late again.
-    constexpr int MinimumQuietMs = 20;
-    const int characters = static_cast<int>(38500 / (baud ? baud : 1)) + 1;
-    const int quietMs = std::max({characters, MinimumQuietMs, replyTimeoutMs});
+    // time-out, at least the whole milliseconds past the frame silence at
+    // the line's speed, and 20 ms): a slave that answers late may answer
+    // that late again.
+    constexpr std::chrono::milliseconds MinimumQuiet{20};
+    const LineTiming timing = line != nullptr ? line->Timing() : LineTiming{};
+    const std::chrono::milliseconds characters{static_cast<long long>(timing.FrameSilenceMs()) + 1};
+    const auto quiet = std::max({characters, MinimumQuiet, timing.replyTimeout});
     std::memset(&port.abi, 0, sizeof port.abi);
     port.line = line;
     port.record = record;
     port.recordEveryFrame = recordEveryFrame;
-    port.replyTimeout = std::chrono::milliseconds(replyTimeoutMs);
-    port.lateWindow = std::chrono::milliseconds(2 * quietMs);
+    port.replyTimeout = timing.replyTimeout;
+    port.lateWindow = 2 * quiet;
     port.late = {};
     port.unsettled.Forget();
     // Without a line the handle is invalid on both sides (-1, INVALID_HANDLE_VALUE).

@@ -73,9 +73,9 @@ struct HostPort {
     uint64_t cleanAtFrame = 0;
 };
 
-// Fills the port's operations and handle for the given line and exchange record;
-// replyTimeoutMs is how long the line waits for a reply.
-void SetUpPort(HostPort& port, Line* line, ExchangeRecord* record, uint32_t baud, int replyTimeoutMs, bool recordEveryFrame);
+// Fills the port's operations and handle for the given line and exchange
+// record, with the line's own timing.
+void SetUpPort(HostPort& port, Line* line, ExchangeRecord* record, bool recordEveryFrame);
 
 // Called after every access through slot 3 with its result: a full-length
 // reply still kept goes to the record, as a failure when the access failed.

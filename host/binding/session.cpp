@@ -138,7 +138,7 @@ Session::Session(const SessionSettings& options, Line line, bool quietNotes)
     }
 
     // A trace file takes every frame as a live trace does.
-    SetUpPort(port_, this->line(), &record_, options.line.baud, options.line.timeoutMs, trace_.Shows());
+    SetUpPort(port_, this->line(), &record_, trace_.Shows());
     library_ = std::make_unique<DriverLibrary>(options.driver);
     device_ = std::make_unique<Device>(library_->Init(), SettingsOf(options), port_.abi);
     // The TianHong binding sets the line speed itself.

@@ -66,7 +66,7 @@ int RunCheck(const Invocation& invocation)
         first.summary = "checking " + std::to_string(items.size()) + " tags";
         WriteReport(o.reportFile, first);
     }
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     std::vector<Checked> checked(items.size());
     // A device may stay silent outside its register map instead of refusing:
     // one silent tag says nothing of the station's others, so every tag is
@@ -106,7 +106,7 @@ int RunCheck(const Invocation& invocation)
         }
     }
     device.SetRetryLimit(device.retryLimit());
-    ReleaseStopSignals();
+    stopSignals.Release();
     sink.EndRound();
     sink.Finish();
 

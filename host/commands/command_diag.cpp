@@ -2,12 +2,11 @@
 // byte, and the station's counters where it serves them.
 #include <cstdio>
 
-#include "host/binding/own_line.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
+#include "host/commands/own_frame_run.h"
 #include "host/base/errors.h"
 #include "host/line/line_diagnostics.h"
-#include "host/line/stop_request.h"
 #include "host/report/frame_verdicts.h"
 #include "modbus/protocol.h"
 
@@ -56,11 +55,10 @@ int RunDiag(const Invocation& invocation)
     ExpectOperands(invocation, 0, 0);
     const Options& o = invocation.options;
     RefuseBroadcastStation(o.station, "--station 0", "diagnose");
-    OwnLine own(o);
-    CatchStopSignals();
-    const std::vector<DiagnosticsStep> steps =
-        RunDiagnostics(own.line(), static_cast<uint8_t>(o.station), own.watch(), o.retries);
-    ReleaseStopSignals();
+    OwnFrameRun run(o);
+    const std::vector<DiagnosticsStep> steps = run.Exchange([&](Line& line, const FrameWatch& watch) {
+        return RunDiagnostics(line, static_cast<uint8_t>(o.station), watch, o.retries);
+    });
 
     Table table;
     const bool people = o.format == OutputFormat::Table;
@@ -80,16 +78,10 @@ int RunDiag(const Invocation& invocation)
     // A station that gives no answer at all is absent: only its cause is shown.
     const bool absent = steps.size() == 1 && !Answered(steps[0].reply.outcome);
     if (!absent) PrintTable(stdout, o.format, table);
-    if (StopRequested() || steps.empty()) {
-        std::fprintf(stderr, "mbrtu-host: diag of station %d: stopped by a signal\n", o.station);
-        return StoppedExitStatus;
-    }
+    const std::string subject = "diag of station " + std::to_string(o.station);
+    if (StopRequested() || steps.empty()) return run.Stopped(subject);
     const FrameReply& last = steps.back().reply;
-    if (!Answered(last.outcome)) {
-        std::fprintf(stderr, "mbrtu-host: diag of station %d failed at %s: %s\n  cause: %s%s\n", o.station, steps.back().name,
-                     VerdictText(last).c_str(), RowOf(last.outcome).cause, o.trace ? "" : " (--trace shows every frame)");
-        return static_cast<int>(ExitStatus::ExchangeFailed);
-    }
+    if (!Answered(last.outcome)) return run.Failed(subject + " failed at " + steps.back().name, last);
     return fault ? static_cast<int>(ExitStatus::ExchangeFailed) : 0;
 }
 

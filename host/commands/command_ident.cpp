@@ -2,12 +2,11 @@
 // (function 43/14), or its server ID report (function 17) where it refuses those.
 #include <cstdio>
 
-#include "host/binding/own_line.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
+#include "host/commands/own_frame_run.h"
 #include "host/base/errors.h"
 #include "host/line/device_identity.h"
-#include "host/line/stop_request.h"
 #include "host/report/frame_verdicts.h"
 
 namespace mbrtu::host {
@@ -144,15 +143,12 @@ int RunIdent(const Invocation& invocation)
     ExpectOperands(invocation, 0, 0);
     const Options& o = invocation.options;
     RefuseBroadcastStation(o.station, "--station 0", "identify");
-    OwnLine own(o);
-    CatchStopSignals();
-    const uint8_t station = static_cast<uint8_t>(o.station);
-    const Identification id = ReadIdentification(own.line(), station, own.watch(), o.retries);
-    ReleaseStopSignals();
-    if (StopRequested()) {
-        std::fprintf(stderr, "mbrtu-host: ident of station %d: stopped by a signal\n", o.station);
-        return StoppedExitStatus;
-    }
+    OwnFrameRun run(o);
+    const Identification id = run.Exchange([&](Line& line, const FrameWatch& watch) {
+        return ReadIdentification(line, static_cast<uint8_t>(o.station), watch, o.retries);
+    });
+    const std::string subject = "ident of station " + std::to_string(o.station);
+    if (StopRequested()) return run.Stopped(subject);
     for (const std::string& note : id.notes) std::fprintf(stderr, "mbrtu-host: note: %s\n", note.c_str());
     switch (id.source) {
     case Identification::Source::DeviceIdentification: PrintObjects(o, o.station, id); return 0;
@@ -168,10 +164,8 @@ int RunIdent(const Invocation& invocation)
                      Hex2(id.failed.exceptionCode).c_str(), ExceptionName(id.failed.exceptionCode));
         return static_cast<int>(ExitStatus::ExchangeFailed);
     }
-    std::fprintf(stderr, "mbrtu-host: ident of station %d failed: %s%s\n  cause: %s%s\n", o.station,
-                 VerdictText(id.failed).c_str(), id.refusedCode != 0 ? " (to function 17, after function 43 was refused)" : "",
-                 RowOf(id.failed.outcome).cause, o.trace ? "" : " (--trace shows every frame)");
-    return static_cast<int>(ExitStatus::ExchangeFailed);
+    return run.Failed(subject + " failed", id.failed,
+                      id.refusedCode != 0 ? " (to function 17, after function 43 was refused)" : "");
 }
 
 }  // namespace mbrtu::host

@@ -149,7 +149,7 @@ int RunPoll(const Invocation& invocation)
         page.tags.push_back(std::move(t));
     }
 
-    CatchStopSignals();
+    StopSignalScope stopSignals;
 
     Device& device = session.device();
     std::map<unsigned, StationRound> stationRounds;
@@ -343,7 +343,7 @@ int RunPoll(const Invocation& invocation)
                  stopped ? ", stopped" : "", outputLost ? ", ended: its output could not be written" : "");
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");
-    ReleaseStopSignals();
+    stopSignals.Release();
     if (sinkError) std::fprintf(stderr, "mbrtu-host: %s\n", sinkError->what());
     if (stopped) return StoppedExitStatus;
     if (sinkError) return static_cast<int>(sinkError->status());

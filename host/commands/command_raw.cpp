@@ -3,12 +3,11 @@
 #include <cctype>
 #include <cstdio>
 
-#include "host/binding/own_line.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
+#include "host/commands/own_frame_run.h"
 #include "host/base/errors.h"
 #include "host/line/reply_length.h"
-#include "host/line/stop_request.h"
 #include "host/report/frame_verdicts.h"
 #include "modbus/crc.h"
 #include "modbus/protocol.h"
@@ -81,14 +80,9 @@ int RunRaw(const Invocation& invocation)
     // Everything is checked before the line is opened: bad input sends nothing.
     const std::vector<uint8_t> frame = FrameOf(invocation);
     const Options& o = invocation.options;
-    OwnLine own(o);
-    CatchStopSignals();
-    const FrameReply r = ExchangeFrame(own.line(), frame, own.watch());
-    ReleaseStopSignals();
-    if (StopRequested()) {
-        std::fprintf(stderr, "mbrtu-host: raw: stopped by a signal before the station answered\n");
-        return StoppedExitStatus;
-    }
+    OwnFrameRun run(o);
+    const FrameReply r = run.Exchange([&](Line& line, const FrameWatch& watch) { return ExchangeFrame(line, frame, watch); });
+    if (StopRequested()) return run.Stopped("raw", " before the station answered");
     const std::string verdict = VerdictText(r);
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", r.ms);
@@ -115,8 +109,7 @@ int RunRaw(const Invocation& invocation)
         PrintRecord(stdout, o.format, fields);
     }
     if (Answered(r.outcome) || RowOf(r.outcome).exit == ExitStatus::Ok) return 0;
-    std::fprintf(stderr, "mbrtu-host: raw: station %d: %s\n  cause: %s\n", frame[0], verdict.c_str(), RowOf(r.outcome).cause);
-    return static_cast<int>(ExitStatus::ExchangeFailed);
+    return run.Failed("raw: station " + std::to_string(frame[0]), r, {}, false);
 }
 
 }  // namespace mbrtu::host

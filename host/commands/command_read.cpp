@@ -36,7 +36,7 @@ int ReadTags(const Invocation& invocation)
     const bool table = !sink.Rows() || sink.ToFile();
     Table shown;
     shown.columns = {"name", "reference", "value", "unit"};
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     for (ReadItem& item : items) {
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);
@@ -54,7 +54,7 @@ int ReadTags(const Invocation& invocation)
         }
         shown.rows.push_back(ReadingCells(reading).In(shown.columns));
     }
-    ReleaseStopSignals();
+    stopSignals.Release();
     sink.EndRound();
     sink.Finish();
     if (table) PrintTable(stdout, OutputFormat::Table, shown);
@@ -82,9 +82,9 @@ int RunRead(const Invocation& invocation)
     std::vector<uint16_t>& elements = item.elements;
     const ReadMoment moment{WallNow(), 1, std::nullopt};
     LimitFor(session, item, o);
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     ReadOrFail(session, reference, item.address, elements);
-    ReleaseStopSignals();
+    stopSignals.Release();
     // A stop that came after the read had ended still ends the command as stopped.
     const int status = StopRequested() ? StoppedExitStatus : 0;
     if (o.allOrders) {

@@ -189,7 +189,7 @@ int RunScan(const Invocation& invocation)
     }
     const std::vector<uint32_t> bauds = o.scanBauds.empty() ? std::vector<uint32_t>{o.line.baud} : o.scanBauds;
     const std::vector<Parity> parities = o.scanParities.empty() ? std::vector<Parity>{o.line.parity} : o.scanParities;
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     bool finished = true;
     for (const uint32_t baud : bauds) {
         for (const Parity parity : parities) {
@@ -199,7 +199,7 @@ int RunScan(const Invocation& invocation)
             finished = ScanSetting(o, sweep);
         }
     }
-    ReleaseStopSignals();
+    stopSignals.Release();
     // Clean answers first, then garbled ones, each in the order found.
     std::stable_partition(sweep.found.begin(), sweep.found.end(),
                           [](const Sweep::Found& f) { return CleanAnswer(f.presence); });

@@ -27,7 +27,7 @@ int RunStatus(const Invocation& invocation)
     Device& device = session.device();
 
     // The bits say how the last exchange with each station went: make one.
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     long asked = 0;  // the stations whose exchange ran to its end
     for (long s = first; s < first + count && !StopRequested(); ++s) {
         const Reference probe = ParseReference(ProbeReference(device.family(), static_cast<unsigned>(s)));
@@ -36,7 +36,7 @@ int RunStatus(const Invocation& invocation)
         (void)session.Probe(address, one);
         if (!StopRequested()) ++asked;
     }
-    ReleaseStopSignals();
+    stopSignals.Release();
     // A stop shows the stations already asked; the one it cut off says nothing.
     const bool stopped = StopRequested();
     if (stopped) count = asked;

@@ -1,7 +1,6 @@
-// write REF VALUE...: once, or --times N at --interval like poll.
+// write REF VALUE...: once, or --times N, a round every --interval like poll.
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "host/binding/session.h"
 #include "host/commands/access_failure.h"
@@ -24,8 +23,8 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
     int rounds = 0;
     int failed = 0;
     std::string lastFailure;
+    RoundSchedule schedule(RoundSchedule::Clock::now(), std::chrono::milliseconds(o.intervalMs));
     while (rounds < o.times && !StopRequested()) {
-        const auto roundStart = std::chrono::steady_clock::now();
         const auto failure = TryWrite(session, reference, address, elements);
         ++rounds;
         if (failure) {
@@ -33,10 +32,7 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
             if (!o.quiet && *failure != lastFailure) std::fprintf(stderr, "%s\n", failure->c_str());
             lastFailure = *failure;
         }
-        const auto next = roundStart + std::chrono::milliseconds(o.intervalMs);
-        while (rounds < o.times && !StopRequested() && std::chrono::steady_clock::now() < next) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (rounds < o.times) (void)schedule.WaitForNext();
     }
     std::fprintf(stderr, "write %s: %d writes, %d failed, %zu frames sent%s\n", reference.text.c_str(), rounds, failed,
                  session.record().Total(), StopRequested() ? ", stopped" : "");
@@ -73,15 +69,15 @@ int RunWrite(const Invocation& invocation)
     (void)ElementCount(layout, address, texts.size());
     session.LimitPerRequest(static_cast<std::size_t>(o.maxPerRequest), static_cast<std::size_t>(layout.elementsPerValue));
 
-    CatchStopSignals();
+    StopSignalScope stopSignals;
     if (o.times > 0) {
         const int status = WriteLoop(session, o, reference, address, elements);
-        ReleaseStopSignals();
+        stopSignals.Release();
         if (!o.quiet && status == 0) PrintTable(stdout, o.format, WrittenView(layout, reference, address, elements));
         return status;
     }
     WriteOrFail(session, reference, address, elements);
-    ReleaseStopSignals();
+    stopSignals.Release();
     if (address.station == BroadcastStation && address.kind != KindStationStatus) {
         std::fprintf(stderr, "mbrtu-host: broadcast to station 0: every station on the line carries the write out and none "
                              "answers; success means only that the frame went out in full\n");

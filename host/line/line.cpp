@@ -16,10 +16,6 @@
 namespace mbrtu::host {
 namespace {
 
-constexpr double BitsPerCharacter = 11;  // start, 8 data, parity or a second stop, stop
-constexpr double GapCharacters = 3.5;
-constexpr uint32_t FixedGapAboveBaud = 19200;
-constexpr double FixedGapMs = 1.75;
 constexpr int EchoShownBytes = 16;
 
 std::string Milliseconds(double ms)
@@ -56,23 +52,6 @@ void Line::BeginAccess()
     }
 }
 
-double AutoFrameGapMs(uint32_t baud)
-{
-    if (baud > FixedGapAboveBaud) return FixedGapMs;
-    return GapCharacters * BitsPerCharacter * 1000.0 / static_cast<double>(baud ? baud : 1);
-}
-
-LineTiming ResolveTiming(const LineSettings& s, bool realSerialLine)
-{
-    LineTiming timing;
-    timing.turnaroundMs = s.turnaroundMs;
-    const bool automatic = s.frameGap == FrameGap::Auto || (s.frameGap == FrameGap::Unset && realSerialLine);
-    timing.gapAuto = automatic;
-    timing.frameGapMs = automatic ? AutoFrameGapMs(s.baud) : s.frameGap == FrameGap::Fixed ? s.frameGapMs : 0;
-    if (realSerialLine) timing.characterMs = BitsPerCharacter * 1000.0 / static_cast<double>(s.baud ? s.baud : 1);
-    return timing;
-}
-
 void Line::SetNoteSink(std::function<void(const std::string&)> sink)
 {
     notes_ = std::move(sink);
@@ -103,7 +82,7 @@ int Line::Send(const uint8_t* bytes, int length)
     // of them leaves about a character time each later.
     lastFrameEnd_ =
         Clock::now() +
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(timing_.characterMs * sent));
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(timing_.LeavesWithinMs(sent)));
     lastWasReply_ = false;
     if (sent == length && echo_ && !EchoMatches(bytes, length)) return 0;
     return sent;
@@ -190,7 +169,6 @@ std::unique_ptr<Line> OpenLine(const std::string& port, const LineSettings& sett
     } else {
         line = SerialLine::Open(port, settings, notes);
     }
-    line->SetTiming(ResolveTiming(settings, line->RealSerialLine()));
     line->SetEcho(settings.echo);
     return line;
 }

@@ -12,25 +12,12 @@
 
 #include "host/line/line_fault.h"
 #include "host/line/line_settings.h"
+#include "host/line/line_timing.h"
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {
 
 using Clock = std::chrono::steady_clock;  // the lines' time: deadlines and the silences between frames
-
-// The silences kept on the line, in milliseconds (0: none).
-struct LineTiming {
-    double frameGapMs = 0;    // before every request, after the previous frame's last byte
-    double turnaroundMs = 0;  // before a request that follows a reply, after its last byte
-    double characterMs = 0;   // how long a character takes on the wire (0: not a real serial line)
-    bool gapAuto = false;     // the gap comes from the line's speed
-};
-
-// Auto: 3.5 characters of 11 bits at the speed, and 1.75 ms above 19200 bit/s.
-double AutoFrameGapMs(uint32_t baud);
-// What the options ask for on this kind of line: an unset gap is auto on a
-// real serial line only (a pseudo-terminal or a TCP link has no character time).
-LineTiming ResolveTiming(const LineSettings& settings, bool realSerialLine);
 
 class Line {
 public:
@@ -51,7 +38,7 @@ public:
     // wait and one read. Returns 0 when none came.
     int ReceiveSome(uint8_t* bytes, int length, Clock::time_point deadline);
     // When a reply that starts now must be complete.
-    Clock::time_point Deadline() const { return Clock::now() + std::chrono::milliseconds(timeoutMs_); }
+    Clock::time_point Deadline() const { return Clock::now() + timing_.replyTimeout; }
 
     // Reads and drops what is waiting on the line; returns how many bytes.
     virtual int DiscardPending() = 0;
@@ -62,8 +49,8 @@ public:
     // The handle the driver purges and sets the speed through: a file
     // descriptor or HANDLE of a serial port, or the socket of a TCP line.
     virtual PlcCommHandle Handle() const = 0;
-    // A real serial port (not a pseudo-terminal, not a TCP link).
-    virtual bool RealSerialLine() const { return false; }
+    // The timing the line was opened with.
+    const LineTiming& Timing() const { return timing_; }
     // True when the port itself has gone (a USB adapter unplugged, a
     // terminal closed): every request fails at once, and only opening it
     // again may help. A TCP line reopens its connection itself: never gone.
@@ -83,14 +70,13 @@ public:
 
     // Where notes for the trace go; the line notes its timing at once.
     void SetNoteSink(std::function<void(const std::string&)> sink);
-    void SetTiming(const LineTiming& timing) { timing_ = timing; }
     void SetEcho(bool echo) { echo_ = echo; }
     const std::string& Path() const { return path_; }
     // Frames sent on this line so far, by anyone.
     uint64_t FramesSent() const { return framesSent_; }
 
 protected:
-    Line(std::string path, int timeoutMs) : path_(std::move(path)), timeoutMs_(timeoutMs) {}
+    Line(std::string path, const LineTiming& timing) : path_(std::move(path)), timing_(timing) {}
 
     // The kind's part of BeginAccess; may throw.
     virtual void PrepareAccess() {}
@@ -114,7 +100,7 @@ protected:
     {
         if (notes_) notes_(text);
     }
-    int TimeoutMs() const { return timeoutMs_; }
+    int TimeoutMs() const { return static_cast<int>(timing_.replyTimeout.count()); }
 
 private:
     void WaitForSilence() const;
@@ -123,7 +109,6 @@ private:
     bool EchoMatches(const uint8_t* bytes, int length);
 
     std::string path_;
-    int timeoutMs_;
     LineTiming timing_;
     bool echo_ = false;
     std::string fault_;
@@ -136,8 +121,9 @@ private:
 };
 
 // Opens "tcp:HOST:PORT" as a TCP line and anything else as a serial port, with
-// the timing and echo the settings ask for. Notes on settings the line could
-// not take go to notes; a line that cannot be opened throws HostError (Setup).
+// the timing (see ResolveTiming) and echo the settings ask for. Notes on
+// settings the line could not take go to notes; a line that cannot be opened
+// throws HostError (Setup).
 std::unique_ptr<Line> OpenLine(const std::string& port, const LineSettings& settings, std::vector<std::string>& notes);
 
 }  // namespace mbrtu::host

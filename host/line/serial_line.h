@@ -24,7 +24,6 @@ public:
     int DiscardUntilQuiet(int quietMs) override;
     std::string SpeedText() const override;
     PlcCommHandle Handle() const override;
-    bool RealSerialLine() const override { return realSerial_; }
     bool Gone() const override;
 
 protected:
@@ -32,14 +31,13 @@ protected:
     int Read(uint8_t* bytes, int length, Clock::time_point deadline) override;
 
 private:
-    SerialLine(std::string path, intptr_t native, int timeoutMs) : Line(std::move(path), timeoutMs), native_(native) {}
+    SerialLine(std::string path, intptr_t native, const LineTiming& timing) : Line(std::move(path), timing), native_(native) {}
 #ifdef _WIN32
     // Notes a failed call whose error says the device is no longer there.
     void NoteError(unsigned long error);
     bool gone_ = false;
 #endif
     intptr_t native_;
-    bool realSerial_ = false;
 };
 
 }  // namespace mbrtu::host

@@ -160,10 +160,9 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
         const bool explained = error == EACCES || error == EPERM || error == EBUSY;
         FailSetup("cannot open port " + path + ": " + (explained ? PortOpenProblem(path, error) : SystemError(error)));
     }
-    std::unique_ptr<SerialLine> line(new SerialLine(path, fd, settings.timeoutMs));
+    std::unique_ptr<SerialLine> line(new SerialLine(path, fd, ResolveTiming(settings, AnswersSerialInfo(fd))));
     Configure(fd, path, settings, notes);
     if (settings.rs485) EnableRs485(fd, path, settings, notes);
-    line->realSerial_ = AnswersSerialInfo(fd);
     // What a previous user of the line left, or what was written before we
     // opened it, is not an answer to anything we ask.
     (void)tcflush(fd, TCIOFLUSH);

@@ -43,9 +43,8 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
         const bool busy = GetLastError() == ERROR_ACCESS_DENIED;
         FailSetup("cannot open port " + path + ": " + (busy ? "busy: another program has it open" : LastError()));
     }
-    std::unique_ptr<SerialLine> line(new SerialLine(path, reinterpret_cast<intptr_t>(h), s.timeoutMs));
-    // Windows tells a UART from anything else no better than by its name.
-    line->realSerial_ = true;
+    // Windows tells a UART from anything else no better than by its name: every port is a real one.
+    std::unique_ptr<SerialLine> line(new SerialLine(path, reinterpret_cast<intptr_t>(h), ResolveTiming(s, true)));
     if (s.rs485 && (s.rtsPolarity == RtsPolarity::Low || s.rtsDelayBeforeUs != 0 || s.rtsDelayAfterUs != 0)) {
         FailSetup(path + ": Windows raises RTS itself while sending (RTS toggle), with no delays and no other "
                          "polarity; leave out --rts-polarity low and the RTS delays");
@@ -79,8 +78,8 @@ std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, const Line
     // ReadFile returns when the bytes asked for arrived or the reply time-out ran out.
     COMMTIMEOUTS timeouts;
     ZeroMemory(&timeouts, sizeof timeouts);
-    timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(s.timeoutMs);
-    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(s.timeoutMs);
+    timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(line->TimeoutMs());
+    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(line->TimeoutMs());
     if (!SetCommTimeouts(h, &timeouts)) FailSetup("cannot set time-outs on " + path + ": " + LastError());
 
     (void)PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR);

@@ -55,7 +55,7 @@ void Handle(int signal, void (*handler)(int)) { (void)std::signal(signal, handle
 
 }  // namespace
 
-void CatchStopSignals()
+StopSignalScope::StopSignalScope()
 {
     stopRequested = false;
 #if !defined(_WIN32)
@@ -78,8 +78,10 @@ void CatchStopSignals()
     Handle(SIGTERM, OnStopSignal);
 }
 
-void ReleaseStopSignals()
+void StopSignalScope::Release()
 {
+    if (!held_) return;
+    held_ = false;
     Handle(SIGINT, SIG_DFL);
     Handle(SIGTERM, SIG_DFL);
 }

@@ -12,10 +12,23 @@ namespace mbrtu::host {
 // The exit status of a command that was stopped.
 inline constexpr int StoppedExitStatus = static_cast<int>(ExitStatus::Stopped);
 
-// Installs the handlers; until then signals keep their default action.
-void CatchStopSignals();
-// Restores the default action (a stop already asked for stays asked for).
-void ReleaseStopSignals();
+// The stop handlers, held for as long as it lives: installed as it is made
+// (a stop asked for before is forgotten), the default action back as it goes,
+// a throw included. Outside one, SIGINT and SIGTERM keep their default action.
+class StopSignalScope {
+public:
+    StopSignalScope();
+    ~StopSignalScope() { Release(); }
+    StopSignalScope(const StopSignalScope&) = delete;
+    StopSignalScope& operator=(const StopSignalScope&) = delete;
+
+    // The default action back before the scope ends (a stop already asked
+    // for stays asked for); once is enough, the end then does nothing.
+    void Release();
+
+private:
+    bool held_ = true;
+};
 
 bool StopRequested();
 

@@ -1,6 +1,7 @@
 // What a TCP line does alike on POSIX and Windows: opening, connecting to
-// the first address of the target that answers, closing; a lost connection
-// is opened again before the next access, once, after a short pause.
+// the first address of the target that answers, the transfers and what
+// their results say of the connection, closing; a lost connection is opened
+// again before the next access, once, after a short pause.
 #if defined(_WIN32)
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -21,12 +22,24 @@ namespace mbrtu::host {
 namespace {
 
 constexpr auto ReconnectPause = std::chrono::milliseconds(200);
+constexpr int ScratchBytes = 256;
 
 }  // namespace
 
-TcpLine::TcpLine(const TcpTarget& target, int timeoutMs)
+namespace tcp {
+
+Transfer TransferOf(long result, int error, bool receiving)
+{
+    if (result > 0) return Transfer::Moved;
+    if (result == 0) return receiving ? Transfer::Closed : Transfer::Again;
+    return WouldBlock(error) ? Transfer::Again : Transfer::Dropped;
+}
+
+}  // namespace tcp
+
+TcpLine::TcpLine(const TcpTarget& target, const LineTiming& timing)
     : Line("tcp:" + (target.host.find(':') != std::string::npos ? "[" + target.host + "]" : target.host) + ":" + target.service,
-           timeoutMs),
+           timing),
       target_(target), socket_(tcp::NoSocket)
 {
 }
@@ -35,7 +48,8 @@ std::unique_ptr<TcpLine> TcpLine::Open(const TcpTarget& target, const LineSettin
 {
     if (settings.rs485) FailBadInput("--rs485 sets a serial port of this machine; the server's port is set on the server");
     tcp::StartSockets();
-    std::unique_ptr<TcpLine> line(new TcpLine(target, settings.timeoutMs));
+    // The far side's serial timing is the server's; the link itself has no character time.
+    std::unique_ptr<TcpLine> line(new TcpLine(target, ResolveTiming(settings, false)));
     const std::string why = line->Connect();
     if (!why.empty() && StopRequested()) throw HostError(ExitStatus::Stopped, "stopped while connecting to " + line->Path());
     if (!why.empty()) FailSetup("cannot connect to " + line->Path() + ": " + why);
@@ -103,6 +117,87 @@ void TcpLine::PrepareAccess()
         Note("reconnect failed: " + why);
     }
 }
+
+void TcpLine::Lost(const std::string& why, bool idle)
+{
+    // The socket stays open, dead, until a new one replaces it: the driver
+    // may still purge through its number in this access.
+    tcp::ShutDown(socket_);
+    connected_ = false;
+    closedIdle_ = idle;
+    SetFault(LineFault::ConnectionLost,
+             "the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
+    Note("connection lost: " + why);
+}
+
+bool TcpLine::Took(long result, int error, bool receiving, bool idle)
+{
+    switch (tcp::TransferOf(result, error, receiving)) {
+    case tcp::Transfer::Moved: return true;
+    case tcp::Transfer::Again: break;
+    case tcp::Transfer::Closed: Lost("closed by the server", idle); break;
+    case tcp::Transfer::Dropped: Lost(tcp::ErrorText(error), idle); break;
+    }
+    return false;
+}
+
+int TcpLine::Write(const uint8_t* bytes, int length)
+{
+    if (!connected_ && !ReopenForRequest()) return 0;
+    fresh_ = false;
+    int sent = 0;
+    const auto deadline = Deadline();
+    while (sent < length && connected_) {
+        int error = 0;
+        const long n = tcp::Send(socket_, bytes + sent, length - sent, error);
+        if (Took(n, error, false, false)) {
+            sent += static_cast<int>(n);
+        } else if (connected_ && !tcp::WaitReady(socket_, true, deadline)) {
+            break;
+        }
+    }
+    return sent;
+}
+
+int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
+{
+    while (connected_) {
+        if (!tcp::WaitReady(socket_, false, deadline)) return 0;
+        int error = 0;
+        const long n = tcp::Receive(socket_, bytes, length, error);
+        if (Took(n, error, true, false)) return static_cast<int>(n);
+    }
+    return 0;
+}
+
+int TcpLine::DiscardPending()
+{
+    int dropped = 0;
+    uint8_t scratch[ScratchBytes];
+    while (connected_) {
+        int error = 0;
+        const long n = tcp::Receive(socket_, scratch, ScratchBytes, error);
+        // Found here, a close met no request in flight.
+        if (!Took(n, error, true, true)) break;
+        dropped += static_cast<int>(n);
+    }
+    return dropped;
+}
+
+int TcpLine::DiscardUntilQuiet(int quietMs)
+{
+    int dropped = DiscardPending();
+    // A new connection carries nothing from before: no late reply to wait out.
+    while (connected_ && !fresh_) {
+        if (!tcp::WaitReady(socket_, false, Clock::now() + std::chrono::milliseconds(quietMs))) break;
+        dropped += DiscardPending();
+    }
+    return dropped;
+}
+
+std::string TcpLine::SpeedText() const { return "set on the serial server (" + Path() + ")"; }
+
+PlcCommHandle TcpLine::Handle() const { return reinterpret_cast<PlcCommHandle>(socket_); }
 
 bool TcpLine::ReopenForRequest()
 {

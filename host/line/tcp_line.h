@@ -39,7 +39,7 @@ protected:
     int Read(uint8_t* bytes, int length, Clock::time_point deadline) override;
 
 private:
-    TcpLine(const TcpTarget& target, int timeoutMs);
+    TcpLine(const TcpTarget& target, const LineTiming& timing);
     // Connects to the target; returns an empty text or why it could not.
     // The socket it replaces is closed only once the new one is there, so
     // the driver never holds a number that another file has taken.
@@ -48,6 +48,9 @@ private:
     // idle: nothing was in flight (the close was found before a send), so
     // the connection may be opened again at once for the request that follows.
     void Lost(const std::string& why, bool idle);
+    // Whether a send or recv moved bytes; a connection its result shows
+    // gone is Lost here, with idle as above.
+    bool Took(long result, int error, bool receiving, bool idle);
     // A server that closes after each reply: the close was found before this
     // request went out, and the connection is opened again for it.
     bool ReopenForRequest();

@@ -1,4 +1,4 @@
-// A TCP line on POSIX: a non-blocking socket, exact-length receive with poll.
+// A TCP line's socket calls on POSIX: a non-blocking socket, waited on with poll.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -11,18 +11,10 @@
 #include <cstring>
 
 #include "host/base/errors.h"
-#include "host/line/tcp_line.h"
 #include "host/line/stop_request.h"
 #include "host/line/tcp_socket.h"
 
-namespace mbrtu::host {
-namespace {
-
-constexpr std::size_t ScratchBytes = 256;
-
-}  // namespace
-
-namespace tcp {
+namespace mbrtu::host::tcp {
 
 void StartSockets() {}
 
@@ -64,90 +56,28 @@ std::string ResolveErrorText(int code) { return ::gai_strerror(code); }
 
 void CloseSocket(intptr_t socket) { ::close(static_cast<int>(socket)); }
 
-}  // namespace tcp
+void ShutDown(intptr_t socket) { (void)::shutdown(static_cast<int>(socket), SHUT_RDWR); }
 
-void TcpLine::Lost(const std::string& why, bool idle)
+long Send(intptr_t socket, const uint8_t* bytes, int length, int& error)
 {
-    // The socket stays open, dead, until a new one replaces it: the driver
-    // may still purge through its number in this access.
-    (void)::shutdown(static_cast<int>(socket_), SHUT_RDWR);
-    connected_ = false;
-    closedIdle_ = idle;
-    SetFault(LineFault::ConnectionLost,
-             "the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
-    Note("connection lost: " + why);
+    // A server gone is a result here, never a SIGPIPE.
+    const ssize_t n = ::send(static_cast<int>(socket), bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    error = n < 0 ? errno : 0;
+    return n;
 }
 
-int TcpLine::Write(const uint8_t* bytes, int length)
+long Receive(intptr_t socket, uint8_t* bytes, int length, int& error)
 {
-    if (!connected_ && !ReopenForRequest()) return 0;
-    fresh_ = false;
-    const int fd = static_cast<int>(socket_);
-    int sent = 0;
-    const auto deadline = Deadline();
-    while (sent < length) {
-        const ssize_t n = ::send(fd, bytes + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            Lost(std::strerror(errno), false);
-            break;
-        }
-        if (WaitUnlessStopped(fd, POLLOUT, deadline) != WaitResult::Ready) break;
-    }
-    return sent;
+    const ssize_t n = ::recv(static_cast<int>(socket), bytes, static_cast<std::size_t>(length), MSG_DONTWAIT);
+    error = n < 0 ? errno : 0;
+    return n;
 }
 
-int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+bool WaitReady(intptr_t socket, bool forWriting, Clock::time_point deadline)
 {
-    while (connected_) {
-        const int fd = static_cast<int>(socket_);
-        if (WaitUnlessStopped(fd, POLLIN, deadline) != WaitResult::Ready) return 0;
-        const ssize_t n = ::recv(fd, bytes, static_cast<std::size_t>(length), 0);
-        if (n > 0) return static_cast<int>(n);
-        if (n == 0) {
-            Lost("closed by the server", false);
-        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            Lost(std::strerror(errno), false);
-        }
-    }
-    return 0;
+    return WaitUnlessStopped(static_cast<int>(socket), forWriting ? POLLOUT : POLLIN, deadline) == WaitResult::Ready;
 }
 
-int TcpLine::DiscardPending()
-{
-    int dropped = 0;
-    uint8_t scratch[ScratchBytes];
-    while (connected_) {
-        const ssize_t n = ::recv(static_cast<int>(socket_), scratch, sizeof scratch, MSG_DONTWAIT);
-        if (n > 0) {
-            dropped += static_cast<int>(n);
-        } else {
-            if (n == 0) Lost("closed by the server", true);
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Lost(std::strerror(errno), true);
-            break;
-        }
-    }
-    return dropped;
-}
-
-int TcpLine::DiscardUntilQuiet(int quietMs)
-{
-    int dropped = DiscardPending();
-    // A new connection carries nothing from before: no late reply to wait out.
-    while (connected_ && !fresh_) {
-        const auto quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
-        if (WaitUnlessStopped(static_cast<int>(socket_), POLLIN, quietUntil) != WaitResult::Ready) break;
-        dropped += DiscardPending();
-    }
-    return dropped;
-}
-
-std::string TcpLine::SpeedText() const { return "set on the serial server (" + Path() + ")"; }
-
-PlcCommHandle TcpLine::Handle() const { return reinterpret_cast<PlcCommHandle>(socket_); }
-
-}  // namespace mbrtu::host
+}  // namespace mbrtu::host::tcp

@@ -1,17 +1,15 @@
-// A TCP line on Windows: a non-blocking Winsock socket, exact-length receive with select.
+// A TCP line's socket calls on Windows: a non-blocking Winsock socket, waited on with select.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include "host/base/errors.h"
 #include "host/line/stop_request.h"
-#include "host/line/tcp_line.h"
 #include "host/line/tcp_socket.h"
 
 namespace mbrtu::host {
 namespace {
 
 static_assert(static_cast<intptr_t>(INVALID_SOCKET) == tcp::NoSocket);
-constexpr int ScratchBytes = 256;
 
 std::string SocketError(int code)
 {
@@ -52,8 +50,6 @@ bool Ready(SOCKET s, bool forWriting, Clock::time_point deadline)
 }
 
 SOCKET Native(intptr_t s) { return static_cast<SOCKET>(s); }
-
-bool WouldBlock(int code) { return code == WSAEWOULDBLOCK || code == WSAEINTR; }
 
 }  // namespace
 
@@ -112,88 +108,29 @@ std::string ResolveErrorText(int code) { return SocketError(code); }
 
 void CloseSocket(intptr_t socket) { closesocket(Native(socket)); }
 
+void ShutDown(intptr_t socket) { (void)shutdown(Native(socket), SD_BOTH); }
+
+long Send(intptr_t socket, const uint8_t* bytes, int length, int& error)
+{
+    const int n = send(Native(socket), reinterpret_cast<const char*>(bytes), length, 0);
+    error = n < 0 ? WSAGetLastError() : 0;
+    return n;
+}
+
+long Receive(intptr_t socket, uint8_t* bytes, int length, int& error)
+{
+    const int n = recv(Native(socket), reinterpret_cast<char*>(bytes), length, 0);
+    error = n < 0 ? WSAGetLastError() : 0;
+    return n;
+}
+
+bool WouldBlock(int error) { return error == WSAEWOULDBLOCK || error == WSAEINTR; }
+
+bool WaitReady(intptr_t socket, bool forWriting, Clock::time_point deadline)
+{
+    return Ready(Native(socket), forWriting, deadline);
+}
+
 }  // namespace tcp
-
-void TcpLine::Lost(const std::string& why, bool idle)
-{
-    // The socket stays open, dead, until a new one replaces it: the driver
-    // may still purge through its handle in this access.
-    (void)shutdown(Native(socket_), SD_BOTH);
-    connected_ = false;
-    closedIdle_ = idle;
-    SetFault(LineFault::ConnectionLost,
-             "the connection to " + Path() + " was lost (" + why + "); it is opened again before the next access");
-    Note("connection lost: " + why);
-}
-
-int TcpLine::Write(const uint8_t* bytes, int length)
-{
-    if (!connected_ && !ReopenForRequest()) return 0;
-    fresh_ = false;
-    int sent = 0;
-    const auto deadline = Deadline();
-    while (sent < length) {
-        const int n = send(Native(socket_), reinterpret_cast<const char*>(bytes) + sent, length - sent, 0);
-        if (n > 0) {
-            sent += n;
-            continue;
-        }
-        const int code = WSAGetLastError();
-        if (!WouldBlock(code)) {
-            Lost(SocketError(code), false);
-            break;
-        }
-        if (!Ready(Native(socket_), true, deadline)) break;
-    }
-    return sent;
-}
-
-int TcpLine::Read(uint8_t* bytes, int length, Clock::time_point deadline)
-{
-    while (connected_) {
-        if (!Ready(Native(socket_), false, deadline)) return 0;
-        const int n = recv(Native(socket_), reinterpret_cast<char*>(bytes), length, 0);
-        if (n > 0) {
-            return n;
-        } else if (n == 0) {
-            Lost("closed by the server", false);
-        } else if (!WouldBlock(WSAGetLastError())) {
-            Lost(SocketError(WSAGetLastError()), false);
-        }
-    }
-    return 0;
-}
-
-int TcpLine::DiscardPending()
-{
-    int dropped = 0;
-    char scratch[ScratchBytes];
-    while (connected_) {
-        const int n = recv(Native(socket_), scratch, sizeof scratch, 0);
-        if (n > 0) {
-            dropped += n;
-            continue;
-        }
-        if (n == 0) Lost("closed by the server", true);
-        if (n < 0 && !WouldBlock(WSAGetLastError())) Lost(SocketError(WSAGetLastError()), true);
-        break;
-    }
-    return dropped;
-}
-
-int TcpLine::DiscardUntilQuiet(int quietMs)
-{
-    int dropped = DiscardPending();
-    // A new connection carries nothing from before: no late reply to wait out.
-    while (connected_ && !fresh_) {
-        if (!Ready(Native(socket_), false, Clock::now() + std::chrono::milliseconds(quietMs))) break;
-        dropped += DiscardPending();
-    }
-    return dropped;
-}
-
-std::string TcpLine::SpeedText() const { return "set on the serial server (" + Path() + ")"; }
-
-PlcCommHandle TcpLine::Handle() const { return reinterpret_cast<PlcCommHandle>(socket_); }
 
 }  // namespace mbrtu::host

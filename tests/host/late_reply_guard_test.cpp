@@ -92,7 +92,7 @@ TEST(LateReplyGuard, OnlyAnotherRequestToTheSameStationWaitsAndTheLateReplyIsDro
         const std::unique_ptr<SerialLine> line = SerialLine::Open(ptsname(station.master), settings, notes);
         ExchangeRecord record;
         HostPort port;
-        SetUpPort(port, line.get(), &record, 9600, TimeoutMs, false);
+        SetUpPort(port, line.get(), &record, false);
         PlcPort* abi = &port.abi;
 
         // The first attempt goes unanswered in time.
@@ -124,6 +124,44 @@ TEST(LateReplyGuard, OnlyAnotherRequestToTheSameStationWaitsAndTheLateReplyIsDro
             EXPECT_LT(heldMs, TimeoutMs);  // no wait at all; the margin is for a loaded machine
         }
         SettleAccess(port, true);
+    }
+}
+
+// How long the guard lasts comes from the line's timing: the reply
+// time-out, the frame silence at --baud in whole milliseconds past it, or
+// 20 ms, whichever is longest, twice. A pseudo-terminal keeps no frame gap,
+// yet its characters still count.
+TEST(LateReplyGuard, LastsTwiceTheLongestOfTheTimeOutTheFrameSilenceAnd20Ms)
+{
+    struct Case {
+        const char* name;
+        uint32_t baud;
+        int timeoutMs;
+        int wantWindowMs;
+    };
+    const Case cases[] = {
+        {"50 bit/s: 770 ms of silence", 50, 5, 2 * 771},
+        {"300 bit/s: 128.3 ms of silence", 300, 1, 2 * 129},
+        {"1200 bit/s: 32.1 ms of silence", 1200, 1, 2 * 33},
+        {"9600 bit/s: the 20 ms floor", 9600, 1, 2 * 20},
+        {"the time-out when it is longest", 9600, TimeoutMs, 2 * TimeoutMs},
+        {"above 19200 bit/s the characters still count, not the fixed gap", 38400, 1, 2 * 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station station;
+        ASSERT_GE(station.master, 0);
+        LineSettings settings;
+        settings.baud = c.baud;
+        settings.timeoutMs = c.timeoutMs;
+        std::vector<std::string> notes;
+        const std::unique_ptr<SerialLine> line = SerialLine::Open(ptsname(station.master), settings, notes);
+        ASSERT_EQ(line->Timing().frameGapMs, 0) << "a pseudo-terminal keeps no gap";
+        ExchangeRecord record;
+        HostPort port;
+        SetUpPort(port, line.get(), &record, false);
+        EXPECT_EQ(port.replyTimeout, std::chrono::milliseconds(c.timeoutMs));
+        EXPECT_EQ(port.lateWindow, std::chrono::milliseconds(c.wantWindowMs));
     }
 }
 

@@ -2,6 +2,12 @@
 // options' errors, and the echo check on a scripted line.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
+#include <cerrno>
+#endif
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -10,6 +16,7 @@
 #include "host/commands/options.h"
 #include "host/line/line.h"
 #include "host/line/tcp_line.h"
+#include "host/line/tcp_socket.h"
 
 namespace mbrtu::host {
 namespace {
@@ -43,12 +50,16 @@ TEST(LineTiming, GapIsAutoOnRealSerialLinesOnlyUnlessAskedFor)
         s.frameGapMs = c.gapMs;
         s.baud = c.baud;
         s.turnaroundMs = 7;
+        s.timeoutMs = 250;
         const LineTiming t = ResolveTiming(s, c.realSerial);
         EXPECT_NEAR(t.frameGapMs, c.wantGapMs, 1e-9);
         EXPECT_EQ(t.gapAuto, c.wantAuto);
         EXPECT_EQ(t.turnaroundMs, 7);
-        // Only a real port has a character time to add after a write.
-        EXPECT_EQ(t.characterMs > 0, c.realSerial);
+        EXPECT_EQ(t.replyTimeout, std::chrono::milliseconds(250));
+        // Every line has its speed's frame silence; only a real port has a
+        // character time to add after a write.
+        EXPECT_NEAR(t.FrameSilenceMs(), 38.5 * 1000 / c.baud, 1e-9);
+        EXPECT_EQ(t.LeavesWithinMs(8) > 0, c.realSerial);
     }
 }
 
@@ -91,6 +102,47 @@ TEST(TcpPort, NamesAreReadOrRefusedWithAnExample)
     }
     EXPECT_FALSE(IsTcpPort("/dev/ttyUSB0"));
     EXPECT_FALSE(IsTcpPort("COM3"));
+}
+
+TEST(TcpPort, ASendOrRecvSaysWhetherTheConnectionDropped)
+{
+    using tcp::Transfer;
+    struct Case {
+        const char* name;
+        long result;
+        int error;
+        bool receiving;
+        Transfer want;
+    };
+#if defined(_WIN32)
+    constexpr int Busy = WSAEWOULDBLOCK, Interrupted = WSAEINTR, Reset = WSAECONNRESET, Aborted = WSAECONNABORTED,
+                  NotConnected = WSAENOTCONN, TimedOut = WSAETIMEDOUT, Broken = WSAESHUTDOWN;
+#else
+    constexpr int Busy = EAGAIN, Interrupted = EINTR, Reset = ECONNRESET, Aborted = ECONNABORTED, NotConnected = ENOTCONN,
+                  TimedOut = ETIMEDOUT, Broken = EPIPE;
+#endif
+    const std::vector<Case> cases = {
+        {"bytes came", 7, 0, true, Transfer::Moved},
+        {"bytes went", 8, 0, false, Transfer::Moved},
+        {"a recv of nothing: the server closed", 0, 0, true, Transfer::Closed},
+        {"a send of nothing: no room yet", 0, 0, false, Transfer::Again},
+        {"would block, receiving", -1, Busy, true, Transfer::Again},
+        {"would block, sending", -1, Busy, false, Transfer::Again},
+        {"interrupted by a signal", -1, Interrupted, true, Transfer::Again},
+        {"reset by the server", -1, Reset, true, Transfer::Dropped},
+        {"reset while sending", -1, Reset, false, Transfer::Dropped},
+        {"aborted", -1, Aborted, true, Transfer::Dropped},
+        {"not connected", -1, NotConnected, false, Transfer::Dropped},
+        {"timed out", -1, TimedOut, true, Transfer::Dropped},
+        {"the far end shut", -1, Broken, false, Transfer::Dropped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tcp::TransferOf(c.result, c.error, c.receiving), c.want);
+    }
+#if !defined(_WIN32)
+    EXPECT_EQ(tcp::TransferOf(-1, EWOULDBLOCK, true), Transfer::Again);
+#endif
 }
 
 TEST(LineOptions, AreReadIntoTheLineSettings)
@@ -140,7 +192,7 @@ TEST(LineOptions, AreReadIntoTheLineSettings)
 // A line whose far end is a script: what arrives is queued beforehand.
 class ScriptedLine final : public Line {
 public:
-    ScriptedLine() : Line("scripted", 50) {}
+    ScriptedLine() : Line("scripted", LineTiming{std::chrono::milliseconds(50)}) {}
     std::vector<uint8_t> written;
     std::deque<uint8_t> incoming;
 

@@ -82,7 +82,10 @@ TEST(DeviceIdentification, RepliesReadObjectByObjectOrRefused)
 // A line whose far end answers each request as the test says (nothing: silence).
 class AnsweringLine final : public Line {
 public:
-    explicit AnsweringLine(std::function<Bytes(const Bytes&)> answer) : Line("answering", 20), answer_(std::move(answer)) {}
+    explicit AnsweringLine(std::function<Bytes(const Bytes&)> answer)
+        : Line("answering", LineTiming{std::chrono::milliseconds(20)}), answer_(std::move(answer))
+    {
+    }
     std::vector<Bytes> requests;
 
     int DiscardPending() override

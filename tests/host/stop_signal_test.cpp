@@ -1,8 +1,13 @@
-// The stop signals in a child process of their own: the first SIGINT asks
-// for a stop and the program goes on to end in its own time; a second one
-// ends it at once with the stopped status, whatever it is doing.
+// The stop signals: held by a scope and handed back however it ends; and,
+// in a child process of their own, the first SIGINT asks for a stop and the
+// program goes on to end in its own time, a second one ends it at once with
+// the stopped status, whatever it is doing.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <stdexcept>
+
+#if !defined(_WIN32)
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,12 +15,75 @@
 
 #include <chrono>
 #include <thread>
+#endif
 
 #include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 namespace {
 
+using Handler = void (*)(int);
+
+// What the signal does now, left as it was.
+Handler ActionOf(int signal)
+{
+    const Handler current = std::signal(signal, SIG_DFL);
+    (void)std::signal(signal, current);
+    return current;
+}
+
+bool Caught() { return ActionOf(SIGINT) != SIG_DFL && ActionOf(SIGTERM) != SIG_DFL; }
+bool Default() { return ActionOf(SIGINT) == SIG_DFL && ActionOf(SIGTERM) == SIG_DFL; }
+
+TEST(StopSignalScope, TheDefaultActionComesBackHoweverTheCommandEnds)
+{
+    struct Case {
+        const char* name;
+        void (*command)(StopSignalScope&);
+    };
+    const Case cases[] = {
+        {"it returns", [](StopSignalScope&) {}},
+        {"it hands them back before printing",
+         [](StopSignalScope& scope) {
+             scope.Release();
+             EXPECT_TRUE(Default());
+         }},
+        {"it throws", [](StopSignalScope&) { throw std::runtime_error("the line went away"); }},
+        {"it throws after handing them back",
+         [](StopSignalScope& scope) {
+             scope.Release();
+             throw std::runtime_error("the output could not be written");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Default());
+        try {
+            StopSignalScope scope;
+            EXPECT_TRUE(Caught());
+            c.command(scope);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_TRUE(Default());
+    }
+}
+
+TEST(StopSignalScope, AStopIsKeptUntilTheNextScope)
+{
+    {
+        StopSignalScope scope;
+        EXPECT_FALSE(StopRequested());
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_TRUE(StopRequested());
+        // A stop ends every pause at once.
+        EXPECT_FALSE(SleepUnlessStopped(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+    }
+    EXPECT_TRUE(StopRequested());
+    const StopSignalScope next;
+    EXPECT_FALSE(StopRequested());
+}
+
+#if !defined(_WIN32)
 using Clock = std::chrono::steady_clock;
 
 // Far beyond what a signal takes to arrive, on any loaded machine.
@@ -49,7 +117,7 @@ bool ChildSaid(int fd)
 // when it has seen the first stop, and never ends on its own.
 [[noreturn]] void RunChild(int toParent)
 {
-    CatchStopSignals();
+    const StopSignalScope stopSignals;
     char byte = 1;
     (void)!write(toParent, &byte, 1);
     bool told = false;
@@ -89,6 +157,8 @@ TEST(StopSignals, ASecondInterruptEndsTheProgramAtOnce)
     EXPECT_EQ(WEXITSTATUS(status), StoppedExitStatus);
     EXPECT_EQ(StoppedExitStatus, 130);
 }
+
+#endif
 
 }  // namespace
 }  // namespace mbrtu::host
