@@ -9,5 +9,6 @@ namespace mbrtu::fuzz {
 
 int RunLine(std::span<const uint8_t> input);
 int RunReferences(std::span<const uint8_t> input);
+int RunTagList(std::span<const uint8_t> input);
 
 }  // namespace mbrtu::fuzz

@@ -40,7 +40,9 @@ forbid host driver sim bench fuzz tests
 # host: they reach the driver through its subsystems or PLC_Init, never its
 # binding, and none includes another.
 forbid bench driver host fuzz sim
-forbid fuzz driver host bench sim
+# One exception: the tag-list target runs the host's own parser, so fuzz/
+# may include host/tags and the value and base rooms it names tags with.
+forbid fuzz driver bench sim host/commands host/binding host/report host/line
 forbid sim driver host bench fuzz tests
 forbid tests/support host bench fuzz
 

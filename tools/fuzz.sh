@@ -13,7 +13,7 @@ root=$PWD
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(line references)
+[ ${#targets[@]} -gt 0 ] || targets=(line references tags)
 widths=(${MBRTU_FUZZ_WIDTHS:-64 32})
 jobs=${MBRTU_FUZZ_JOBS:-8}
 work=$root/build/fuzz

@@ -44,6 +44,8 @@ int RunCheck(const Invocation& invocation)
     const Options& o = invocation.options;
     if (o.tags.empty()) FailBadInput("check reads the tags of a list: mbrtu-host check --tags FILE");
     if (!invocation.arguments.empty()) FailBadInput("check --tags FILE takes no references: the file names them");
+    // A stop from here on, the tag file's read included, ends the command as stopped.
+    StopSignalScope stopSignals;
     const TagList list = ReadTagList(o.tags);
     std::vector<ReadItem> items = ItemsFromTags(list);
     Session session(o, Session::Line::Open);
@@ -66,7 +68,6 @@ int RunCheck(const Invocation& invocation)
         first.summary = "checking " + std::to_string(items.size()) + " tags";
         WriteReport(o.reportFile, first);
     }
-    StopSignalScope stopSignals;
     std::vector<Checked> checked(items.size());
     // A device may stay silent outside its register map instead of refusing:
     // one silent tag says nothing of the station's others, so every tag is

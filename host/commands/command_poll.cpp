@@ -99,6 +99,8 @@ int RunPoll(const Invocation& invocation)
 {
     const Options& o = invocation.options;
     std::optional<TagList> list;
+    // A stop from here on, the tag file's read included, ends the command as stopped.
+    StopSignalScope stopSignals;
     if (!o.tags.empty()) {
         if (!invocation.arguments.empty()) FailBadInput("poll --tags FILE takes no references: the file names them");
         list = ReadTagList(o.tags);
@@ -148,8 +150,6 @@ int RunPoll(const Invocation& invocation)
         t.numeric = Chartable(item.layout);
         page.tags.push_back(std::move(t));
     }
-
-    StopSignalScope stopSignals;
 
     Device& device = session.device();
     std::map<unsigned, StationRound> stationRounds;

@@ -24,6 +24,8 @@ int ReadTags(const Invocation& invocation)
 {
     const Options& o = invocation.options;
     if (!invocation.arguments.empty()) FailBadInput("read --tags FILE takes no references: the file names them");
+    // A stop from here on, the tag file's read included, ends the command as stopped.
+    StopSignalScope stopSignals;
     const TagList list = ReadTagList(o.tags);
     std::vector<ReadItem> items = ItemsFromTags(list);
     Session session(o, Session::Line::Open);
@@ -36,7 +38,6 @@ int ReadTags(const Invocation& invocation)
     const bool table = !sink.Rows() || sink.ToFile();
     Table shown;
     shown.columns = {"name", "reference", "value", "unit"};
-    StopSignalScope stopSignals;
     for (ReadItem& item : items) {
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);

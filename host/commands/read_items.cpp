@@ -69,8 +69,12 @@ void BindItems(std::vector<ReadItem>& items, Session& session, const Options& op
 {
     const Family family = session.device().family();
     if (list != nullptr) {
+        const auto served = [&session](const Reference& r, std::size_t elements) {
+            const DryRunResult run = session.DryRun(r, elements);
+            return run.read.succeeded || !run.read.frames.empty();
+        };
         const std::vector<BoundTag> bound = BindTags(
-            *list, options, options.station, [&session](const Reference& r) { return session.Translate(r); }, family);
+            *list, options, options.station, [&session](const Reference& r) { return session.Translate(r); }, served, family);
         for (std::size_t k = 0; k < items.size(); ++k) {
             items[k].address = bound[k].address;
             items[k].layout = bound[k].layout;

@@ -16,6 +16,7 @@
 #include "host/base/program_folder.h"
 #include "host/base/errors.h"
 #include "host/line/simulator.h"
+#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 namespace {
@@ -59,6 +60,7 @@ bool WaitFor(pid_t pid, int timeoutMs)
 Simulator::Simulator(const std::string& path, const std::vector<std::string>& arguments)
 {
     const std::string program = FindSimulator(path);
+    if (StopRequested()) throw HostError(ExitStatus::Stopped, "stopped before the simulator started");
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) FailSetup(std::string("cannot start the simulator: ") + std::strerror(errno));
 
@@ -75,6 +77,9 @@ Simulator::Simulator(const std::string& path, const std::vector<std::string>& ar
         // The simulator ends with the host, however the host ends.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
+        // The host's stop handlers are not the simulator's: a stop before the exec ends it.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         dup2(pipeEnds[1], STDOUT_FILENO);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, STDIN_FILENO);
@@ -88,11 +93,13 @@ Simulator::Simulator(const std::string& path, const std::vector<std::string>& ar
     // The first line names the pseudo-terminal to open.
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
-    while (line.find('\n') == std::string::npos) {
+    while (line.find('\n') == std::string::npos && !StopRequested()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         pollfd p{output_, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        const int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR) continue;  // a stop's handler looked at above
+        if (ready <= 0) break;
         char buffer[256];
         const ssize_t n = read(output_, buffer, sizeof buffer);
         if (n <= 0) break;
@@ -101,6 +108,8 @@ Simulator::Simulator(const std::string& path, const std::vector<std::string>& ar
     const auto end = line.find('\n');
     if (end == std::string::npos || end == 0) {
         Stop();
+        // A stop asked for meanwhile (which a Ctrl-C brings the simulator too) is no fault of its start.
+        if (StopRequested()) throw HostError(ExitStatus::Stopped, "stopped while the simulator started");
         FailSetup("the simulator " + program + " did not say which port it serves");
     }
     portPath_ = line.substr(0, end);

@@ -22,11 +22,16 @@ struct BoundTag {
 };
 
 using Translator = std::function<RegAddress(const Reference&)>;
+// Whether the driver makes a read of `elements` elements at the reference:
+// sends it, or answers it without the line. False when it would refuse it,
+// as it does a run past the last address of its table.
+using ReadServed = std::function<bool(const Reference&, std::size_t elements)>;
 
 // The station is the one a reference without @STATION reads; the choices give
 // the byte order of a tag's 32- or 64-bit value when its order is empty; a
-// tag with no type reads its reference's own kind.
+// tag with no type reads its reference's own kind. A tag the driver would
+// refuse to read is refused here, so nothing is sent for a list it cannot serve.
 std::vector<BoundTag> BindTags(const TagList& list, const LayoutChoices& choices, int station, const Translator& translate,
-                               Family family);
+                               const ReadServed& served, Family family);
 
 }  // namespace mbrtu::host

@@ -5,11 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "host/base/errors.h"
+#include "host/tags/regular_file.h"
 #include "host/values/byte_order.h"
 #include "host/values/values.h"
 
@@ -211,7 +210,8 @@ TagList ParseTagList(std::string_view text, const std::string& path)
         std::string orderText;
         FilePlace orderPlace;
         for (std::size_t i = 0; i < header.size(); ++i) {
-            const auto& [column, columnName] = header[i];
+            const Column column = header[i].first;
+            const std::string& columnName = header[i].second;  // named, not bound: a lambda below takes it
             const FilePlace place{lineNumber, static_cast<int>(i) + 1};
             const std::string value = i < fields.size() ? fields[i].text : std::string();
             const auto refuse = [&](const std::string& why) { reader.Refuse(place, columnName, why); };
@@ -237,13 +237,17 @@ TagList ParseTagList(std::string_view text, const std::string& path)
             case Column::Type:
                 tag.typePlace = place;
                 if (value.empty()) break;
-                try {
-                    const auto spec = ParseValueTypeName(value);
+                {
+                    // The notation's own refusal (str:N out of range) is placed here once.
+                    std::optional<ValueSpec> spec;
+                    try {
+                        spec = ParseValueTypeName(value);
+                    } catch (const HostError& e) {
+                        refuse(e.what());
+                    }
                     if (!spec) refuse("unknown type '" + value + "'; the types are " + ValueTypeList());
                     tag.spec.type = spec->type;
                     tag.spec.stringRegisters = spec->stringRegisters;
-                } catch (const HostError& e) {
-                    refuse(e.what());
                 }
                 break;
             case Column::Order:
@@ -288,11 +292,7 @@ TagList ParseTagList(std::string_view text, const std::string& path)
 
 TagList ReadTagList(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) FailBadInput("--tags " + path + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseTagList(text.str(), path);
+    return ParseTagList(ReadRegularFile(path, MaxTagFileBytes, "--tags " + path), path);
 }
 
 }  // namespace mbrtu::host

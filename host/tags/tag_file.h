@@ -3,6 +3,7 @@
 // description and max_per_request. Lines starting with '#' are comments.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ struct TagList {
 };
 
 inline constexpr int MaxTagMaxPerRequest = 65536;
+// The largest tag file read: some ten thousand times a panel's list.
+inline constexpr std::size_t MaxTagFileBytes = 4 * 1024 * 1024;
 
 // "tags.csv line 4, column 3 (type): " before the reason.
 std::string PlaceText(const std::string& path, const FilePlace& place, const std::string& column);
@@ -44,6 +47,8 @@ std::string PlaceText(const std::string& path, const FilePlace& place, const std
 // The whole file checked before anything is sent; throws HostError
 // (BadInput) naming the line and column at fault.
 TagList ParseTagList(std::string_view text, const std::string& path);
+// The same from a regular file of at most MaxTagFileBytes; anything else is
+// refused with the reason, and a stop while it is read throws Stopped.
 TagList ReadTagList(const std::string& path);
 
 }  // namespace mbrtu::host

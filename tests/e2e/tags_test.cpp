@@ -224,6 +224,9 @@ TEST_F(Tags, ABadTagFileIsRefusedAtItsLineAndColumnWithNothingSent)
         {header + "a,X:0:1,f32,\n", "line 2, column 3 (type)"},
         {header + "a,W:4:0,,\na,W:4:1,,\n", "line 3, column 1 (name)"},
         {header + "a,W:Q:0,,\n", "line 2, column 2 (reference)"},
+        // Runs the driver would refuse to send.
+        {header + "a,W:4:0,,\nb,W:4:65536,,\n", "line 3, column 2 (reference)"},
+        {header + "a,W:4:65535,u32,\n", "line 2, column 2 (reference)"},
     };
     for (const Case& c : cases) {
         const std::string tags = TagFile(c.text);
@@ -235,6 +238,7 @@ TEST_F(Tags, ABadTagFileIsRefusedAtItsLineAndColumnWithNothingSent)
             const Outcome o = line.Host(arguments);
             EXPECT_EQ(o.status, 2) << command << " " << c.where << ": " << o.err;
             EXPECT_NE(o.err.find(tags + " " + c.where + ": "), std::string::npos) << command << ": " << o.err;
+            EXPECT_EQ(o.err.find(tags, o.err.find(tags) + 1), std::string::npos) << "the place named twice: " << o.err;
         }
     }
     EXPECT_EQ(line.Requests(), 0u);

@@ -13,5 +13,6 @@ struct RegressionInput {
 
 extern const RegressionInput lineInputs[];
 extern const RegressionInput referencesInputs[];
+extern const RegressionInput tagsInputs[];
 
 }  // namespace mbrtu::fuzz

@@ -20,6 +20,7 @@ void Replay(const RegressionInput* inputs, int (*target)(std::span<const uint8_t
 
 TEST(FuzzRegressions, LineInputsKeepEveryInvariant) { Replay(lineInputs, RunLine); }
 TEST(FuzzRegressions, ReferenceInputsKeepEveryInvariant) { Replay(referencesInputs, RunReferences); }
+TEST(FuzzRegressions, TagListInputsKeepEveryInvariant) { Replay(tagsInputs, RunTagList); }
 
 }  // namespace
 }  // namespace mbrtu::fuzz

@@ -2,11 +2,21 @@
 // that every refusal names the line and column at fault.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "host/binding/session.h"
 #include "host/commands/options.h"
 #include "host/base/errors.h"
+#include "host/line/stop_request.h"
 #include "host/tags/tag_binding.h"
 #include "host/tags/tag_file.h"
 #include "host/values/value_notation.h"
@@ -15,12 +25,22 @@
 namespace mbrtu::host {
 namespace {
 
+// Occurrences of `part` in `text`.
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A refusal's message; it names its place once.
 std::string Refusal(const std::string& text)
 {
     try {
         ParseTagList(text, "tags.csv");
     } catch (const HostError& e) {
         EXPECT_EQ(e.status(), ExitStatus::BadInput);
+        EXPECT_LE(Count(e.what(), "tags.csv"), 1) << e.what();
         return e.what();
     }
     return "accepted";
@@ -68,6 +88,7 @@ TEST(TagList, RefusalsNameTheLineAndColumn)
     };
     const Case cases[] = {
         {"unknown type", header + "a,W:4:0,f33,\n", "tags.csv line 2, column 3 (type): ", "unknown type 'f33'"},
+        {"string too long", header + "a,W:4:0,str:126,\n", "tags.csv line 2, column 3 (type): ", "1 to 125"},
         {"unknown order", header + "# c\na,W:4:0,f32,ACBD\n", "line 3, column 4 (order): ", "unknown order 'ACBD'"},
         {"bad reference", header + "a,W:4,,\n", "line 2, column 2 (reference): ", "reference 'W:4'"},
         {"order on a word", header + "a,W:4:0,u16,CDAB\n", "line 2, column 4 (order): ", "needs a 32- or 64-bit type"},
@@ -96,6 +117,74 @@ TEST(TagList, RefusalsNameTheLineAndColumn)
     EXPECT_EQ(crlf.tags[0].reference.offset, 7u);
     EXPECT_EQ(crlf.tags[0].unit, "m");
     EXPECT_NE(Refusal(header).find("no tags"), std::string::npos);
+}
+
+// A tag file that is not a file of text of a reasonable size is refused with
+// the reason before a byte of it is taken as a tag, and never read without end.
+TEST(TagFile, OnlyARegularFileWithinTheLimitIsRead)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() /
+                            ("mbrtu-tags-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(folder);
+    const auto file = [&](const char* name, std::size_t bytes, const std::string& start) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out << start << std::string(bytes - start.size(), '#');
+        return (folder / name).string();
+    };
+    const std::string header = "name,reference\na,W:4:0\n";
+    const std::string largest = file("largest.csv", MaxTagFileBytes, header);
+    const std::string over = file("over.csv", MaxTagFileBytes + 1, header);
+    fs::create_directory(folder / "sub");
+    std::error_code ignored;
+
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* why;  // nullptr: read
+    };
+    std::vector<Case> cases = {
+        {"the largest file read", largest, nullptr},
+        {"one byte over", over, "holds more than 4 MiB"},
+        {"a folder", (folder / "sub").string(), "is not a regular file (a folder)"},
+        {"a missing file", (folder / "none.csv").string(), "cannot be read"},
+    };
+#if !defined(_WIN32)
+    fs::create_symlink(largest, folder / "link.csv");
+    fs::create_symlink("/dev/zero", folder / "zero.csv");
+    ASSERT_EQ(::mkfifo((folder / "fifo.csv").c_str(), 0600), 0);
+    cases.push_back({"a link to a file", (folder / "link.csv").string(), nullptr});
+    cases.push_back({"an endless device", "/dev/zero", "is not a regular file (a character device)"});
+    cases.push_back({"a link to it", (folder / "zero.csv").string(), "is not a regular file (a character device)"});
+    // No writer ever comes: the open must not wait for one.
+    cases.push_back({"a FIFO", (folder / "fifo.csv").string(), "is not a regular file (a FIFO)"});
+#endif
+    for (const Case& c : cases) {
+        try {
+            const TagList list = ReadTagList(c.path);
+            EXPECT_EQ(c.why, nullptr) << c.name << ": read";
+            EXPECT_EQ(list.tags.size(), 1u) << c.name;
+        } catch (const HostError& e) {
+            EXPECT_EQ(e.status(), ExitStatus::BadInput) << c.name;
+            ASSERT_NE(c.why, nullptr) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("--tags " + c.path + ": "), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+
+    // A stop asked for while the file is read ends the read as stopped.
+    {
+        StopSignalScope stopSignals;
+        std::raise(SIGTERM);
+        try {
+            ReadTagList(largest);
+            ADD_FAILURE() << "read on after a stop";
+        } catch (const HostError& e) {
+            EXPECT_EQ(e.status(), ExitStatus::Stopped) << e.what();
+        }
+    }
+    StopSignalScope{};  // the stop forgotten again, for the tests after this one
+    fs::remove_all(folder, ignored);
 }
 
 TEST(TypeNotation, SplitsTypeAndOrderOffTheReference)
@@ -153,8 +242,13 @@ protected:
     {
         options.driver = DriverPath();
         session_ = std::make_unique<Session>(options, Session::Line::None);
+        const auto served = [this](const Reference& r, std::size_t elements) {
+            ++dryRuns_;
+            const DryRunResult run = session_->DryRun(r, elements);
+            return run.read.succeeded || !run.read.frames.empty();
+        };
         return BindTags(
-            list, options, options.station, [this](const Reference& r) { return session_->Translate(r); },
+            list, options, options.station, [this](const Reference& r) { return session_->Translate(r); }, served,
             session_->device().family());
     }
     std::string Refusal(const std::string& text, Options options = {})
@@ -163,11 +257,13 @@ protected:
             Bind(ParseTagList(text, "tags.csv"), options);
         } catch (const HostError& e) {
             EXPECT_EQ(e.status(), ExitStatus::BadInput);
+            EXPECT_EQ(Count(e.what(), "tags.csv"), 1) << e.what();
             return e.what();
         }
         return "accepted";
     }
     std::unique_ptr<Session> session_;
+    int dryRuns_ = 0;  // the driver asked whether it serves a read
 };
 
 TEST_F(BoundTags, EachTagGetsItsOwnLayout)
@@ -194,6 +290,50 @@ TEST_F(BoundTags, EachTagGetsItsOwnLayout)
     EXPECT_EQ(bound[4].layout.shape, Shape::Bits);
     EXPECT_EQ(bound[5].layout.type, ValueType::U32);
     EXPECT_EQ(bound[5].address.station, 7);
+    // Tags well inside their tables cost no dry run (each costs the driver's pause).
+    EXPECT_EQ(dryRuns_, 0);
+}
+
+// A run the driver would refuse is refused with its place before anything
+// is sent; where the family numbers the same reference otherwise, it is not.
+TEST_F(BoundTags, RefusesARunPastTheEndOfTheTable)
+{
+    const std::string header = "name,reference,type\n";
+    struct Case {
+        const char* name;
+        const char* model;
+        std::string tags;
+        const char* why;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"u32 at the last register", "", "a,W:4:65535,u32\n", "takes 2 elements"},
+        {"a string past the end", "", "a,W:4:65530,str:10\n", "the run passes the last address of the table, 65535"},
+        {"offset past the end", "", "a,W:4:65536,\n", "offset 65536 lies past the last it serves for W:4"},
+        {"a bit of a register past the end", "", "a,W:4:65536.3,\n", "offset 65536"},
+        {"a coil past the end", "", "a,X:0:65536,\n", "offset 65536"},
+        {"a pair past the end", "", "a,D:4:65535,\n", "offset 65535"},
+        {"coils carried in words", "", "a,W:0:4096,\n", "offset 4096"},
+        {"the last register", "", "a,W:4:65535,u16\n", nullptr},
+        {"the last pair", "", "a,D:4:65534,\n", nullptr},
+        {"bits carried in input registers", "", "a,X:3:100000,\n", nullptr},
+        {"station bits", "", "a,W:Lamp:1,\n", nullptr},
+        {"one-based: the last register", "ModBus RTU Slave(All Fuction OneBaseAddress)", "a,W:4:65536,\n", nullptr},
+        {"one-based: past it", "ModBus RTU Slave(All Fuction OneBaseAddress)", "a,W:4:65536,u32\n", "takes 2 elements"},
+        {"doubled numbering: the last register", "TianHong", "a,W:4:32831,\n", nullptr},
+        {"doubled numbering: past it", "TianHong", "a,W:4:32832,\n", "sends nothing for a read of 'W:4:32832'"},
+        {"doubled numbering: before the first", "TianHong", "a,W:4:63,\n", "sends nothing"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        if (*c.model != '\0') options.model = c.model;
+        const std::string message = Refusal(header + "first,W:4:100@2,\n" + c.tags, options);
+        if (c.why == nullptr) {
+            EXPECT_EQ(message, "accepted") << c.name;
+            continue;
+        }
+        EXPECT_NE(message.find("tags.csv line 3, column 2 (reference): "), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << c.name << ": " << message;
+    }
 }
 
 TEST_F(BoundTags, RefusesWhatTheReferenceCannotCarry)
