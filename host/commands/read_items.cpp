@@ -10,6 +10,12 @@ namespace {
 
 bool IsCount(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
 
+void ApplyScale(const ReadItem& item, std::vector<TypedValue>& values)
+{
+    if (!item.scale) return;
+    for (TypedValue& value : values) value = Scaled(value, *item.scale);
+}
+
 }  // namespace
 
 std::vector<ReadItem> ItemsFromOperands(const std::vector<std::string>& operands, const Options& options, const char* command,
@@ -95,14 +101,19 @@ void LimitFor(Session& session, const ReadItem& item, const Options& options)
     session.LimitPerRequest(most, static_cast<std::size_t>(item.layout.elementsPerValue));
 }
 
+std::vector<TypedValue> ShownValues(const ReadItem& item)
+{
+    std::vector<TypedValue> values = DecodeValues(item.layout, item.elements);
+    ApplyScale(item, values);
+    return values;
+}
+
 Reading ReadingOf(const ReadItem& item, unsigned station, const ReadMoment& moment)
 {
     Reading reading = ElementsReading(item.layout, item.reference, station, item.elements, moment);
     reading.name = item.name;
     reading.asked = item.values;
-    if (item.scale && !moment.failure) {
-        for (TypedValue& value : reading.values) value = Scaled(value, *item.scale);
-    }
+    ApplyScale(item, reading.values);
     reading.unit = item.unit;
     return reading;
 }

@@ -50,9 +50,12 @@ void BindItems(std::vector<ReadItem>& items, Session& session, const Options& op
 // The access of the item as the session should cut it.
 void LimitFor(Session& session, const ReadItem& item, const Options& options);
 
-// The last read of the item as every output shows it: its values (none when
-// it failed), each number times the tag's scale where it has one; its type,
-// its name and unit.
+// The values of the last read as shown: each number times the tag's scale
+// where it has one.
+std::vector<TypedValue> ShownValues(const ReadItem& item);
+
+// The last read of the item as every output shows it: its values as shown
+// (none when it failed), its type, its name and unit.
 Reading ReadingOf(const ReadItem& item, unsigned station, const ReadMoment& moment);
 
 }  // namespace mbrtu::host
