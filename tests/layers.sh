@@ -22,7 +22,7 @@ for folder in include modbus platform access addressing; do forbid "$folder" dri
 for folder in include modbus platform access addressing driver; do forbid "$folder" host sim bench fuzz tests; done
 
 # The host's rooms, top floor first: a room includes only the rooms below it.
-HostFloors=(commands binding tags report values line base)
+HostFloors=(commands schedule binding tags report values line base)
 for ((i = 0; i < ${#HostFloors[@]}; ++i)); do
     for ((j = 0; j < i; ++j)); do forbid "host/${HostFloors[i]}" "host/${HostFloors[j]}"; done
 done

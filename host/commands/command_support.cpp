@@ -4,7 +4,6 @@
 
 #include "host/commands/commands.h"
 #include "host/base/errors.h"
-#include "host/line/stop_request.h"
 
 namespace mbrtu::host {
 
@@ -64,24 +63,6 @@ std::size_t ElementCount(const Layout& layout, const RegAddress& address, std::s
                          : "area D moves elements in pairs: give an even count");
     }
     return elements;
-}
-
-RoundSchedule::Clock::time_point RoundSchedule::Next(Clock::time_point now)
-{
-    ++round_;
-    const auto due = start_ + round_ * interval_;
-    if (due >= now) return due;
-    // Late: this round starts now, in the place of the latest one already due.
-    if (interval_.count() > 0) round_ = (now - start_) / interval_;
-    return now;
-}
-
-bool RoundSchedule::WaitForNext()
-{
-    const auto now = Clock::now();
-    const auto due = Next(now);
-    // A round due at once costs no call to sleep.
-    return due > now ? SleepUnlessStopped(due) : !StopRequested();
 }
 
 }  // namespace mbrtu::host

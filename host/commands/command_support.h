@@ -1,7 +1,6 @@
-// Pieces the commands share: counts, argument checks, value rows, the pace of rounds.
+// Pieces the commands share: counts, argument checks, value rows.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -33,25 +32,5 @@ void ExpectOperands(const Invocation& invocation, std::size_t low, std::size_t h
 
 // The number of 16-bit elements that COUNT values take; checks what area D needs.
 std::size_t ElementCount(const Layout& layout, const RegAddress& address, std::size_t values);
-
-// Rounds at a steady interval: round k is due at start + k * interval, so a
-// slow round does not push back the ones after it. A round that ends after
-// the next one was due is followed at once, and the schedule goes on from
-// the latest due time already past: no burst to catch up, no drift.
-class RoundSchedule {
-public:
-    using Clock = std::chrono::steady_clock;
-    RoundSchedule(Clock::time_point start, std::chrono::milliseconds interval) : start_(start), interval_(interval) {}
-
-    // When the next round is due, the one before it having ended at now.
-    Clock::time_point Next(Clock::time_point now);
-    // Waits in one sleep until the next round is due; false when a stop came first.
-    bool WaitForNext();
-
-private:
-    Clock::time_point start_;
-    std::chrono::milliseconds interval_;
-    long long round_ = 0;  // the round that ran last
-};
 
 }  // namespace mbrtu::host

@@ -10,6 +10,7 @@
 #include "host/line/stop_request.h"
 #include "host/report/timestamp.h"
 #include "host/report/value_rows.h"
+#include "host/schedule/round_pacing.h"
 #include "host/values/value_notation.h"
 
 namespace mbrtu::host {
@@ -23,7 +24,7 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
     int rounds = 0;
     int failed = 0;
     std::string lastFailure;
-    RoundSchedule schedule(RoundSchedule::Clock::now(), std::chrono::milliseconds(o.intervalMs));
+    RoundPacing pacing(RoundPacing::Clock::now(), std::chrono::milliseconds(o.intervalMs));
     while (rounds < o.times && !StopRequested()) {
         const auto failure = TryWrite(session, reference, address, elements);
         ++rounds;
@@ -32,7 +33,7 @@ int WriteLoop(Session& session, const Options& o, const Reference& reference, co
             if (!o.quiet && *failure != lastFailure) std::fprintf(stderr, "%s\n", failure->c_str());
             lastFailure = *failure;
         }
-        if (rounds < o.times) (void)schedule.WaitForNext();
+        if (rounds < o.times) (void)pacing.WaitForNext();
     }
     std::fprintf(stderr, "write %s: %d writes, %d failed, %zu frames sent%s\n", reference.text.c_str(), rounds, failed,
                  session.record().Total(), StopRequested() ? ", stopped" : "");

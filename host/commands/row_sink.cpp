@@ -1,6 +1,7 @@
 #include "host/commands/row_sink.h"
 
 #include "host/base/errors.h"
+#include "host/base/outside_text.h"
 
 namespace mbrtu::host {
 
@@ -15,8 +16,8 @@ RowSink::RowSink(const Options& options, std::vector<std::string> columns)
     file_ = std::make_unique<OutputFile>(options.outputFile);
     if (!file_->Fresh() && format == OutputFormat::Csv && !file_->FirstLine().empty() &&
         file_->FirstLine() != CsvHeader(columns)) {
-        FailBadInput("--output " + options.outputFile + ": the file's header names other columns (" + file_->FirstLine() +
-                     "); these rows have " + CsvHeader(columns) + ": give another file");
+        FailBadInput("--output " + options.outputFile + ": the file's header names other columns (" +
+                     ShownText(file_->FirstLine()) + "); these rows have " + CsvHeader(columns) + ": give another file");
     }
     writer_ = std::make_unique<RowWriter>(file_->stream(), format, std::move(columns), file_->Fresh());
     file_->Flush();
@@ -36,6 +37,11 @@ void RowSink::Finish()
 {
     if (writer_) writer_->Finish();
     EndRound();
+}
+
+void ItemRows::Item(const RoundResult& round, std::size_t item)
+{
+    for (const std::vector<Cell>& row : rowsOf_(round, item)) rows_.Row(row);
 }
 
 }  // namespace mbrtu::host

@@ -3,6 +3,7 @@
 // flushed each round.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "host/report/output.h"
 #include "host/report/output_file.h"
 #include "host/report/value_rows.h"
+#include "host/schedule/round_sink.h"
 
 namespace mbrtu::host {
 
@@ -31,6 +33,21 @@ public:
 private:
     std::unique_ptr<OutputFile> file_;
     std::unique_ptr<RowWriter> writer_;
+};
+
+// The rows of each item as it ends, flushed each round: a sink of the rounds.
+class ItemRows : public RoundSink {
+public:
+    using RowsOf = std::function<std::vector<std::vector<Cell>>(const RoundResult& round, std::size_t item)>;
+    ItemRows(RowSink& rows, RowsOf rowsOf) : rows_(rows), rowsOf_(std::move(rowsOf)) {}
+
+    void Item(const RoundResult& round, std::size_t item) override;
+    void Round(const RoundResult&) override { rows_.EndRound(); }
+    void End() override { rows_.Finish(); }
+
+private:
+    RowSink& rows_;
+    RowsOf rowsOf_;
 };
 
 }  // namespace mbrtu::host

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/base/errors.h"
+#include "host/base/outside_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -168,9 +169,10 @@ void ReportTag::AddRound(std::optional<double> value)
 
 std::string HtmlEscape(const std::string& text)
 {
+    // Text from outside as the one rule shows it, then made inert as markup.
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : ShownText(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;

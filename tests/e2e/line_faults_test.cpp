@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/host_launch.h"
+#include "tests/e2e/scratch_files.h"
 #include "tests/support/child_process.h"
 
 namespace mbrtu::e2e {
@@ -289,6 +290,10 @@ TEST_F(LineFaults, SignalsEndEveryCommandAtOnce)
     ASSERT_READY(secondSilent);
     std::vector<std::string> twoRequests{"write", "W:4:0"};
     for (int i = 0; i < 200; ++i) twoRequests.push_back(std::to_string(i));
+    // A check stopped at its second tag: the third was never read, so it did not answer.
+    const Scratch scratch("mbrtu-stopped-check");
+    const std::string tags = scratch.File("tags.csv");
+    WriteFile(tags, "name,reference,type,order\nhere,W:4:0@1,,\ngone,W:4:0@3,,\nafter,W:4:1@1,,\n");
     struct Case {
         const FaultLine* line;
         std::vector<std::string> arguments;
@@ -300,6 +305,7 @@ TEST_F(LineFaults, SignalsEndEveryCommandAtOnce)
         {&line, {"scan", "2", "6"}, {"stopped"}},
         {&line, {"status", "3", "1"}, {"stopped"}},
         {&line, {"poll", "W:4:0@3"}, {"poll: 1 rounds, 0 reads, 0 failed, loss 0.0% (0 of 0 exchanges)", ", stopped\n"}},
+        {&line, {"check", "--tags", tags, "--format", "csv"}, {"check: 1 of 3 tags answered (stopped)\n"}},
         {&secondSilent, twoRequests, {"123 of 200 elements were written before the request the stop cut off"}},
     };
     for (const int signal : {SIGINT, SIGTERM}) {

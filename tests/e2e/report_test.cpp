@@ -438,6 +438,43 @@ TEST_F(Report, DeadStationCostsEachRoundOneExchange)
     EXPECT_EQ(RequestTimes(line.Log()).size(), 2u * Rounds) << line.Log();
 }
 
+// Whether a poll takes a station as there is the same rule as scan's: its own
+// reply, even an exception or a garbled one, shows it, and its references are
+// all read; another station's reply shows nothing of it, and it is probed.
+TEST_F(Report, PollTakesAStationAsThereAsScanDoes)
+{
+    const std::string skipped = "failed: skipped: station silent";
+    struct Case {
+        const char* fault;
+        std::map<std::string, std::string> rows;  // round|reference -> value or failure
+    } const cases[] = {
+        {"exception:1",
+         {{"1|W:4:0@2", "failed: exception 04"},
+          {"1|W:4:1@2", "failed: exception 04"},
+          {"2|W:4:0@2", "failed: exception 04"},
+          {"2|W:4:1@2", "failed: exception 04"}}},
+        {"bad-crc:1",
+         {{"1|W:4:0@2", "failed: bad CRC"},
+          {"1|W:4:1@2", "failed: bad CRC"},
+          {"2|W:4:0@2", "failed: bad CRC"},
+          {"2|W:4:1@2", "failed: bad CRC"}}},
+        {"wrong-station:1",
+         {{"1|W:4:0@2", "failed: wrong station"},
+          {"1|W:4:1@2", skipped},
+          {"2|W:4:0@2", skipped},
+          {"2|W:4:1@2", "failed: wrong station"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        LoggedLine line(scratch_, {"--stations", "1,2", "--fault", c.fault, "--fault-stations", "2"});
+        ASSERT_READY(line);
+        const Outcome o = line.Host({"poll", "W:4:0@2", "W:4:1@2", "--times", "2", "--interval", "0", "--retries", "1",
+                                     "--timeout", "200", "--format", "csv"});
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(PollRows(o.out), c.rows) << o.out;
+    }
+}
+
 // A device silent outside its register map (--map-size): one silent register
 // must not keep the station's others from being read, and a station whose
 // first reference is outside the map is found at its next one.

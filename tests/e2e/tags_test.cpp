@@ -6,10 +6,12 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -244,6 +246,80 @@ TEST_F(Tags, ABadTagFileIsRefusedAtItsLineAndColumnWithNothingSent)
     EXPECT_EQ(line.Requests(), 0u);
 }
 
+// "" when the text is valid UTF-8 with no control byte but a newline or a
+// tab and no C1 character; else what the first offending byte is and where.
+std::string FirstUnsafe(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return "control byte at " + std::to_string(at);
+        if (length == 0 || at + length > text.size()) return "not UTF-8 at " + std::to_string(at);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return "not UTF-8 at " + std::to_string(at);
+        }
+        if (b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return "C1 character at " + std::to_string(at);
+        at += length;
+    }
+    return "";
+}
+
+// Tag names and units as a tag list may hold them (a C1 character, a raw
+// 0x9B, Latin-1 bytes, a formula, quotes and commas, markup): every output
+// of read, check and poll shows them escaped alike, and python's strict
+// json and csv readers take every document.
+TEST_F(Tags, HostileNamesAndUnitsAreShownEscapedInEveryOutput)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string tags = TagFile("name,reference,type,order,scale,unit,description\n"
+                                     "\xc2\x9b"
+                                     "clear\x9b,W:4:0@1,,,,\xb0"
+                                     "C,<b>bold</b>\n"
+                                     "\"=cmd|' /C calc'!A0, \"\"q\"\"\",W:4:1@1,,,,\"\xe9,\",x\n");
+    const std::string first = R"(\u009bclear\x9b|\xb0C;)";
+    const std::string second = R"(=cmd|' /C calc'!A0, "q"|\xe9,;)";
+    const char* reader = R"(
+import csv, io, json, sys
+form, text = sys.argv[1], open(sys.argv[2], encoding='utf-8', errors='strict').read()
+rows = (list(csv.DictReader(io.StringIO(text, newline=''))) if form == 'csv' else
+        json.loads(text) if form == 'json' else [json.loads(l) for l in text.splitlines()])
+print(''.join(r['name'] + '|' + r['unit'] + ';' for r in rows))
+)";
+    for (const char* format : {"csv", "json", "jsonl"}) {
+        for (const char* command : {"read", "check"}) {
+            SCOPED_TRACE(std::string(command) + " " + format);
+            const Outcome o = line.Host({command, "--tags", tags, "--format", format});
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+            const std::string path = scratch_.File("rows." + std::string(format));
+            WriteFile(path, o.out);
+            const Outcome parsed = test::Run({Python, "-c", reader, format, path}, TimeLimitMs);
+            ASSERT_EQ(parsed.status, 0) << parsed.err << o.out;
+            // A csv name a spreadsheet would take for a formula gets its apostrophe.
+            EXPECT_EQ(parsed.out, first + (std::string(format) == "csv" ? "'" : "") + second + "\n");
+        }
+    }
+    const std::string page = scratch_.File("tags.html");
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"check", "--tags", tags},
+             {"read", "--tags", tags},
+             {"poll", "--tags", tags, "--times", "2", "--interval", "0", "--report", page},
+             {"poll", "--tags", tags, "--times", "2", "--interval", "0", "--format", "csv", "--wide"}}) {
+        SCOPED_TRACE(arguments[0] + " " + arguments.back());
+        const Outcome o = line.Host(arguments);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+        EXPECT_EQ(FirstUnsafe(o.err), "") << o.err;
+        EXPECT_NE(o.out.find(R"(\u009bclear\x9b)"), std::string::npos) << o.out;
+    }
+    const std::string html = ReadFile(page);
+    EXPECT_EQ(FirstUnsafe(html), "");
+    EXPECT_NE(html.find(R"(\u009bclear\x9b)"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+}
+
 TEST_F(Tags, WideRowsOneARoundWithFailuresNamed)
 {
     Line line(scratch_);
@@ -328,6 +404,56 @@ TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
         last = round;
     }
     EXPECT_EQ(restarts, 2);
+}
+
+// A poll stopped in the middle of a round: the wide row of that round has no
+// value for a tag it never reached, not the round before's.
+TEST_F(Tags, AStoppedRoundsWideRowHoldsOnlyWhatItRead)
+{
+    Line line(scratch_, "--fault silent:3");
+    ASSERT_READY(line);
+    const std::string out = scratch_.File("stopped.csv");
+    test::ChildProcess poll;
+    // The third request, the second round's first, waits for no answer until
+    // stopped: its time-out comes after the line's own.
+    std::vector<std::string> argv =
+        line.Arguments({"poll", "W:4:0@1", "W:4:1@1", "--wide", "--output", out, "--interval", "0"});
+    argv.insert(argv.end(), {"--timeout", "60000"});
+    ASSERT_TRUE(poll.Start(argv, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int status = poll.Stop(SIGINT);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << poll.Errors();
+    const std::string first = std::to_string(sim::InitialHoldingRegister(1, 0));
+    const std::string second = std::to_string(sim::InitialHoldingRegister(1, 1));
+    EXPECT_EQ(CsvRows(out, "round,W:4:0@1,W:4:1@1,failed"),
+              (std::vector<std::string>{"time|round|W:4:0@1|W:4:1@1|failed", "1|" + first + "|" + second + "|",
+                                        "2|||W:4:0@1; W:4:1@1"}))
+        << poll.Errors();
+}
+
+// A page that can no longer be replaced is output lost, as rows are: the poll
+// ends with its closing count, says why once, and exits 4.
+TEST_F(Tags, AReportPageThatCannotBeRewrittenIsLostOutput)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string page = scratch_.File("page.html");
+    test::ChildProcess poll;
+    ASSERT_TRUE(poll.Start(line.Arguments({"poll", "W:4:0", "--report", page, "--times", "10", "--interval", "100"}), true));
+    // The first page is there before the first round; a folder in its place
+    // takes no page renamed over it.
+    ASSERT_TRUE(std::filesystem::remove(page));
+    std::filesystem::create_directory(page);
+    WriteFile(page + "/keep", "");
+    const int status = poll.WaitForExit(20000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 4) << poll.Errors();
+    EXPECT_NE(poll.Errors().find(", ended: its output could not be written"), std::string::npos) << poll.Errors();
+    const std::string said = "--report " + page + ": cannot be written";
+    const std::size_t first = poll.Errors().find(said);
+    EXPECT_NE(first, std::string::npos) << poll.Errors();
+    EXPECT_EQ(poll.Errors().find(said, first + 1), std::string::npos) << poll.Errors();
 }
 
 TEST_F(Tags, NoRequestLongerThanMaxPerRequest)
