@@ -36,25 +36,4 @@ void ItemRows::Item(const RoundResult& round, std::size_t item)
     for (const std::vector<Cell>& row : rowsOf_(round, item)) rows_.Row(row);
 }
 
-std::vector<std::string> TagRowColumns(bool bitColumn)
-{
-    std::vector<std::string> columns = ValueRowColumns(bitColumn);
-    columns.emplace_back("name");
-    columns.emplace_back("unit");
-    return columns;
-}
-
-std::vector<std::vector<Cell>> TagRows(const ReadItem& item, unsigned station, const ReadMoment& moment)
-{
-    std::vector<std::vector<Cell>> rows = ReadRows(item.layout, item.reference, station, item.values, item.elements, moment);
-    const std::vector<std::string> shown = moment.failure ? std::vector<std::string>() : ShownValues(item);
-    constexpr std::size_t ValueColumn = 5;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (item.scale && k < shown.size()) rows[k][ValueColumn] = ShownCell(item, shown[k]);
-        rows[k].push_back(Cell{item.name});
-        rows[k].push_back(Cell{item.unit});
-    }
-    return rows;
-}
-
 }  // namespace mbrtu::host
