@@ -32,9 +32,17 @@ ReadOutcome SessionReader::Read(std::size_t k, int attempts)
         if (showed == Presence::Absent) showed = RowOf(e.outcome).presence;
     }
     if (!failure) {
-        statistics_.Read(k, exchanges, true, countedOnly);
+        // A good read whose scale leaves no number to show has failed, its station answering.
+        const bool outOfRange = ScaledOutOfRange(item);
+        statistics_.Read(k, exchanges, !outOfRange, countedOnly);
         ReadOutcome r = OutcomeOf(ExchangeOutcome::Good, counted > 0, showed);
         r.portGone = session_.PortGone();
+        if (outOfRange) {
+            r.end = ReadOutcome::End::Failed;
+            r.failure = OutOfRangeFailure;
+            r.message = "tag '" + item.name + "': " + OutOfRangeCause;
+            r.cause = OutOfRangeCause;
+        }
         return r;
     }
     const Failure& f = session_.LastFailure();
