@@ -249,10 +249,12 @@ TEST_F(OwnFrames, IdentFallsBackToTheServerIdAndAnAbsentStationFails)
     EXPECT_EQ(absent.status, 1);
     EXPECT_EQ(absent.out, "");
     EXPECT_NE(absent.err.find("ident of station 9 failed: timed out, no reply"), std::string::npos) << absent.err;
+    EXPECT_NE(absent.err.find("nor to a plain read of holding register 0"), std::string::npos) << absent.err;
     EXPECT_NE(absent.err.find("\n  cause: no byte came back"), std::string::npos) << absent.err;
-    // Each attempt once, and no fallback to a station that says nothing.
+    // Each attempt once; after the silence function 17, then one plain read that finds nothing either.
     EXPECT_EQ(Count(peer.Log(), "rx 09 2B 0E 01 00"), 2u) << peer.Log();
-    EXPECT_EQ(Count(peer.Log(), "rx 09 11"), 0u) << peer.Log();
+    EXPECT_EQ(Count(peer.Log(), "rx 09 11"), 2u) << peer.Log();
+    EXPECT_EQ(Count(peer.Log(), "rx 09 03 00 00 00 01"), 1u) << peer.Log();
 }
 
 struct RawCase {
