@@ -140,9 +140,9 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
         Identification::Source source;
         std::map<uint8_t, std::string> objects;
         std::size_t requests;
-        const char* note;  // a part of the one note expected (empty: none)
-        ExchangeOutcome failed = ExchangeOutcome::Silent;   // for Failed: what ended it
-        std::optional<ExchangeOutcome> plainRead = {};      // the plain read after silence on 43 and 17
+        const char* note;                                  // a part of the one note expected (empty: none)
+        ExchangeOutcome failed = ExchangeOutcome::Silent;  // for Failed: what ended it
+        std::optional<ExchangeOutcome> plainRead = {};     // the plain read after silence on 43 and 17
     } const cases[] = {
         {"basic over two replies, then the regular ones",
          [](const Bytes& r) {
@@ -177,7 +177,13 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
          2,
          ""},
         // Silent on 43, then on 17 (each three times), then one plain read that finds nothing either.
-        {"silent", [](const Bytes&) { return Bytes{}; }, Identification::Source::Failed, {}, 7, "", ExchangeOutcome::Silent,
+        {"silent",
+         [](const Bytes&) { return Bytes{}; },
+         Identification::Source::Failed,
+         {},
+         7,
+         "",
+         ExchangeOutcome::Silent,
          ExchangeOutcome::Silent},
         {"silent on 43: the server ID",
          [&](const Bytes& r) { return r[1] == 0x2B ? Bytes{} : serverId; },
@@ -186,7 +192,9 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
          4,
          ""},
         {"silent on 43 and 17, a plain read answered",
-         [](const Bytes& r) { return r[1] == 0x03 ? WithCrc({1, 3, 2, 0, 7}) : Bytes{}; },
+         [](const Bytes& r) {
+             return r[1] == 0x03 ? WithCrc({1, 3, 2, 0, 7}) : Bytes{};
+         },
          Identification::Source::Failed,
          {},
          7,
@@ -205,21 +213,27 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
          3,
          "named object 0x00 (vendor name) again"},
         {"one reply naming an object twice",
-         [](const Bytes&) { return Part(1, 0x81, 0, 0, {{0, "ACME"}, {1, "X-100"}, {0, "EVIL"}}); },
+         [](const Bytes&) {
+             return Part(1, 0x81, 0, 0, {{0, "ACME"}, {1, "X-100"}, {0, "EVIL"}});
+         },
          Identification::Source::DeviceIdentification,
          {{0, "ACME"}, {1, "X-100"}},
          1,
          "named object 0x00 (vendor name) twice"},
         // The only reply cannot be read: nothing to show, and why.
         {"the only reply of another MEI type",
-         [](const Bytes&) { return WithCrc({1, 0x2B, 0x0D, 1, 0x81, 0, 0, 0}); },
+         [](const Bytes&) {
+             return WithCrc({1, 0x2B, 0x0D, 1, 0x81, 0, 0, 0});
+         },
          Identification::Source::Failed,
          {},
          1,
          "",
          ExchangeOutcome::Malformed},
         {"the only reply with a broken more follows",
-         [](const Bytes&) { return Part(1, 0x81, 0x01, 0, {{0, "ACME"}}); },
+         [](const Bytes&) {
+             return Part(1, 0x81, 0x01, 0, {{0, "ACME"}});
+         },
          Identification::Source::Failed,
          {},
          1,
@@ -235,14 +249,18 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
          "what came before it stands"},
         // A server ID whose byte count disagrees with its frame (good CRC) is refused, either way.
         {"a server ID counting more than it carries",
-         [&](const Bytes& r) { return r[1] == 0x2B ? refused43 : WithCrc({1, 0x11, 4, 0x2A, 0xFF}); },
+         [&](const Bytes& r) {
+             return r[1] == 0x2B ? refused43 : WithCrc({1, 0x11, 4, 0x2A, 0xFF});
+         },
          Identification::Source::Failed,
          {},
          2,
          "",
          ExchangeOutcome::Malformed},
         {"a server ID counting fewer than it carries",
-         [&](const Bytes& r) { return r[1] == 0x2B ? refused43 : WithCrc({1, 0x11, 1, 0x2A, 0xFF, 'o', 'k'}); },
+         [&](const Bytes& r) {
+             return r[1] == 0x2B ? refused43 : WithCrc({1, 0x11, 1, 0x2A, 0xFF, 'o', 'k'});
+         },
          Identification::Source::Failed,
          {},
          2,
