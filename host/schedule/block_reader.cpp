@@ -50,6 +50,16 @@ ReadOutcome BlockReader::Read(std::size_t k, int attempts)
     const Block block = blocks_[b];
     ReadOutcome o = line_.ReadBlock(block.items, block.first, block.count, k, attempts);
     if (o.presence != Presence::Absent) answering_.insert(station);
+    if (o.end == ReadOutcome::End::Failed && o.kind == ExchangeOutcome::Silent && !answering_.contains(station) &&
+        !triedAlone_.contains(block.items.front())) {
+        // A block silent on a station not yet heard: its first tag alone
+        // tells a silent station from a hole, once.
+        triedAlone_.insert(block.items.front());
+        const std::size_t first[] = {block.items.front()};
+        const WireSpan& span = spans_[first[0]];
+        const ReadOutcome alone = line_.ReadBlock(first, span.first, span.count, first[0], 1);
+        if (alone.presence != Presence::Absent) answering_.insert(station);
+    }
     if (IsHole(o, station)) {
         Split(b, k, attempts, o);
     } else {

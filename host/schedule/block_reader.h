@@ -63,6 +63,7 @@ private:
     std::vector<std::size_t> blockOf_;
     std::vector<std::optional<ReadOutcome>> read_;  // this round's outcome of each item read by a block
     std::set<unsigned> answering_;                  // stations that have answered a read this run
+    std::set<std::size_t> triedAlone_;              // blocks (by first item) silent on a station not heard, tried alone
 };
 
 // The station of a span's table.

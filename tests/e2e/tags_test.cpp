@@ -314,7 +314,7 @@ TEST_F(Tags, AStoppedRoundsWideRowHoldsOnlyWhatItRead)
     // The third request, the second round's first, waits for no answer until
     // stopped: its time-out comes after the line's own.
     std::vector<std::string> argv =
-        line.Arguments({"poll", "W:4:0@1", "W:4:1@1", "--wide", "--output", out, "--interval", "0"});
+        line.Arguments({"poll", "W:4:0@1", "W:4:1@1", "--wide", "--output", out, "--interval", "0", "--per-reference"});
     argv.insert(argv.end(), {"--timeout", "60000"});
     ASSERT_TRUE(poll.Start(argv, true));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
