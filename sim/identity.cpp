@@ -21,8 +21,34 @@ enum ReadCode : uint8_t { Basic = 1, Regular = 2, Extended = 3, Individual = 4 }
 
 uint8_t LastObjectOf(uint8_t code) { return code == Basic ? LastBasicObject : code == Regular ? LastRegularObject : 0xFF; }
 
-bool AddObject(Identity& identity, uint8_t id, std::string_view value, std::string& error)
+// An object's text as typed: \xNN stands for any byte (a control byte, a
+// NUL, a comma, a byte that is not UTF-8), \\ for a backslash.
+bool Unescaped(std::string_view text, std::string& bytes, std::string& error)
 {
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\') {
+            bytes += text[at];
+        } else if (at + 1 < text.size() && text[at + 1] == '\\') {
+            bytes += '\\';
+            ++at;
+        } else if (at + 3 < text.size() && text[at + 1] == 'x' && digit(text[at + 2]) >= 0 && digit(text[at + 3]) >= 0) {
+            bytes += static_cast<char>(digit(text[at + 2]) * 16 + digit(text[at + 3]));
+            at += 3;
+        } else {
+            error = "'" + std::string(text) + "': a backslash begins \\xNN (a byte in hex) or \\\\ (a backslash)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AddObject(Identity& identity, uint8_t id, std::string_view text, std::string& error)
+{
+    std::string value;
+    if (!Unescaped(text, value, error)) return false;
     if (value.size() > MaxObjectBytes) {
         error = "object " + std::to_string(id) + " is " + std::to_string(value.size()) + " bytes long; at most " +
                 std::to_string(MaxObjectBytes) + " fit a reply";

@@ -9,9 +9,12 @@
 
 #include <cstdint>
 
+#include "modbus/protocol.h"
+
 namespace mbrtu::sim {
 
-constexpr uint32_t TableEntries = 65536;
+// Every table of a station holds the whole address space.
+constexpr uint32_t TableEntries = TableAddresses;
 
 constexpr uint16_t InitialHoldingRegister(unsigned station, unsigned address)
 {

@@ -77,17 +77,19 @@ Who the station is (function 43, MEI type 14, read device identification):
                       the basic objects 0-2 (vendor name, product code,
                       revision) and the regular ones 3-5 (vendor URL,
                       product name, model name), the same for every station;
-                      a field cannot hold a comma; an empty URL, NAME or MODEL
-                      is an object the station does not have. Read codes 1 (basic),
-                      2 (regular), 3 (extended) and 4 (one object) are
-                      served; "more follows" is set when the next object
+                      \xNN in a field is any byte (\x2c a comma, \x00 a
+                      NUL, \x1b an escape), \\ a backslash; an empty URL,
+                      NAME or MODEL is an object the station does not
+                      have. Read codes 1 (basic), 2 (regular), 3 (extended)
+                      and 4 (one object) are served; "more follows" is set when the next object
                       does not fit the 253 bytes of one reply. Without
                       --identity function 43 gets exception 1 (illegal
                       function)
   --identity-object ID=TEXT
                       one more object, ID 3 to 255 (decimal or 0x..), e.g.
                       6=pump-control (user application name) or
-                      0x80=serial-1234 (an extended object); may be repeated
+                      0x80=serial-1234 (an extended object), escapes as in
+                      --identity; may be repeated
   --identity-chunk N  at most N objects in one reply, so that even short
                       objects come with "more follows" over several replies
   Objects are at most 244 bytes long. Function 17 (report server ID)

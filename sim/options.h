@@ -9,13 +9,13 @@
 
 #include "sim/faults.h"
 #include "sim/identity.h"
+#include "sim/initial_contents.h"
 
 namespace mbrtu::sim {
 
 constexpr unsigned DefaultBaud = 19200;
 constexpr unsigned LowestBaud = 50;
 constexpr unsigned HighestBaud = 4'000'000;
-constexpr uint32_t TableEntries = 65536;
 constexpr const char* DefaultTcpHost = "127.0.0.1";
 
 struct Options {

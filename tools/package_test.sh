@@ -78,14 +78,16 @@ root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x"
 
 # lintian has no tag for the stack protector: each binary calls its handler.
+# (grep reads to the end, not -q: under pipefail a writer cut off by an early
+# exit would fail the pipe.)
 for binary in usr/bin/mbrtu-host usr/bin/mbrtu-sim "usr/$driver_dir/libmbrtu.so"; do
-  objdump -T "$root/$binary" | grep -qw __stack_chk_fail || fail "$binary is built without the stack protector"
+  objdump -T "$root/$binary" | grep -w __stack_chk_fail >/dev/null || fail "$binary is built without the stack protector"
 done
 echo "binaries: stack protector"
 
 # The man page's option list and the completion, which the build wrote from
 # the host's option table.
-zcat "$root/usr/share/man/man1/mbrtu-host.1.gz" | grep -q '^\.BI \\-\\-port ' ||
+zcat "$root/usr/share/man/man1/mbrtu-host.1.gz" | grep '^\.BI \\-\\-port ' >/dev/null ||
   fail "the installed man page lists no options"
 bash -c '. "$1" && complete -p mbrtu-host' _ "$root/usr/share/bash-completion/completions/mbrtu-host" >/dev/null ||
   fail "bash does not take the installed completion for mbrtu-host"

@@ -73,7 +73,7 @@ while read -r name; do
   # Stripped: no COFF symbol table and no debug sections.
   symbols=$("$objdump" -t "$file" | grep -c '^\[')
   [ "$symbols" -eq 0 ] || fail "$name is not stripped: $symbols entries in its symbol table"
-  if "$objdump" -h "$file" | grep -qE ' \.debug'; then fail "$name is not stripped: it has debug sections"; fi
+  if "$objdump" -h "$file" | grep -E ' \.debug' >/dev/null; then fail "$name is not stripped: it has debug sections"; fi
   # Every DLL it imports is Windows' own, the panel runtime's Tockwell.dll, or
   # one the zip puts beside it: the compiler's runtimes (libstdc++, libgcc,
   # winpthread, libssp) are linked in statically.

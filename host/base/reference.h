@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "mbrtu/abi.h"
+#include "modbus/protocol.h"
 
 namespace mbrtu::host {
 
@@ -23,8 +24,6 @@ struct Reference {
 inline constexpr std::size_t TypeNameBytes = 8;
 inline constexpr int HighestBit = 15;
 inline constexpr int HighestStation = 254;
-// A write to station 0 goes to every station at once, and none answers.
-inline constexpr int BroadcastStation = 0;
 
 // Checks the syntax only; what the names mean is the driver's to say.
 // The classic five- and six-digit numbers (40001, 400001, 30001, 10001,

@@ -22,15 +22,8 @@ std::string Hex2(uint8_t b)
     return text;
 }
 
-// Bytes as text, anything not printable ASCII shown as a dot.
-std::string Printable(const std::vector<uint8_t>& bytes)
-{
-    std::string text;
-    for (const uint8_t b : bytes) text += (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '.';
-    return text;
-}
-
-std::string Printable(const std::string& value) { return Printable(std::vector<uint8_t>(value.begin(), value.end())); }
+// A device's bytes as text, every one kept: the writers show them by the rule for text from outside.
+std::string DeviceText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string FieldOf(uint8_t object)
 {
@@ -63,8 +56,7 @@ void PrintObjects(const Options& o, int station, const Identification& id)
         table.columns = {"object", "name", "value"};
         for (const auto& [object, value] : id.objects) {
             const std::string name = ObjectName(object);
-            table.rows.push_back({Cell{Hex2(object)}, Cell{name.empty() ? "object " + Hex2(object) : name},
-                                  Cell{Printable(value)}});
+            table.rows.push_back({Cell{Hex2(object)}, Cell{name.empty() ? "object " + Hex2(object) : name}, Cell{value}});
         }
         PrintTable(stdout, o.format, table);
         return;
@@ -119,9 +111,9 @@ void PrintServerId(const Options& o, int station, const Identification& id)
                     station, refusal.c_str());
         Table table;
         table.columns = {"field", "value"};
-        table.rows = {{Cell{"server ID"}, Cell{HexBytes(serverId, false) + "  " + Printable(serverId)}},
+        table.rows = {{Cell{"server ID"}, Cell{HexBytes(serverId, false) + "  " + DeviceText(serverId)}},
                       {Cell{"run indicator"}, Cell{run}},
-                      {Cell{"text"}, Cell{Printable(rest)}},
+                      {Cell{"text"}, Cell{DeviceText(rest)}},
                       {Cell{"hex"}, Cell{HexBytes(data, false)}}};
         PrintTable(stdout, o.format, table);
         return;
@@ -132,7 +124,7 @@ void PrintServerId(const Options& o, int station, const Identification& id)
                  {"function_43", Cell{refusal}},
                  {"server_id", Cell{HexBytes(serverId, false)}},
                  {"run_indicator", found ? Cell{RunIndicator(data[at])} : Cell{"", true}},
-                 {"text", Cell{Printable(rest)}},
+                 {"text", Cell{DeviceText(rest)}},
                  {"hex", Cell{HexBytes(data, false)}}});
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/base/outside_text.h"
 #include "host/binding/session.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
@@ -56,17 +57,16 @@ int RunPoll(const Invocation& invocation)
     const std::vector<PollColumn> columns = PollColumns(polled);
     std::vector<std::string> columnNames;
     for (const PollColumn& c : columns) columnNames.push_back(c.name);
+    const std::vector<std::string> rowColumns = list ? TagRowColumns(bitColumn) : ValueRowColumns(bitColumn);
     std::optional<RowSink> rows;
-    if (!o.quiet || !o.outputFile.empty()) {
-        rows.emplace(o, o.wide ? WideColumns(columnNames) : list ? TagRowColumns(bitColumn) : ValueRowColumns(bitColumn));
-    }
+    if (!o.quiet || !o.outputFile.empty()) rows.emplace(o, o.wide ? WideColumns(columnNames) : rowColumns);
     const bool rowsOnStdout = rows && rows->Rows() && !rows->ToFile();
     std::optional<ItemRows> itemRows;
     std::optional<WideRoundRows> wideRows;
     if (rows && o.wide) wideRows.emplace(*rows, polled, columns);
     if (rows && !o.wide) {
         itemRows.emplace(*rows, [&](const RoundResult& round, std::size_t k) {
-            return PollItemRows(polled[k], round.items[k], round.round, list.has_value());
+            return PollItemRows(polled[k], round.items[k], round.round, rowColumns);
         });
     }
     std::optional<PollView> view;
@@ -102,7 +102,7 @@ int RunPoll(const Invocation& invocation)
     if (!inPlace) PrintTable(stderr, OutputFormat::Table, statistics.AsTable());
     if (!timed) std::fprintf(stderr, "response times: not measured with --quiet (good replies only counted)\n");
     stopSignals.Release();
-    if (outputs.Failure()) std::fprintf(stderr, "mbrtu-host: %s\n", outputs.Failure()->c_str());
+    if (outputs.Failure()) std::fprintf(stderr, "mbrtu-host: %s\n", ShownLines(*outputs.Failure()).c_str());
     if (stopped) return StoppedExitStatus;
     if (outputs.Failure()) return static_cast<int>(ExitStatus::OutputFailed);
     return total.failed > 0 || total.skipped > 0 ? 1 : 0;

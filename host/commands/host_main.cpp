@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/base/errors.h"
+#include "host/base/outside_text.h"
 #include "host/binding/device.h"
 #include "host/commands/commands.h"
 #include "host/commands/option_docs.h"
@@ -71,11 +72,13 @@ int Run(const std::vector<std::string>& arguments, const std::function<void(cons
 
 int HostMain(const std::vector<std::string>& arguments, std::string* errorText)
 {
-    const auto report = [&](const char* text) {
+    // A refusal may quote what came from outside (a tag file's field, an argument): shown by the one rule.
+    const auto report = [&](const char* raw) {
+        const std::string text = ShownLines(raw);
         if (errorText != nullptr) {
             *errorText = text;
         } else {
-            std::fprintf(stderr, "mbrtu-host: %s\n", text);
+            std::fprintf(stderr, "mbrtu-host: %s\n", text.c_str());
         }
     };
     return WithOutputChecked(Run(arguments, report), report);

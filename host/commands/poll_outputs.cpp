@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/base/outside_text.h"
 #include "host/report/output_fault.h"
 #include "host/report/timestamp.h"
 #include "host/report/wide_rows.h"
@@ -13,8 +14,6 @@ namespace {
 constexpr auto ReportEvery = std::chrono::seconds(5);
 
 constexpr const char* SkippedFailure = "skipped: station silent";
-
-const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
 
 }  // namespace
 
@@ -34,14 +33,13 @@ std::vector<PollColumn> PollColumns(const std::vector<ReadItem>& items)
     return columns;
 }
 
-std::vector<std::vector<Cell>> PollItemRows(const ReadItem& item, const ItemStep& step, int round, bool tags)
+std::vector<std::vector<Cell>> PollItemRows(const ReadItem& item, const ItemStep& step, int round,
+                                            const std::vector<std::string>& columns)
 {
     ReadMoment moment{step.at, round, std::nullopt};
     if (step.was == ItemStep::Was::Skipped) moment.failure = SkippedFailure;
     if (step.was == ItemStep::Was::Read && !step.Ok()) moment.failure = step.read.failure;
-    const unsigned station = item.address.station;
-    return tags ? TagRows(item, station, moment)
-                : ReadRows(item.layout, item.reference, station, item.values, item.elements, moment);
+    return ReadRows(ReadingOf(item, item.address.station, moment), columns);
 }
 
 PollView::Mode PollView::ModeHere() { return IsTerminal(stdout) && LiveView().usable() ? Mode::InPlace : Mode::Lines; }
@@ -67,15 +65,15 @@ void PollView::Item(const RoundResult& round, std::size_t k)
         // The class of the failure; a port that is gone is named as such.
         shown_[k] = "FAILED: " + (step.read.portGone ? step.read.message : step.read.failure);
     } else {
-        shown_[k] = ShownWithUnit(item);
+        shown_[k] = ValuesWithUnit(ShownValues(item), item.unit);
     }
     if (mode_ == Mode::InPlace) return;
     const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(round.start - started_).count());
     const ReadCounts& r = statistics_.OfReference(k);
     // The counts of the closing table's row, as they stand.
     const std::string skipped = r.skipped > 0 ? ", skipped " + std::to_string(r.skipped) : "";
-    std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d%s, loss %s]\n", round.round, ms, item.name.c_str(),
-                shown_[k].c_str(), r.reads, r.failed, skipped.c_str(),
+    std::printf("%6d %8ld ms  %s  %s  [reads %d, failed %d%s, loss %s]\n", round.round, ms, ShownText(item.name).c_str(),
+                ShownText(shown_[k]).c_str(), r.reads, r.failed, skipped.c_str(),
                 LossText(r.exchanges.lost, r.exchanges.exchanges).c_str());
     FlushResults(stdout);
 }
@@ -103,8 +101,8 @@ void WideRoundRows::Round(const RoundResult& round)
         WideCell cell{c.name, std::nullopt};
         // An item this round did not read (a stop ended it first) has no value in it.
         if (round.items[c.item].Ok()) {
-            const std::string text = ShownValues(item)[c.value];
-            if (!text.empty()) cell.value = ShownCell(item, text);
+            const std::vector<TypedValue> values = ShownValues(item);
+            if (c.value < values.size()) cell.value = ValueCell(values[c.value]);
         }
         cells.push_back(cell);
     }
@@ -122,10 +120,10 @@ PollPage::PollPage(std::string path, std::string title, const std::vector<ReadIt
         ReportTag t;
         t.name = c.name;
         t.reference = ValueReference(item.layout, item.reference, c.value);
-        t.type = RowType(item.layout);
+        t.type = TypeWord(item.layout);
         t.unit = item.unit;
         t.description = item.description;
-        t.numeric = Chartable(item);
+        t.numeric = Chartable(item.layout);
         page_.tags.push_back(std::move(t));
     }
 }
@@ -134,15 +132,16 @@ void PollPage::Item(const RoundResult& round, std::size_t k)
 {
     const ItemStep& step = round.items[k];
     const ReadItem& item = items_[k];
-    const std::vector<std::string> values = step.Ok() ? ShownValues(item) : std::vector<std::string>();
+    const std::vector<TypedValue> values = step.Ok() ? ShownValues(item) : std::vector<TypedValue>();
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         if (columns_[c].item != k) continue;
         ReportTag& t = page_.tags[c];
         ++t.reads;
         t.lastFailed = !step.Ok();
         if (step.Ok()) {
-            t.lastValue = values[columns_[c].value];
-            if (t.numeric) t.AddRound(ChartValue(item, columns_[c].value));
+            const TypedValue& value = values[columns_[c].value];
+            t.lastValue = ValueText(value);
+            if (t.numeric) t.AddRound(NumberOf(value));
             continue;
         }
         ++t.failed;

@@ -1,15 +1,10 @@
 #include "host/report/html_report.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
-#include "host/base/errors.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "host/base/outside_text.h"
+#include "host/report/report_file.h"
 
 namespace mbrtu::host {
 namespace {
@@ -168,9 +163,10 @@ void ReportTag::AddRound(std::optional<double> value)
 
 std::string HtmlEscape(const std::string& text)
 {
+    // Text from outside as the one rule shows it, then made inert as markup.
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : ShownText(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -186,6 +182,7 @@ std::string HtmlEscape(const std::string& text)
 std::string RenderReport(const ReportPage& page)
 {
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
+    html += std::string(ReportPageMark) + "\n";
     html += "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(ContentPolicy) + "\">\n";
     if (page.running) html += "<meta http-equiv=\"refresh\" content=\"" + std::to_string(ReloadSeconds) + "\">\n";
     html += "<title>" + HtmlEscape(page.title) + "</title>\n<style>" + Style + "</style></head>\n<body>\n";
@@ -237,34 +234,6 @@ std::string RenderReport(const ReportPage& page)
     return html + "</body></html>\n";
 }
 
-void WriteReport(const std::string& path, const ReportPage& page)
-{
-    const std::string html = RenderReport(page);
-    const std::string partial = path + ".part";
-    errno = 0;
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) FailSetup("--report " + path + ": cannot be written: " + std::strerror(errno));
-    const bool written = std::fwrite(html.data(), 1, html.size(), file) == html.size();
-    const bool flushed = std::fflush(file) == 0;
-    const int error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !flushed || !closed) {
-        std::remove(partial.c_str());
-        FailSetup("--report " + path + ": cannot be written: " + (error ? std::strerror(error) : "the write did not complete"));
-    }
-#ifdef _WIN32
-    // Windows renames over an existing file only when asked to.
-    if (!MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        std::remove(partial.c_str());
-        FailSetup("--report " + path + ": cannot be written: the finished page could not replace the old one");
-    }
-#else
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        const int renameError = errno;
-        std::remove(partial.c_str());
-        FailSetup("--report " + path + ": cannot be written: " + std::strerror(renameError));
-    }
-#endif
-}
+void WriteReport(const std::string& path, const ReportPage& page) { WritePageFile(path, RenderReport(page)); }
 
 }  // namespace mbrtu::host

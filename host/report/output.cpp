@@ -3,15 +3,20 @@
 
 #include <algorithm>
 
+#include "host/base/outside_text.h"
 #include "host/report/output_fault.h"
 #include "host/report/spreadsheet_text.h"
 
 namespace mbrtu::host {
 namespace {
 
-std::string CsvField(const std::string& text)
+// A field as CSV carries it: text from outside shown by the one rule (a
+// field may keep its lines), quoted where it would split the field or the row.
+std::string CsvField(const std::string& raw, bool number = false)
 {
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    const std::string shown = ShownLines(raw);
+    const std::string text = number ? shown : SpreadsheetSafe(shown);
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (const char c : text) {
         if (c == '"') quoted += '"';
@@ -28,37 +33,27 @@ std::string JsonValue(const Cell& cell)
     return cell.text;
 }
 
+// Every byte of the text: a NUL would end fputs and printf's %s.
+void Write(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
 }  // namespace
 
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string JsonString(const std::string& text) { return JsonQuoted(text); }
 
 std::string TableText(const Table& table)
 {
-    std::vector<std::size_t> widths(table.columns.size());
-    for (std::size_t c = 0; c < table.columns.size(); ++c) widths[c] = table.columns[c].size();
+    // Every cell as the one rule shows it: a table's cells hold neither lines nor control bytes.
+    std::vector<std::string> columns;
+    for (const std::string& c : table.columns) columns.push_back(ShownText(c));
+    std::vector<std::vector<std::string>> rows;
     for (const auto& row : table.rows) {
-        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-            widths[c] = std::max(widths[c], row[c].text.size());
-        }
+        rows.emplace_back();
+        for (const Cell& cell : row) rows.back().push_back(ShownText(cell.text));
+    }
+    std::vector<std::size_t> widths(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) widths[c] = columns[c].size();
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
     }
     std::string text;
     const auto line = [&](const std::vector<std::string>& cells) {
@@ -70,19 +65,15 @@ std::string TableText(const Table& table)
         }
         text += '\n';
     };
-    line(table.columns);
-    for (const auto& row : table.rows) {
-        std::vector<std::string> cells;
-        for (const Cell& cell : row) cells.push_back(cell.text);
-        line(cells);
-    }
+    line(columns);
+    for (const auto& row : rows) line(row);
     return text;
 }
 
 void PrintTable(std::FILE* out, OutputFormat format, const Table& table)
 {
     switch (format) {
-    case OutputFormat::Table: std::fputs(TableText(table).c_str(), out); break;
+    case OutputFormat::Table: Write(out, TableText(table)); break;
     case OutputFormat::Csv:
     case OutputFormat::Json:
     case OutputFormat::Jsonl: {
@@ -98,7 +89,7 @@ void PrintTable(std::FILE* out, OutputFormat format, const Table& table)
 std::string CsvHeader(const std::vector<std::string>& columns)
 {
     std::string header;
-    for (std::size_t c = 0; c < columns.size(); ++c) header += (c ? "," : "") + CsvField(SpreadsheetSafe(columns[c]));
+    for (std::size_t c = 0; c < columns.size(); ++c) header += (c ? "," : "") + CsvField(columns[c]);
     return header;
 }
 
@@ -106,7 +97,7 @@ RowWriter::RowWriter(std::FILE* out, OutputFormat format, std::vector<std::strin
     : out_(out), format_(format), columns_(std::move(columns))
 {
     if (format_ == OutputFormat::Csv && header) {
-        std::fprintf(out_, "%s\n", CsvHeader(columns_).c_str());
+        Write(out_, CsvHeader(columns_) + "\n");
         FlushResults(out_);
     }
 }
@@ -115,8 +106,7 @@ void RowWriter::Row(const std::vector<Cell>& row)
 {
     std::string text;
     if (format_ == OutputFormat::Csv) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            text += (c ? "," : "") + CsvField(row[c].number ? row[c].text : SpreadsheetSafe(row[c].text));
+        for (std::size_t c = 0; c < row.size(); ++c) text += (c ? "," : "") + CsvField(row[c].text, row[c].number);
         text += "\n";
     } else {
         if (format_ == OutputFormat::Json) text = rows_ ? ",\n " : "[";
@@ -127,7 +117,7 @@ void RowWriter::Row(const std::vector<Cell>& row)
         text += format_ == OutputFormat::Jsonl ? "}\n" : "}";
     }
     ++rows_;
-    std::fputs(text.c_str(), out_);
+    Write(out_, text);
     FlushResults(out_);
 }
 
@@ -147,7 +137,7 @@ void PrintRecord(std::FILE* out, OutputFormat format, const std::vector<std::pai
             const char* separator = format == OutputFormat::Jsonl ? ", " : ",\n ";  // one line for jsonl
             text += (i ? separator : "") + JsonString(fields[i].first) + ": " + JsonValue(fields[i].second);
         }
-        std::fprintf(out, "%s}\n", text.c_str());
+        Write(out, text + "}\n");
         FlushResults(out);
         return;
     }

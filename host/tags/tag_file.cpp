@@ -8,6 +8,7 @@
 #include <map>
 
 #include "host/base/errors.h"
+#include "host/base/outside_text.h"
 #include "host/tags/regular_file.h"
 #include "host/values/byte_order.h"
 #include "host/values/values.h"
@@ -182,10 +183,11 @@ TagList ParseTagList(std::string_view text, const std::string& path)
                 }
                 if (known == nullptr) {
                     reader.Refuse({lineNumber, f.column}, "",
-                                  "unknown column '" + f.text + "' in the header; the columns are " + ColumnList);
+                                  "unknown column '" + ShownText(f.text) + "' in the header; the columns are " + ColumnList);
                 }
                 for (const auto& [column, name] : header) {
-                    if (column == known->column) reader.Refuse({lineNumber, f.column}, "", "column '" + f.text + "' twice");
+                    if (column == known->column)
+                        reader.Refuse({lineNumber, f.column}, "", "column '" + ShownText(f.text) + "' twice");
                 }
                 header.emplace_back(known->column, f.text);
             }
@@ -214,13 +216,14 @@ TagList ParseTagList(std::string_view text, const std::string& path)
             const std::string& columnName = header[i].second;  // named, not bound: a lambda below takes it
             const FilePlace place{lineNumber, static_cast<int>(i) + 1};
             const std::string value = i < fields.size() ? fields[i].text : std::string();
+            const std::string shown = ShownText(value);  // as a refusal quotes it
             const auto refuse = [&](const std::string& why) { reader.Refuse(place, columnName, why); };
             if (!Printable(value)) refuse("holds a control character");
             switch (column) {
             case Column::Name:
                 if (value.empty()) refuse("the tag has no name");
                 if (const auto seen = names.find(value); seen != names.end()) {
-                    refuse("tag '" + value + "' is named on line " + std::to_string(seen->second) + " already");
+                    refuse("tag '" + shown + "' is named on line " + std::to_string(seen->second) + " already");
                 }
                 names.emplace(value, lineNumber);
                 tag.name = value;
@@ -245,7 +248,7 @@ TagList ParseTagList(std::string_view text, const std::string& path)
                     } catch (const HostError& e) {
                         refuse(e.what());
                     }
-                    if (!spec) refuse("unknown type '" + value + "'; the types are " + ValueTypeList());
+                    if (!spec) refuse("unknown type '" + shown + "'; the types are " + ValueTypeList());
                     tag.spec.type = spec->type;
                     tag.spec.stringRegisters = spec->stringRegisters;
                 }
@@ -253,14 +256,14 @@ TagList ParseTagList(std::string_view text, const std::string& path)
             case Column::Order:
                 if (value.empty()) break;
                 tag.spec.order = ParseByteOrder(value);
-                if (!tag.spec.order) refuse("unknown order '" + value + "'; the orders are ABCD, CDAB, BADC and DCBA");
-                orderText = value;
+                if (!tag.spec.order) refuse("unknown order '" + shown + "'; the orders are ABCD, CDAB, BADC and DCBA");
+                orderText = shown;
                 orderPlace = place;
                 break;
             case Column::Scale:
                 if (value.empty()) break;
                 tag.scale = ParseScale(value);
-                if (!tag.scale) refuse("scale '" + value + "' is not a finite number other than 0");
+                if (!tag.scale) refuse("scale '" + shown + "' is not a finite number other than 0");
                 break;
             case Column::Unit: tag.unit = value; break;
             case Column::Description: tag.description = value; break;
@@ -268,7 +271,7 @@ TagList ParseTagList(std::string_view text, const std::string& path)
                 if (value.empty()) break;
                 tag.maxPerRequest = ParseCount(value, MaxTagMaxPerRequest);
                 if (!tag.maxPerRequest) {
-                    refuse("max_per_request '" + value + "' is not a count from 1 to " + std::to_string(MaxTagMaxPerRequest));
+                    refuse("max_per_request '" + shown + "' is not a count from 1 to " + std::to_string(MaxTagMaxPerRequest));
                 }
                 break;
             }

@@ -66,12 +66,13 @@ std::size_t Count(const std::string& text, const std::string& what)
 
 // Reads one record (a JSON object, one JSON line, or CSV field,value rows) or
 // rows (a JSON array, JSON lines, CSV with a header) with python's parsers and
-// prints every field as name=value, JSON null as <null>, rows apart by a line "--".
+// prints every field as name=value, JSON null as <null>, a newline in a value
+// as <LF>, rows apart by a line "--".
 constexpr const char* RecordReader = R"(
 import csv, io, json, sys
 form, text = sys.argv[1], open(sys.argv[2]).read()
 def strict(name): raise ValueError('not JSON: ' + name)
-def shown(v): return '<null>' if v is None else 'true' if v is True else 'false' if v is False else str(v)
+def shown(v): return '<null>' if v is None else 'true' if v is True else 'false' if v is False else str(v).replace('\n', '<LF>')
 if form == 'csv':
     rows = list(csv.reader(io.StringIO(text, newline='')))
     if rows and rows[0] == ['field', 'value']:
@@ -495,6 +496,98 @@ TEST_F(OwnFrames, ScanIdentAddsVendorAndProduct)
     const Fields row = Records(scratch_, "json", p.out).at(0);
     EXPECT_EQ(row.at("station"), "2");
     EXPECT_EQ(row.at("vendor"), "<null>");
+}
+
+// A terminal gets no raw control byte but a row's newline (and a tab), no
+// C1 character and nothing that is not UTF-8: "" or where the first one is.
+std::string FirstUnsafe(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return "control byte at " + std::to_string(at);
+        if (length == 0 || at + length > text.size()) return "not UTF-8 at " + std::to_string(at);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return "not UTF-8 at " + std::to_string(at);
+        }
+        if (b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return "C1 character at " + std::to_string(at);
+        at += length;
+    }
+    return "";
+}
+
+// A station whose identity is hostile: escape sequences that would clear
+// the screen, retitle the window and plant a link, a C1 byte, a NUL, CR and
+// LF, a formula, markup, a byte that is not UTF-8. ident and scan --ident
+// show it escaped alike in every format, every row whole.
+struct HostileIdentity {
+    // As mbrtu-sim takes it: \xNN for a byte.
+    static std::vector<std::string> Sim(std::vector<std::string> more = {})
+    {
+        std::vector<std::string> sim{"--identity", R"(\x1b[2JACME\x00tail,\x1b]0;title\x07\x9b\x2c"\x0d\x0a=cmd|,)"
+                                                   R"(\xe9t\xc2\x9b<b>,\x1b]8;;http://x.example\x1b\\go\x1b]8;;\x1b\\)"};
+        sim.insert(sim.end(), more.begin(), more.end());
+        return sim;
+    }
+    // As the host shows each in CSV and JSON, which keep a newline (<LF> from the reader).
+    static constexpr const char* Vendor = R"(\x1b[2JACME\0tail)";
+    static constexpr const char* Product = R"(\x1b]0;title\x07\x9b,"\r<LF>=cmd|)";
+    static constexpr const char* Revision = R"(\xe9t\u009b<b>)";
+    static constexpr const char* Url = R"(\x1b]8;;http://x.example\x1b\go\x1b]8;;\x1b\)";
+};
+
+TEST_F(OwnFrames, IdentShowsAHostileIdentityEscapedInEveryFormat)
+{
+    const Peer peer = Peer::Sim(scratch_, HostileIdentity::Sim());
+    ASSERT_READY(peer);
+    const Outcome table = peer.Host({"ident"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(FirstUnsafe(table.out), "") << table.out;
+    EXPECT_EQ(FirstUnsafe(table.err), "") << table.err;
+    // One line a object, the table's newline escaped.
+    EXPECT_NE(table.out.find(std::string("vendor name   ") + HostileIdentity::Vendor + "\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(R"(\x1b]0;title\x07\x9b,"\r\n=cmd|)"), std::string::npos) << table.out;
+    EXPECT_EQ(Count(table.out, "\n"), 6u) << table.out;
+    for (const char* format : {"csv", "json", "jsonl"}) {
+        SCOPED_TRACE(format);
+        const Outcome o = peer.Host({"ident", "--format", format});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+        const std::vector<Fields> records = Records(scratch_, format, o.out);
+        ASSERT_EQ(records.size(), 1u) << o.out;
+        const Fields& r = records[0];
+        EXPECT_EQ(r.at("vendor"), HostileIdentity::Vendor);
+        EXPECT_EQ(r.at("product_code"), HostileIdentity::Product);
+        EXPECT_EQ(r.at("revision"), HostileIdentity::Revision);
+        EXPECT_EQ(r.at("vendor_url"), HostileIdentity::Url);
+        // The bytes as they came, NUL and all.
+        EXPECT_NE(r.at("objects_hex").find("0x00=1B 5B 32 4A 41 43 4D 45 00 74 61 69 6C"), std::string::npos);
+    }
+}
+
+TEST_F(OwnFrames, ScanIdentKeepsEveryRowOfHostileStations)
+{
+    const Peer peer = Peer::Sim(scratch_, HostileIdentity::Sim({"--stations", "1,2,3"}));
+    ASSERT_READY(peer);
+    const Outcome table = peer.Host({"scan", "1", "3", "--ident", "--timeout", "50"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(FirstUnsafe(table.out), "") << table.out;
+    EXPECT_EQ(FirstUnsafe(table.err), "") << table.err;
+    EXPECT_EQ(Count(table.out, "\n"), 4u) << table.out;
+    EXPECT_EQ(Count(table.out, HostileIdentity::Vendor), 3u) << table.out;
+    for (const char* format : {"csv", "json", "jsonl"}) {
+        SCOPED_TRACE(format);
+        const Outcome o = peer.Host({"scan", "1", "3", "--ident", "--timeout", "50", "--format", format});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+        const std::vector<Fields> rows = Records(scratch_, format, o.out);
+        ASSERT_EQ(rows.size(), 3u) << o.out;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_EQ(rows[k].at("station"), std::to_string(k + 1));
+            EXPECT_EQ(rows[k].at("vendor"), HostileIdentity::Vendor);
+            EXPECT_EQ(rows[k].at("product"), HostileIdentity::Product);
+        }
+    }
 }
 
 // Debian's pymodbus as the slave, over RTU frames on TCP: what it serves is

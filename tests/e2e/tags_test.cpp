@@ -246,6 +246,80 @@ TEST_F(Tags, ABadTagFileIsRefusedAtItsLineAndColumnWithNothingSent)
     EXPECT_EQ(line.Requests(), 0u);
 }
 
+// "" when the text is valid UTF-8 with no control byte but a newline or a
+// tab and no C1 character; else what the first offending byte is and where.
+std::string FirstUnsafe(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return "control byte at " + std::to_string(at);
+        if (length == 0 || at + length > text.size()) return "not UTF-8 at " + std::to_string(at);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return "not UTF-8 at " + std::to_string(at);
+        }
+        if (b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return "C1 character at " + std::to_string(at);
+        at += length;
+    }
+    return "";
+}
+
+// Tag names and units as a tag list may hold them (a C1 character, a raw
+// 0x9B, Latin-1 bytes, a formula, quotes and commas, markup): every output
+// of read, check and poll shows them escaped alike, and python's strict
+// json and csv readers take every document.
+TEST_F(Tags, HostileNamesAndUnitsAreShownEscapedInEveryOutput)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string tags = TagFile("name,reference,type,order,scale,unit,description\n"
+                                     "\xc2\x9b"
+                                     "clear\x9b,W:4:0@1,,,,\xb0"
+                                     "C,<b>bold</b>\n"
+                                     "\"=cmd|' /C calc'!A0, \"\"q\"\"\",W:4:1@1,,,,\"\xe9,\",x\n");
+    const std::string first = R"(\u009bclear\x9b|\xb0C;)";
+    const std::string second = R"(=cmd|' /C calc'!A0, "q"|\xe9,;)";
+    const char* reader = R"(
+import csv, io, json, sys
+form, text = sys.argv[1], open(sys.argv[2], encoding='utf-8', errors='strict').read()
+rows = (list(csv.DictReader(io.StringIO(text, newline=''))) if form == 'csv' else
+        json.loads(text) if form == 'json' else [json.loads(l) for l in text.splitlines()])
+print(''.join(r['name'] + '|' + r['unit'] + ';' for r in rows))
+)";
+    for (const char* format : {"csv", "json", "jsonl"}) {
+        for (const char* command : {"read", "check"}) {
+            SCOPED_TRACE(std::string(command) + " " + format);
+            const Outcome o = line.Host({command, "--tags", tags, "--format", format});
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+            const std::string path = scratch_.File("rows." + std::string(format));
+            WriteFile(path, o.out);
+            const Outcome parsed = test::Run({Python, "-c", reader, format, path}, TimeLimitMs);
+            ASSERT_EQ(parsed.status, 0) << parsed.err << o.out;
+            // A csv name a spreadsheet would take for a formula gets its apostrophe.
+            EXPECT_EQ(parsed.out, first + (std::string(format) == "csv" ? "'" : "") + second + "\n");
+        }
+    }
+    const std::string page = scratch_.File("tags.html");
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"check", "--tags", tags},
+             {"read", "--tags", tags},
+             {"poll", "--tags", tags, "--times", "2", "--interval", "0", "--report", page},
+             {"poll", "--tags", tags, "--times", "2", "--interval", "0", "--format", "csv", "--wide"}}) {
+        SCOPED_TRACE(arguments[0] + " " + arguments.back());
+        const Outcome o = line.Host(arguments);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+        EXPECT_EQ(FirstUnsafe(o.err), "") << o.err;
+        EXPECT_NE(o.out.find(R"(\u009bclear\x9b)"), std::string::npos) << o.out;
+    }
+    const std::string html = ReadFile(page);
+    EXPECT_EQ(FirstUnsafe(html), "");
+    EXPECT_NE(html.find(R"(\u009bclear\x9b)"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+}
+
 TEST_F(Tags, WideRowsOneARoundWithFailuresNamed)
 {
     Line line(scratch_);
@@ -265,6 +339,35 @@ TEST_F(Tags, WideRowsOneARoundWithFailuresNamed)
     const Outcome plain = line.Host({"poll", "W:4:0@1", "2", "--format", "csv", "--wide", "--times", "1"});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(Lines(plain.out).front(), "time,round,W:4:0@1,W:4:1@1,failed");
+}
+
+TEST_F(Tags, EveryRowOfAPollHasEveryColumnUnderItsName)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    // Register 9362 of station 2 holds 0: a str:1 tag there reads as an empty string.
+    static_assert(sim::InitialHoldingRegister(2, 9362) == 0);
+    const std::string tags = TagFile("name,reference,type,order,scale,unit\n"
+                                     "level,W:4:20.3@1,,,,m\n"
+                                     "after,W:4:21@1,,,0.5,l\n"
+                                     "blank,W:4:9362@2,str:1,,,\n");
+    const uint16_t level = sim::InitialHoldingRegister(1, 20);
+    static_assert(sim::InitialHoldingRegister(1, 21) == 148);  // "after" shows 74
+    // A tag without a bit has an empty bit cell: its name and unit stay in their columns.
+    const Outcome rows = line.Host({"poll", "--tags", tags, "--format", "csv", "--times", "1"});
+    EXPECT_EQ(rows.status, 0) << rows.err;
+    const std::string path = scratch_.File("rows.csv");
+    WriteFile(path, rows.out);
+    EXPECT_EQ(CsvRows(path, "name,value,bit,unit"),
+              (std::vector<std::string>{"time|round|station|reference|type|value|failed|failure|bit|name|unit",
+                                        "level|" + std::to_string(level) + "|" + std::to_string((level >> 3) & 1) + "|m",
+                                        "after|74||l", "blank|||"}));
+    // An empty string is a value read, not a failure.
+    const Outcome wide = line.Host({"poll", "--tags", tags, "--format", "csv", "--wide", "--times", "1"});
+    EXPECT_EQ(wide.status, 0) << wide.err;
+    WriteFile(path, wide.out);
+    EXPECT_EQ(CsvRows(path, "level,blank,failed"),
+              (std::vector<std::string>{"time|round|level|after|blank|failed", std::to_string(level) + "||"}));
 }
 
 TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)

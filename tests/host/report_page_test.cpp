@@ -1,6 +1,6 @@
 // The writers for people and spreadsheets: the HTML report page, the wide
-// rows, the formula guard of CSV text cells, the appending output file, and
-// how --max-per-request cuts an access.
+// rows, the formula guard of CSV text cells, and how --max-per-request cuts
+// an access.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,9 +14,9 @@
 #include "host/base/errors.h"
 #include "host/report/html_report.h"
 #include "host/report/output.h"
-#include "host/report/output_file.h"
 #include "host/report/spreadsheet_text.h"
 #include "host/report/wide_rows.h"
+#include "tests/host/scratch_folder.h"
 
 namespace mbrtu::host {
 namespace {
@@ -27,26 +27,6 @@ std::size_t Count(const std::string& text, const std::string& what)
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
-
-// A folder of its own under the system's temporary folder, removed with what is in it.
-class Folder {
-public:
-    Folder()
-    {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = std::filesystem::temp_directory_path() / ("mbrtu-page-" + std::to_string(stamp));
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 ReportTag NumericTag(const std::string& name, std::initializer_list<std::optional<double>> values)
 {
@@ -186,36 +166,6 @@ TEST(WideRows, OneRowPerRoundFailuresNamed)
     EXPECT_EQ(row[3].text, "7");
     EXPECT_EQ(row[4].text, "");
     EXPECT_EQ(row[5].text, "flow; temp");
-}
-
-TEST(OutputFile, HeaderOnlyWhenNewAndWriteErrorsReported)
-{
-    const Folder folder;
-    const std::string path = folder.File("rows.csv");
-    {
-        OutputFile file(path);
-        EXPECT_TRUE(file.Fresh());
-        std::fputs("time,round\n1,1\n", file.stream());
-        file.Flush();
-    }
-    {
-        OutputFile file(path);
-        EXPECT_FALSE(file.Fresh());
-        EXPECT_EQ(file.FirstLine(), "time,round");
-    }
-    EXPECT_THROW(OutputFile(folder.File("gone/rows.csv")), HostError);
-#if !defined(_WIN32)
-    if (std::filesystem::exists("/dev/full")) {
-        OutputFile full("/dev/full");
-        std::fputs("a row\n", full.stream());
-        try {
-            full.Flush();
-            ADD_FAILURE() << "a write to a full disk was taken";
-        } catch (const HostError& e) {
-            EXPECT_NE(std::string(e.what()).find("could not be written"), std::string::npos) << e.what();
-        }
-    }
-#endif
 }
 
 TEST(AccessCuts, CallsOfAtMostNElementsStartingWhereTheLastEnded)

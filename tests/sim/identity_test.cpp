@@ -115,5 +115,39 @@ TEST(SimIdentity, ReportServerIdCarriesTheBasicObjects)
     }
 }
 
+// Hostile identities for the host's tests: \xNN gives any byte, a NUL and a
+// comma included, \\ a backslash; a backslash that begins neither is refused.
+TEST(SimIdentity, ObjectTextCarriesAnyByteByItsHexEscape)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* typed;
+        bool parsed;
+        std::string vendor;
+    } const cases[] = {
+        {R"(\x1b[2J,P,1)", true, "\x1b[2J"},
+        {R"(A\x00B\x2cC,P,1)", true, "A\0B,C"s},
+        {R"(\x9B\xfF,P,1)", true, "\x9b\xff"},
+        {R"(C:\\dir,P,1)", true, "C:\\dir"},
+        {R"(bad\q,P,1)", false, ""},
+        {R"(cut\x1,P,1)", false, ""},
+        {R"(end\,P,1)", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Identity id;
+        std::string error;
+        EXPECT_EQ(ParseIdentity(c.typed, id, error), c.parsed) << error;
+        if (c.parsed) {
+            ASSERT_EQ(id.objects.size(), 3u);
+            EXPECT_EQ(id.objects[0].value, c.vendor);
+        }
+    }
+    Identity id;
+    std::string error;
+    ASSERT_TRUE(ParseIdentityObject(R"(0x80=\x07\x00)", id, error)) << error;
+    EXPECT_EQ(id.objects.at(0).value, "\x07\0"s);
+}
+
 }  // namespace
 }  // namespace mbrtu::testing
