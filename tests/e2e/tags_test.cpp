@@ -520,9 +520,9 @@ TEST_F(Tags, ATagListIsReadInBlocksAsEachTagAlone)
     for (int k = 0; k < 30; ++k) list += "b" + std::to_string(k) + ",W:4:" + std::to_string(100 + 2 * k) + "@2,u32,,\n";
     for (int k = 0; k < 20; ++k) list += "c" + std::to_string(k) + ",X:0:" + std::to_string(k) + "@3,,,\n";
     for (int k = 0; k < 10; ++k) list += "d" + std::to_string(k) + ",W:3:" + std::to_string(k) + "@3,,,\n";
-    // The meter's values on station 2.
+    // The meter's values on station 2, a bit inside a register among them.
     list += "f1,W:4:300@2,f32,CDAB,\nf2,W:4:302@2,f32,BADC,\ni16,W:4:310@2,i16,,\nu32,W:4:320@2,u32,ABCD,\n"
-            "scaled,W:4:330@2,u16,,0.1\nname,W:4:340@2,str:2,,\n";
+            "scaled,W:4:330@2,u16,,0.1\nname,W:4:340@2,str:2,,\nbit,W:4:310.3@2,,,\n";
     const std::string tags = TagFile(list);
     const std::size_t before = line.Requests();
     const Outcome joined = line.Host({"poll", "--tags", tags, "--times", "3", "--interval", "0", "--format", "csv"});
@@ -534,16 +534,17 @@ TEST_F(Tags, ATagListIsReadInBlocksAsEachTagAlone)
     const Outcome alone =
         line.Host({"poll", "--tags", tags, "--times", "3", "--interval", "0", "--format", "csv", "--per-reference"});
     ASSERT_EQ(alone.status, 0) << alone.err;
-    EXPECT_EQ(line.Requests() - perBefore, 3u * 106u);
+    EXPECT_EQ(line.Requests() - perBefore, 3u * 107u);
     const std::string a = scratch_.File("joined.csv"), b = scratch_.File("alone.csv");
     WriteFile(a, joined.out);
     WriteFile(b, alone.out);
-    const auto rows = CsvRows(a, "round,name,type,value,failed");
-    EXPECT_EQ(rows, CsvRows(b, "round,name,type,value,failed"));
-    ASSERT_EQ(rows.size(), 1u + 3u * 106u);
-    EXPECT_EQ(rows[106 - 5], "1|f1|f32|123456|false");
-    EXPECT_EQ(rows[106 - 1], "1|scaled|u16|123.4|false");
-    EXPECT_EQ(rows[106], "1|name|str|PUMP|false");
+    const auto rows = CsvRows(a, "round,name,type,value,bit,failed");
+    EXPECT_EQ(rows, CsvRows(b, "round,name,type,value,bit,failed"));
+    ASSERT_EQ(rows.size(), 1u + 3u * 107u);
+    EXPECT_EQ(rows[107 - 6], "1|f1|f32|123456||false");
+    EXPECT_EQ(rows[107 - 2], "1|scaled|u16|123.4||false");
+    EXPECT_EQ(rows[107 - 1], "1|name|str|PUMP||false");
+    EXPECT_EQ(rows[107], "1|bit|u16|65531|1|false");
 }
 
 // A device silent from register 100 on: the block reaching it is split once,

@@ -307,8 +307,9 @@ TEST(BlockReader, ASilentStationIsNotSplit)
     RoundSchedule schedule({1, 1, 1}, SilentStations::ProbeOne, 3);
     RoundOutputs outputs;
     RunRounds(schedule, reader, outputs, {3, {}});
-    // One request a round: the block, as the station's probe.
-    EXPECT_EQ(line.requests, 3);
+    // One request a round, the block as the station's probe, and once its
+    // first tag alone, which tells a silent station from a hole.
+    EXPECT_EQ(line.requests, 3 + 1);
     EXPECT_TRUE(line.notes.empty());
     EXPECT_EQ(reader.blocks().size(), 1u);
 }
