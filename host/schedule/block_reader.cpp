@@ -23,13 +23,22 @@ void BlockReader::Rejoin()
 void BlockReader::BeginRound()
 {
     for (auto& r : read_) r.reset();
+    heardLast_ = std::move(heardNow_);
+    heardNow_.clear();
 }
+
+void BlockReader::Heard(const ReadOutcome& outcome, unsigned station)
+{
+    if (outcome.presence != Presence::Absent) heardNow_.insert(station);
+}
+
+bool BlockReader::OnLine(unsigned station) const { return heardNow_.contains(station) || heardLast_.contains(station); }
 
 bool BlockReader::IsHole(const ReadOutcome& outcome, unsigned station) const
 {
     if (outcome.end != ReadOutcome::End::Failed) return false;
     if (outcome.kind == ExchangeOutcome::Exception) return outcome.exceptionCode == 0x02;
-    return outcome.kind == ExchangeOutcome::Silent && answering_.contains(station);
+    return outcome.kind == ExchangeOutcome::Silent && OnLine(station);
 }
 
 ReadOutcome BlockReader::Read(std::size_t k, int attempts)
@@ -44,21 +53,21 @@ ReadOutcome BlockReader::Read(std::size_t k, int attempts)
     const std::size_t b = blockOf_[k];
     if (blocks_[b].items.size() == 1) {
         const ReadOutcome o = line_.ReadAlone(k, attempts);
-        if (o.presence != Presence::Absent) answering_.insert(station);
+        Heard(o, station);
         return o;
     }
     const Block block = blocks_[b];
     ReadOutcome o = line_.ReadBlock(block.items, block.first, block.count, k, attempts);
-    if (o.presence != Presence::Absent) answering_.insert(station);
-    if (o.end == ReadOutcome::End::Failed && o.kind == ExchangeOutcome::Silent && !answering_.contains(station) &&
-        !triedAlone_.contains(block.items.front())) {
-        // A block silent on a station not yet heard: its first tag alone
-        // tells a silent station from a hole, once.
-        triedAlone_.insert(block.items.front());
-        const std::size_t first[] = {block.items.front()};
-        const WireSpan& span = spans_[first[0]];
-        const ReadOutcome alone = line_.ReadBlock(first, span.first, span.count, first[0], 1);
-        if (alone.presence != Presence::Absent) answering_.insert(station);
+    Heard(o, station);
+    if (o.end == ReadOutcome::End::Failed && o.kind == ExchangeOutcome::Silent && !OnLine(station) &&
+        !triedAlone_.contains(k)) {
+        // A block silent on a station not heard lately: the tag asked for,
+        // alone, tells a silent station from a hole; once for each tag, so a
+        // station that is not there costs a second time-out only that often.
+        triedAlone_.insert(k);
+        const std::size_t asked[] = {k};
+        const ReadOutcome alone = line_.ReadBlock(asked, spans_[k].first, spans_[k].count, k, 1);
+        Heard(alone, station);
     }
     if (IsHole(o, station)) {
         Split(b, k, attempts, o);
@@ -79,6 +88,9 @@ void BlockReader::Split(std::size_t b, std::size_t askedBy, int attempts, const 
                std::to_string(block.count) + " elements from " + std::to_string(block.first) + ") " + why +
                ": split by halving");
     const unsigned station = StationOf(spans_[askedBy]);
+    const bool silence = failed.kind == ExchangeOutcome::Silent;
+    bool answered = false;
+    int reads = 0;
     const auto read = [&](std::size_t from, std::size_t to) {
         const std::span<const std::size_t> items(block.items.data() + from, to - from);
         uint32_t first = spans_[items.front()].first;
@@ -90,12 +102,21 @@ void BlockReader::Split(std::size_t b, std::size_t askedBy, int attempts, const 
         // A tag alone counts its own exchanges: it is the one that failed.
         const std::size_t by = items.size() == 1 ? items.front() : askedBy;
         const ReadOutcome o = line_.ReadBlock(items, first, static_cast<uint32_t>(end - first), by, attempts);
-        if (o.presence != Presence::Absent) answering_.insert(station);
+        Heard(o, station);
+        answered = answered || o.presence != Presence::Absent;
         for (std::size_t j : items) read_[j] = o;
         if (o.end == ReadOutcome::End::Ok) return RunVerdict::Ok;
+        // Both halves silent with nothing heard: the station has gone
+        // quiet, not found a hole; the halving goes no deeper.
+        if (silence && !answered && ++reads >= 2) return RunVerdict::Other;
         return IsHole(o, station) ? RunVerdict::Hole : RunVerdict::Other;
     };
-    for (std::size_t p : SplitByHalving(block.items.size(), read)) startsBlock_[block.items[p]] = true;
+    const std::vector<std::size_t> cuts = SplitByHalving(block.items.size(), read);
+    if (cuts.empty()) {
+        line_.Note("block " + line_.Name(block.items) + " kept whole: no part of it answered");
+        return;
+    }
+    for (std::size_t p : cuts) startsBlock_[block.items[p]] = true;
     Rejoin();
     std::string into;
     std::vector<std::size_t> seen;

@@ -50,10 +50,13 @@ public:
 
 private:
     // Whether a failed read of a block is a hole a split mends: refused as
-    // outside the map (exception 02), or silent on a station that answers.
+    // outside the map (exception 02), or silent on a station on the line.
     bool IsHole(const ReadOutcome& outcome, unsigned station) const;
     void Split(std::size_t block, std::size_t askedBy, int attempts, const ReadOutcome& failed);
     void Rejoin();
+    void Heard(const ReadOutcome& outcome, unsigned station);
+    // Heard this round or the last, as the schedule takes a station to be on the line.
+    bool OnLine(unsigned station) const;
 
     BlockLine& line_;
     std::vector<WireSpan> spans_;
@@ -62,8 +65,8 @@ private:
     std::vector<Block> blocks_;
     std::vector<std::size_t> blockOf_;
     std::vector<std::optional<ReadOutcome>> read_;  // this round's outcome of each item read by a block
-    std::set<unsigned> answering_;                  // stations that have answered a read this run
-    std::set<std::size_t> triedAlone_;              // blocks (by first item) silent on a station not heard, tried alone
+    std::set<unsigned> heardNow_, heardLast_;       // stations a read showed this round, and the last
+    std::set<std::size_t> triedAlone_;              // items read alone once after their block was silent
 };
 
 // The station of a span's table.

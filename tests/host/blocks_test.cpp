@@ -306,12 +306,39 @@ TEST(BlockReader, ASilentStationIsNotSplit)
     BlockReader reader(line, spans, {0, 0, 0});
     RoundSchedule schedule({1, 1, 1}, SilentStations::ProbeOne, 3);
     RoundOutputs outputs;
-    RunRounds(schedule, reader, outputs, {3, {}});
-    // One request a round, the block as the station's probe, and once its
-    // first tag alone, which tells a silent station from a hole.
-    EXPECT_EQ(line.requests, 3 + 1);
+    RunRounds(schedule, reader, outputs, {6, {}});
+    // One request a round, the block as the station's probe at the next of
+    // its tags, and the first time each tag is the probe, that tag alone,
+    // which tells a silent station from a hole.
+    EXPECT_EQ(line.requests, 6 + 3);
     EXPECT_TRUE(line.notes.empty());
     EXPECT_EQ(reader.blocks().size(), 1u);
+}
+
+// A station that answered and then went quiet: a few reads find that it is
+// the station, not a hole, and its block stays whole for when it is back.
+TEST(BlockReader, AStationThatGoesQuietIsNotCutUp)
+{
+    std::vector<WireSpan> spans;
+    for (uint32_t r = 0; r < 8; ++r) spans.push_back(Registers({1, r, 1}, 10));
+    MapLine line(spans, {}, true);
+    BlockReader reader(line, spans, std::vector<uint32_t>(8, 0));
+    RoundSchedule schedule(std::vector<unsigned>(8, 1), SilentStations::ProbeOne, 3);
+    class GoesQuiet : public RoundSink {
+    public:
+        explicit GoesQuiet(MapLine& line) : line_(line) {}
+        void Round(const RoundResult&) override { line_.stationSilent = true; }
+
+    private:
+        MapLine& line_;
+    } quiet(line);
+    RoundOutputs outputs;
+    outputs.Add(&quiet);
+    RunRounds(schedule, reader, outputs, {2, {}});
+    // The block once, then the block, its halves and the left half's halves.
+    EXPECT_EQ(line.requests, 1 + 5);
+    EXPECT_EQ(reader.blocks().size(), 1u);
+    EXPECT_EQ(line.notes.back(), "block t0..t7 kept whole: no part of it answered");
 }
 
 }  // namespace
