@@ -149,6 +149,9 @@ pump running,X:0:4@1,,,,
 dosing pump,W:4:0@3,,,,
 TAGS
 report=${MBRTU_DEMO_REPORT:-$build/demo-report.html}
+# The demo's own page from an earlier run, which a host of an older build may
+# have written without the mark by which a page is replaced: it goes first.
+[ -z "${MBRTU_DEMO_REPORT:-}" ] && rm -f "$report"
 echo "\$ cat panel.csv"
 cat "$work/panel.csv"
 show check --tags panel.csv --retries 1 --report "$report"

@@ -11,8 +11,6 @@
 namespace mbrtu::host {
 namespace {
 
-const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
-
 // The failure's class; a port that is gone is named as such.
 std::string FailureOf(const ItemStep& step) { return step.read.portGone ? "port gone" : step.read.failure; }
 // Its cause as the round shows it: a station that answered other tags is not
@@ -23,13 +21,6 @@ std::string CauseOf(const ItemStep& step, bool stationAnswered)
     return cause.empty() ? step.read.message : cause;
 }
 
-std::string Joined(const std::vector<std::string>& values)
-{
-    std::string text;
-    for (const std::string& v : values) text += (text.empty() ? "" : " ") + v;
-    return text;
-}
-
 }  // namespace
 
 std::vector<std::string> CheckRowColumns() { return {"name", "reference", "type", "value", "unit", "failed", "cause"}; }
@@ -37,10 +28,10 @@ std::vector<std::string> CheckRowColumns() { return {"name", "reference", "type"
 std::vector<std::vector<Cell>> CheckRows(const ReadItem& item, const ItemStep& step, bool stationAnswered)
 {
     const bool failed = !step.Ok();
-    const std::string value = failed ? std::string() : Joined(ShownValues(item));
-    const Cell valueCell = failed ? Cell{"", true} : item.values == 1 ? ShownCell(item, value) : Cell{value};
-    return {{Cell{item.name}, Cell{item.reference.text}, Cell{RowType(item.layout)}, valueCell, Cell{item.unit},
-             Cell{failed ? "true" : "false", true}, failed ? Cell{CauseOf(step, stationAnswered)} : Cell{"", true}}};
+    const ReadMoment moment{step.at, 1, failed ? std::optional(FailureOf(step)) : std::nullopt};
+    return {ReadingCells(ReadingOf(item, item.address.station, moment))
+                .Set("cause", failed ? Cell{CauseOf(step, stationAnswered)} : Cell{"", true})
+                .In(CheckRowColumns())};
 }
 
 std::string CheckClosing(const RoundResult& round, bool stopped)
@@ -62,7 +53,7 @@ void CheckTable::End()
     table.columns = {"name", "reference", "value"};
     for (std::size_t k = 0; k < items_.size(); ++k) {
         const ItemStep& step = round_.items[k];
-        const std::string shown = step.Ok()                               ? ShownWithUnit(items_[k])
+        const std::string shown = step.Ok() ? ValuesWithUnit(ShownValues(items_[k]), items_[k].unit)
                                   : step.was == ItemStep::Was::NotReached ? "not read: stopped"
                                                                           : "FAILED: " + FailureOf(step);
         table.rows.push_back({Cell{items_[k].name}, Cell{items_[k].reference.text}, Cell{shown}});
@@ -105,15 +96,16 @@ void CheckPage::End()
         ReportTag t;
         t.name = item.name;
         t.reference = item.reference.text;
-        t.type = RowType(item.layout);
+        t.type = TypeWord(item.layout);
         t.unit = item.unit;
         t.description = item.description;
         t.Count(statistics_.OfReference(k));
         // A tag a stop kept from being read, or cut off, has no reading on the page.
         if (step.was == ItemStep::Was::Read && !step.Stopped()) {
             t.lastFailed = !step.Ok();
+            const std::vector<TypedValue> values = step.Ok() ? ShownValues(item) : std::vector<TypedValue>();
             if (step.Ok()) {
-                t.lastValue = Joined(ShownValues(item));
+                t.lastValue = ValuesText(values);
                 t.lastGoodAt = step.at;
             } else {
                 t.lastFailure = FailureOf(step);

@@ -57,17 +57,16 @@ int RunPoll(const Invocation& invocation)
     const std::vector<PollColumn> columns = PollColumns(polled);
     std::vector<std::string> columnNames;
     for (const PollColumn& c : columns) columnNames.push_back(c.name);
+    const std::vector<std::string> rowColumns = list ? TagRowColumns(bitColumn) : ValueRowColumns(bitColumn);
     std::optional<RowSink> rows;
-    if (!o.quiet || !o.outputFile.empty()) {
-        rows.emplace(o, o.wide ? WideColumns(columnNames) : list ? TagRowColumns(bitColumn) : ValueRowColumns(bitColumn));
-    }
+    if (!o.quiet || !o.outputFile.empty()) rows.emplace(o, o.wide ? WideColumns(columnNames) : rowColumns);
     const bool rowsOnStdout = rows && rows->Rows() && !rows->ToFile();
     std::optional<ItemRows> itemRows;
     std::optional<WideRoundRows> wideRows;
     if (rows && o.wide) wideRows.emplace(*rows, polled, columns);
     if (rows && !o.wide) {
         itemRows.emplace(*rows, [&](const RoundResult& round, std::size_t k) {
-            return PollItemRows(polled[k], round.items[k], round.round, list.has_value());
+            return PollItemRows(polled[k], round.items[k], round.round, rowColumns);
         });
     }
     std::optional<PollView> view;

@@ -1,6 +1,7 @@
 // read REF[/TYPE[/ORDER]] [COUNT], or read --tags FILE
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "host/binding/session.h"
 #include "host/commands/access_failure.h"
@@ -33,7 +34,8 @@ int ReadTags(const Invocation& invocation)
 
     bool bitColumn = false;
     for (const ReadItem& item : items) bitColumn = bitColumn || item.layout.bitColumn;
-    RowSink sink(o, TagRowColumns(bitColumn));
+    const std::vector<std::string> columns = TagRowColumns(bitColumn);
+    RowSink sink(o, columns);
     const bool table = !sink.Rows() || sink.ToFile();
     Table shown;
     shown.columns = {"name", "reference", "value", "unit"};
@@ -48,11 +50,11 @@ int ReadTags(const Invocation& invocation)
             if (table && !shown.rows.empty()) PrintTable(stdout, OutputFormat::Table, shown);
             throw HostError(e.status(), "tag '" + item.name + "': " + e.what());
         }
+        const Reading reading = ReadingOf(item, item.address.station, moment);
         if (sink.Rows()) {
-            for (auto& row : TagRows(item, item.address.station, moment)) sink.Row(row);
+            for (const auto& row : ReadRows(reading, columns)) sink.Row(row);
         }
-        const std::vector<std::string> values = ShownValues(item);
-        shown.rows.push_back({Cell{item.name}, Cell{item.reference.text}, ShownCell(item, values.front()), Cell{item.unit}});
+        shown.rows.push_back(ReadingCells(reading).In(shown.columns));
     }
     stopSignals.Release();
     sink.EndRound();
@@ -80,6 +82,9 @@ int RunRead(const Invocation& invocation)
     BindItems(items, session, o, nullptr);
     const Layout& layout = item.layout;
     std::vector<uint16_t>& elements = item.elements;
+    // The file is looked at before the read, so a refusal (exit 2) means nothing was sent.
+    std::optional<RowSink> sink;
+    if (!o.outputFile.empty() && !o.allOrders) sink.emplace(o, ValueRowColumns(layout.bitColumn));
     const ReadMoment moment{WallNow(), 1, std::nullopt};
     LimitFor(session, item, o);
     StopSignalScope stopSignals;
@@ -93,12 +98,12 @@ int RunRead(const Invocation& invocation)
                    o.format == OutputFormat::Table ? orders : AllOrdersRows(orders, layout, moment, item.address.station));
         return status;
     }
-    const auto rows = ReadRows(layout, reference, item.address.station, item.values, elements, moment);
-    if (!o.outputFile.empty()) {
-        RowSink sink(o, ValueRowColumns(layout.bitColumn));
-        for (const auto& row : rows) sink.Row(row);
-        sink.EndRound();
-        sink.Finish();
+    const std::vector<std::string> columns = ValueRowColumns(layout.bitColumn);
+    const auto rows = ReadRows(ReadingOf(item, item.address.station, moment), columns);
+    if (sink) {
+        for (const auto& row : rows) sink->Row(row);
+        sink->EndRound();
+        sink->Finish();
         WriteValueRows(stdout, OutputFormat::Table, rows, reference, layout.bitColumn);
         return status;
     }

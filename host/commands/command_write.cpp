@@ -46,8 +46,8 @@ Table WrittenView(const Layout& layout, const Reference& reference, const RegAdd
                   const std::vector<uint16_t>& elements)
 {
     const ReadMoment moment{WallNow(), 1, std::nullopt};
-    const std::size_t values = elements.size() / static_cast<std::size_t>(layout.elementsPerValue);
-    return ValueView(ReadRows(layout, reference, address.station, values, elements, moment), reference, layout.bitColumn);
+    const Reading written = ElementsReading(layout, reference, address.station, elements, moment);
+    return ValueView(ReadRows(written, ValueRowColumns(layout.bitColumn)), reference, layout.bitColumn);
 }
 
 }  // namespace

@@ -18,8 +18,6 @@ constexpr auto ReportEvery = std::chrono::seconds(5);
 
 constexpr const char* SkippedFailure = "skipped: station silent";
 
-const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
-
 }  // namespace
 
 std::vector<PollColumn> PollColumns(const std::vector<ReadItem>& items)
@@ -38,14 +36,13 @@ std::vector<PollColumn> PollColumns(const std::vector<ReadItem>& items)
     return columns;
 }
 
-std::vector<std::vector<Cell>> PollItemRows(const ReadItem& item, const ItemStep& step, int round, bool tags)
+std::vector<std::vector<Cell>> PollItemRows(const ReadItem& item, const ItemStep& step, int round,
+                                            const std::vector<std::string>& columns)
 {
     ReadMoment moment{step.at, round, std::nullopt};
     if (step.was == ItemStep::Was::Skipped) moment.failure = SkippedFailure;
     if (step.was == ItemStep::Was::Read && !step.Ok()) moment.failure = step.read.failure;
-    const unsigned station = item.address.station;
-    return tags ? TagRows(item, station, moment)
-                : ReadRows(item.layout, item.reference, station, item.values, item.elements, moment);
+    return ReadRows(ReadingOf(item, item.address.station, moment), columns);
 }
 
 PollView::Mode PollView::ModeHere() { return IsTerminal(stdout) && LiveView().usable() ? Mode::InPlace : Mode::Lines; }
@@ -71,7 +68,7 @@ void PollView::Item(const RoundResult& round, std::size_t k)
         // The class of the failure; a port that is gone is named as such.
         shown_[k] = "FAILED: " + (step.read.portGone ? step.read.message : step.read.failure);
     } else {
-        shown_[k] = ShownWithUnit(item);
+        shown_[k] = ValuesWithUnit(ShownValues(item), item.unit);
     }
     if (mode_ == Mode::InPlace) return;
     const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(round.start - started_).count());
@@ -109,8 +106,8 @@ void WideRoundRows::Round(const RoundResult& round)
         // An item a stop cut off, or kept from being read, has neither a value nor a failure.
         cell.notRead = step.was == ItemStep::Was::NotReached || step.Stopped();
         if (step.Ok()) {
-            const std::string text = ShownValues(item)[c.value];
-            if (!text.empty()) cell.value = ShownCell(item, text);
+            const std::vector<TypedValue> values = ShownValues(item);
+            if (c.value < values.size()) cell.value = ValueCell(values[c.value]);
         }
         cells.push_back(cell);
     }
@@ -128,11 +125,11 @@ PollPage::PollPage(std::string path, std::string title, const std::vector<ReadIt
         ReportTag t;
         t.name = c.name;
         t.reference = ValueReference(item.layout, item.reference, c.value);
-        t.type = RowType(item.layout);
+        t.type = TypeWord(item.layout);
         t.unit = item.unit;
         t.description = item.description;
         t.chart = item.chart;
-        t.numeric = Chartable(item);
+        t.numeric = Chartable(item.layout);
         t.bit = item.layout.shape == Shape::Bits;
         page_.tags.push_back(std::move(t));
     }
@@ -163,15 +160,16 @@ void PollPage::Item(const RoundResult& round, std::size_t k)
     const ReadItem& item = items_[k];
     // Neither a reading nor a failure: a stop cut it off or kept it from being read.
     if (step.Stopped() || step.was == ItemStep::Was::NotReached) return;
-    const std::vector<std::string> values = step.Ok() ? ShownValues(item) : std::vector<std::string>();
+    const std::vector<TypedValue> values = step.Ok() ? ShownValues(item) : std::vector<TypedValue>();
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         if (columns_[c].item != k) continue;
         ReportTag& t = page_.tags[c];
         t.lastFailed = !step.Ok();
         if (step.Ok()) {
-            t.lastValue = values[columns_[c].value];
+            const TypedValue& value = values[columns_[c].value];
+            t.lastValue = ValueText(value);
             t.lastGoodAt = step.at;
-            if (t.numeric) t.trend.Add(step.at, ChartValue(item, columns_[c].value));
+            if (t.numeric) t.trend.Add(step.at, NumberOf(value));
             continue;
         }
         // Not asked, its station silent: its last value is as stale as after a failed read.

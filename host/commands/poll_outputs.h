@@ -25,7 +25,8 @@ std::vector<PollColumn> PollColumns(const std::vector<ReadItem>& items);
 
 // The rows of an item's read in a round: value rows, or with a tag list the
 // rows of tags; a skipped item's rows name it so.
-std::vector<std::vector<Cell>> PollItemRows(const ReadItem& item, const ItemStep& step, int round, bool tags);
+std::vector<std::vector<Cell>> PollItemRows(const ReadItem& item, const ItemStep& step, int round,
+                                            const std::vector<std::string>& columns);
 
 // A line per item as it is read, with its counts as they stand; or, on a
 // terminal that takes it, the round's values and the station table redrawn

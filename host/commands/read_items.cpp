@@ -1,12 +1,7 @@
 #include "host/commands/read_items.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-
 #include "host/commands/command_support.h"
 #include "host/base/errors.h"
-#include "host/report/value_rows.h"
 #include "host/tags/tag_binding.h"
 #include "modbus/protocol.h"
 
@@ -15,23 +10,10 @@ namespace {
 
 bool IsCount(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
 
-std::string ShortestText(double value)
+void ApplyScale(const ReadItem& item, std::vector<TypedValue>& values)
 {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-// A value's text as a number, when it is one (bad BCD and strings are not).
-std::optional<double> AsNumber(const std::string& text)
-{
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return std::nullopt;
-    return value;
+    if (!item.scale) return;
+    for (TypedValue& value : values) value = Scaled(value, *item.scale);
 }
 
 }  // namespace
@@ -120,49 +102,21 @@ void LimitFor(Session& session, const ReadItem& item, const Options& options)
     session.LimitPerRequest(most, static_cast<std::size_t>(item.layout.elementsPerValue));
 }
 
-std::vector<std::string> ShownValues(const ReadItem& item)
+std::vector<TypedValue> ShownValues(const ReadItem& item)
 {
-    std::vector<std::string> texts = FormatValues(item.layout, item.elements);
-    if (!item.scale) return texts;
-    for (std::string& text : texts) {
-        if (const auto number = AsNumber(text)) text = ShortestText(*number * *item.scale);
-    }
-    return texts;
+    std::vector<TypedValue> values = DecodeValues(item.layout, item.elements);
+    ApplyScale(item, values);
+    return values;
 }
 
-Cell ShownCell(const ReadItem& item, const std::string& text)
+Reading ReadingOf(const ReadItem& item, unsigned station, const ReadMoment& moment)
 {
-    if (item.scale) return Cell{text, AsNumber(text).has_value()};
-    return ValueCell(item.layout, text);
-}
-
-std::string ShownWithUnit(const ReadItem& item)
-{
-    std::string shown;
-    for (const std::string& v : ShownValues(item)) shown += (shown.empty() ? "" : " ") + v;
-    if (!item.unit.empty()) shown += " " + item.unit;
-    return shown;
-}
-
-bool Chartable(const ReadItem& item) { return item.layout.shape == Shape::Bits || item.layout.type != ValueType::Str; }
-
-std::optional<double> ChartValue(const ReadItem& item, std::size_t k)
-{
-    const auto n = static_cast<std::size_t>(item.layout.elementsPerValue);
-    if ((k + 1) * n > item.elements.size()) return std::nullopt;
-    const std::vector<TypedValue> values = DecodeValues(item.layout, std::span(item.elements).subspan(k * n, n));
-    if (values.empty()) return std::nullopt;
-    double number = 0;
-    if (const auto* u = std::get_if<uint64_t>(&values.front())) {
-        number = static_cast<double>(*u);
-    } else if (const auto* i = std::get_if<int64_t>(&values.front())) {
-        number = static_cast<double>(*i);
-    } else if (const auto* d = std::get_if<double>(&values.front())) {
-        number = *d;
-    } else {
-        return std::nullopt;  // a string, or a register that holds no BCD number
-    }
-    return item.scale ? number * *item.scale : number;
+    Reading reading = ElementsReading(item.layout, item.reference, station, item.elements, moment);
+    reading.name = item.name;
+    reading.asked = item.values;
+    ApplyScale(item, reading.values);
+    reading.unit = item.unit;
+    return reading;
 }
 
 }  // namespace mbrtu::host

@@ -11,7 +11,7 @@
 #include "host/base/reference.h"
 #include "host/binding/session.h"
 #include "host/commands/options.h"
-#include "host/report/output.h"
+#include "host/report/reading_cells.h"
 #include "host/tags/tag_file.h"
 #include "host/values/value_notation.h"
 #include "host/values/values.h"
@@ -51,14 +51,12 @@ void BindItems(std::vector<ReadItem>& items, Session& session, const Options& op
 // The access of the item as the session should cut it.
 void LimitFor(Session& session, const ReadItem& item, const Options& options);
 
-// The values of the last read as shown: scaled where the tag says so.
-std::vector<std::string> ShownValues(const ReadItem& item);
-Cell ShownCell(const ReadItem& item, const std::string& text);
-// The same with its unit, for people.
-std::string ShownWithUnit(const ReadItem& item);
-// Value number k of the last read as a number for a chart, when it is one.
-std::optional<double> ChartValue(const ReadItem& item, std::size_t k = 0);
-// Whether the item's values can be charted.
-bool Chartable(const ReadItem& item);
+// The values of the last read as shown: each number times the tag's scale
+// where it has one.
+std::vector<TypedValue> ShownValues(const ReadItem& item);
+
+// The last read of the item as every output shows it: its values as shown
+// (none when it failed), its type, its name and unit.
+Reading ReadingOf(const ReadItem& item, unsigned station, const ReadMoment& moment);
 
 }  // namespace mbrtu::host

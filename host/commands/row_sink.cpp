@@ -1,8 +1,5 @@
 #include "host/commands/row_sink.h"
 
-#include "host/base/errors.h"
-#include "host/base/outside_text.h"
-
 namespace mbrtu::host {
 
 RowSink::RowSink(const Options& options, std::vector<std::string> columns)
@@ -13,12 +10,7 @@ RowSink::RowSink(const Options& options, std::vector<std::string> columns)
         return;
     }
     const OutputFormat format = options.format == OutputFormat::Jsonl ? OutputFormat::Jsonl : OutputFormat::Csv;
-    file_ = std::make_unique<OutputFile>(options.outputFile);
-    if (!file_->Fresh() && format == OutputFormat::Csv && !file_->FirstLine().empty() &&
-        file_->FirstLine() != CsvHeader(columns)) {
-        FailBadInput("--output " + options.outputFile + ": the file's header names other columns (" +
-                     ShownText(file_->FirstLine()) + "); these rows have " + CsvHeader(columns) + ": give another file");
-    }
+    file_ = std::make_unique<OutputFile>(options.outputFile, format, CsvHeader(columns));
     writer_ = std::make_unique<RowWriter>(file_->stream(), format, std::move(columns), file_->Fresh());
     file_->Flush();
 }
@@ -42,27 +34,6 @@ void RowSink::Finish()
 void ItemRows::Item(const RoundResult& round, std::size_t item)
 {
     for (const std::vector<Cell>& row : rowsOf_(round, item)) rows_.Row(row);
-}
-
-std::vector<std::string> TagRowColumns(bool bitColumn)
-{
-    std::vector<std::string> columns = ValueRowColumns(bitColumn);
-    columns.emplace_back("name");
-    columns.emplace_back("unit");
-    return columns;
-}
-
-std::vector<std::vector<Cell>> TagRows(const ReadItem& item, unsigned station, const ReadMoment& moment)
-{
-    std::vector<std::vector<Cell>> rows = ReadRows(item.layout, item.reference, station, item.values, item.elements, moment);
-    const std::vector<std::string> shown = moment.failure ? std::vector<std::string>() : ShownValues(item);
-    constexpr std::size_t ValueColumn = 5;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (item.scale && k < shown.size()) rows[k][ValueColumn] = ShownCell(item, shown[k]);
-        rows[k].push_back(Cell{item.name});
-        rows[k].push_back(Cell{item.unit});
-    }
-    return rows;
 }
 
 }  // namespace mbrtu::host

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/commands/options.h"
-#include "host/commands/read_items.h"
 #include "host/report/output.h"
 #include "host/report/output_file.h"
 #include "host/report/value_rows.h"
@@ -19,8 +18,8 @@ namespace mbrtu::host {
 
 class RowSink {
 public:
-    // Opens the --output file; throws HostError (BadInput) when the file's
-    // header names other columns: rows of two layouts would mix in it.
+    // Opens the --output file; throws HostError (BadInput) when the file
+    // holds rows of another format or columns: two layouts would mix in it.
     RowSink(const Options& options, std::vector<std::string> columns);
 
     bool Rows() const { return writer_ != nullptr; }  // rows are written at all
@@ -50,9 +49,5 @@ private:
     RowSink& rows_;
     RowsOf rowsOf_;
 };
-
-// The value rows' columns and then name and unit, for the rows of tags.
-std::vector<std::string> TagRowColumns(bool bitColumn);
-std::vector<std::vector<Cell>> TagRows(const ReadItem& item, unsigned station, const ReadMoment& moment);
 
 }  // namespace mbrtu::host

@@ -80,6 +80,8 @@ Simulator::Simulator(const std::string& path, const std::vector<std::string>& ar
         // The host's stop handlers are not the simulator's: a stop before the exec ends it.
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        // The host ignores SIGPIPE; the simulator keeps the default it expects.
+        signal(SIGPIPE, SIG_DFL);
         dup2(pipeEnds[1], STDOUT_FILENO);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, STDIN_FILENO);

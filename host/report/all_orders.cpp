@@ -1,6 +1,7 @@
 // The --all-orders table.
 #include "host/report/all_orders.h"
 
+#include "host/report/reading_cells.h"
 #include "host/values/byte_order.h"
 
 namespace mbrtu::host {
@@ -23,8 +24,7 @@ Table AllOrdersTable(const Layout& layout, const Reference& reference, const std
                 Layout shown = layout;
                 shown.type = type;
                 shown.order = order;
-                const TypedValue value = DecodeValues(shown, one).front();
-                row.push_back(Cell{ValueText(shown, value), NumericValue(shown, value)});
+                row.push_back(ValueCell(DecodeValues(shown, one).front()));
             }
             table.rows.push_back(std::move(row));
         }

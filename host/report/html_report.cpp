@@ -1,17 +1,12 @@
 #include "host/report/html_report.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 
-#include "host/base/errors.h"
 #include "host/base/outside_text.h"
 #include "host/report/local_time.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "host/report/report_file.h"
 
 namespace mbrtu::host {
 namespace {
@@ -221,6 +216,7 @@ std::string HtmlEscape(const std::string& text)
 std::string RenderReport(const ReportPage& page)
 {
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
+    html += std::string(ReportPageMark) + "\n";
     html += "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(ContentPolicy) + "\">\n";
     if (page.running) html += "<meta http-equiv=\"refresh\" content=\"" + std::to_string(ReloadSeconds) + "\">\n";
     html += "<title>" + HtmlEscape(page.title) + "</title>\n<style>" + Style + "</style></head>\n<body>\n";
@@ -231,34 +227,6 @@ std::string RenderReport(const ReportPage& page)
     return html + "</body></html>\n";
 }
 
-void WriteReport(const std::string& path, const ReportPage& page)
-{
-    const std::string html = RenderReport(page);
-    const std::string partial = path + ".part";
-    errno = 0;
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) FailSetup("--report " + path + ": cannot be written: " + std::strerror(errno));
-    const bool written = std::fwrite(html.data(), 1, html.size(), file) == html.size();
-    const bool flushed = std::fflush(file) == 0;
-    const int error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !flushed || !closed) {
-        std::remove(partial.c_str());
-        FailSetup("--report " + path + ": cannot be written: " + (error ? std::strerror(error) : "the write did not complete"));
-    }
-#ifdef _WIN32
-    // Windows renames over an existing file only when asked to.
-    if (!MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        std::remove(partial.c_str());
-        FailSetup("--report " + path + ": cannot be written: the finished page could not replace the old one");
-    }
-#else
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        const int renameError = errno;
-        std::remove(partial.c_str());
-        FailSetup("--report " + path + ": cannot be written: " + std::strerror(renameError));
-    }
-#endif
-}
+void WriteReport(const std::string& path, const ReportPage& page) { WritePageFile(path, RenderReport(page)); }
 
 }  // namespace mbrtu::host

@@ -93,9 +93,9 @@ std::string HtmlEscape(const std::string& text);
 // The page as HTML.
 std::string RenderReport(const ReportPage& page);
 
-// The page written to a file beside PATH and renamed over it, so a reader
-// never sees half a page. Throws HostError (Setup) naming the file and the
-// system's reason.
+// The page written to PATH as WritePageFile writes it: whole, and only over
+// a page of the host's. Throws HostError (BadInput) for a file there that is
+// not one, HostError (Setup) naming the file and the system's reason.
 void WriteReport(const std::string& path, const ReportPage& page);
 
 }  // namespace mbrtu::host

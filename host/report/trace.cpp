@@ -35,7 +35,7 @@ Trace::Trace(const ExchangeRecord& clock, bool live, std::FILE* out, const std::
 {
     if (filePath.empty()) return;
     file_ = std::fopen(filePath.c_str(), "w");
-    if (file_ == nullptr) FailBadInput("--trace-file " + filePath + ": the file cannot be created");
+    if (file_ == nullptr) FailSetup("--trace-file " + filePath + ": the file cannot be created: " + std::strerror(errno));
 }
 
 Trace::~Trace()

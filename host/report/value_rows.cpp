@@ -1,14 +1,10 @@
 #include "host/report/value_rows.h"
 
-#include "host/report/timestamp.h"
-
 #include <iterator>
 #include <string_view>
 
 namespace mbrtu::host {
 namespace {
-
-constexpr int TimestampDigits = 3;  // milliseconds
 
 // The columns of every row, in order; a read at a reference with .BIT adds "bit".
 constexpr std::string_view RowColumns[] = {"time",  "round",  "station", "reference", "type",
@@ -22,8 +18,6 @@ constexpr std::size_t ColumnOf(std::string_view name)
     return at;
 }
 
-const char* RowType(const Layout& layout) { return layout.shape == Shape::Bits ? "bit" : TypeName(layout.type); }
-
 }  // namespace
 
 std::vector<std::string> ValueRowColumns(bool bitColumn)
@@ -32,43 +26,29 @@ std::vector<std::string> ValueRowColumns(bool bitColumn)
     return std::vector<std::string>(std::begin(RowColumns), std::begin(RowColumns) + static_cast<std::ptrdiff_t>(count));
 }
 
-Cell ValueCell(const Layout& layout, const std::string& text)
+std::vector<std::string> TagRowColumns(bool bitColumn)
 {
-    // A BCD register is a decimal number; one that holds no BCD number is
-    // said in words ("bad BCD 0x12AB"), a string.
-    if (layout.type == ValueType::Bcd && layout.shape != Shape::Bits) {
-        return Cell{text, !text.empty() && text.find_first_not_of("0123456789") == std::string::npos};
-    }
-    return Cell{text, layout.shape == Shape::Bits || NumericType(layout)};
+    std::vector<std::string> columns = ValueRowColumns(bitColumn);
+    columns.emplace_back("name");
+    columns.emplace_back("unit");
+    return columns;
 }
 
 std::vector<Cell> ValueRow(const ReadMoment& moment, unsigned station, const std::string& reference, const std::string& type,
                            const Cell& value)
 {
-    return {Cell{Rfc3339(moment.time, TimestampDigits)},
-            Cell{std::to_string(moment.round), true},
-            Cell{std::to_string(station), true},
-            Cell{reference},
-            Cell{type},
-            value,
-            Cell{moment.failure ? "true" : "false", true},
-            moment.failure ? Cell{*moment.failure} : Cell{"", true}};
+    return MomentCells(moment, station)
+        .Set("reference", Cell{reference})
+        .Set("type", Cell{type})
+        .Set("value", value)
+        .In(ValueRowColumns());
 }
 
-std::vector<std::vector<Cell>> ReadRows(const Layout& layout, const Reference& reference, unsigned station, std::size_t values,
-                                        const std::vector<uint16_t>& elements, const ReadMoment& moment)
+std::vector<std::vector<Cell>> ReadRows(const Reading& reading, const std::vector<std::string>& columns)
 {
-    const std::vector<std::string> texts = moment.failure ? std::vector<std::string>(values) : FormatValues(layout, elements);
+    const std::size_t count = reading.moment.failure ? reading.asked : reading.values.size();
     std::vector<std::vector<Cell>> rows;
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        const unsigned valueStation = layout.stationStep ? layout.firstStation + static_cast<unsigned>(k) : station;
-        const Cell value = moment.failure ? Cell{"", true} : ValueCell(layout, texts[k]);
-        auto row = ValueRow(moment, valueStation, ValueReference(layout, reference, k), RowType(layout), value);
-        if (layout.bitColumn) {
-            row.push_back(moment.failure ? Cell{"", true} : Cell{std::to_string((elements[k] >> *reference.bit) & 1), true});
-        }
-        rows.push_back(std::move(row));
-    }
+    for (std::size_t k = 0; k < count; ++k) rows.push_back(ValueCells(reading, k).In(columns));
     return rows;
 }
 

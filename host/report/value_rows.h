@@ -1,17 +1,14 @@
 // The rows a script reads: one per reference per read, with the same columns
-// for read, poll, scan and status.
+// for read, poll, scan and status; a tag's rows add its name and unit.
 #pragma once
 
-#include <chrono>
 #include <cstdio>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/base/reference.h"
 #include "host/report/output.h"
-#include "host/values/values.h"
+#include "host/report/reading_cells.h"
 
 namespace mbrtu::host {
 
@@ -19,25 +16,15 @@ namespace mbrtu::host {
 // failed, failure; a read at a reference with .BIT adds "bit".
 std::vector<std::string> ValueRowColumns(bool bitColumn = false);
 
-// One read as the rows show it: when it started, which round, and, when it
-// failed, the class of the failure.
-struct ReadMoment {
-    std::chrono::system_clock::time_point time;
-    int round = 1;
-    std::optional<std::string> failure;
-};
+// The value rows' columns and then name and unit, for the rows of tags.
+std::vector<std::string> TagRowColumns(bool bitColumn);
 
-// A value's text in the row: a number, a string for the types that are text,
-// null for none. Every value type's formatting passes through here.
-Cell ValueCell(const Layout& layout, const std::string& text);
+// The rows of one read in the columns given: one per value, or when the
+// read failed one per value asked for, with no value and the failure's class.
+std::vector<std::vector<Cell>> ReadRows(const Reading& reading, const std::vector<std::string>& columns);
 
-// The rows of one read: one per value, or when the read failed one per value
-// asked for, with no value and the failure's class.
-std::vector<std::vector<Cell>> ReadRows(const Layout& layout, const Reference& reference, unsigned station, std::size_t values,
-                                        const std::vector<uint16_t>& elements, const ReadMoment& moment);
-
-// A row of the same columns built from its parts, for a command that shows
-// something other than a register read.
+// A row of the value rows' columns built from its parts, for a command that
+// shows something other than a register read.
 std::vector<Cell> ValueRow(const ReadMoment& moment, unsigned station, const std::string& reference, const std::string& type,
                            const Cell& value);
 

@@ -104,32 +104,15 @@ Float ReadFloat(const std::string& text, Float (*convert)(const char*, char**), 
 float ToFloat(const char* text, char** end) { return std::strtof(text, end); }
 double ToDouble(const char* text, char** end) { return std::strtod(text, end); }
 
-template <typename Float>
-std::string FloatText(Float value)
-{
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-std::string HexText(uint64_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
-}
-
 TypedValue DecodeBcd(uint16_t word)
 {
     uint64_t value = 0;
     for (int d = DigitsPerBcdRegister - 1; d >= 0; --d) {
         const unsigned digit = (word >> (4 * d)) & 0xF;
-        if (digit > 9) return "bad BCD " + HexText(word);
+        if (digit > 9) return TypedValue::Text("bad BCD " + ValueText(TypedValue::Unsigned(word, Notation::Hex)));
         value = value * 10 + digit;
     }
-    return value;
+    return TypedValue::Unsigned(value);
 }
 
 uint16_t EncodeBcd(uint64_t value)
@@ -200,11 +183,11 @@ uint64_t NumberBits(ValueType type, const std::string& text)
 TypedValue NumberOf(ValueType type, uint64_t bits)
 {
     switch (type) {
-    case ValueType::I32: return int64_t{static_cast<int32_t>(static_cast<uint32_t>(bits))};
-    case ValueType::F32: return double{std::bit_cast<float>(static_cast<uint32_t>(bits))};
-    case ValueType::I64: return static_cast<int64_t>(bits);
-    case ValueType::F64: return std::bit_cast<double>(bits);
-    default: return bits;
+    case ValueType::I32: return TypedValue::Signed(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    case ValueType::F32: return TypedValue::Real(std::bit_cast<float>(static_cast<uint32_t>(bits)), Notation::Single);
+    case ValueType::I64: return TypedValue::Signed(static_cast<int64_t>(bits));
+    case ValueType::F64: return TypedValue::Real(std::bit_cast<double>(bits));
+    default: return TypedValue::Unsigned(bits);
     }
 }
 
@@ -328,7 +311,7 @@ std::vector<TypedValue> DecodeValues(const Layout& layout, std::span<const uint1
         for (std::size_t i = 0; i + n <= wire.size(); i += n) {
             const std::span<const uint16_t> registers(wire.data() + i, n);
             if (layout.type == ValueType::Str) {
-                values.emplace_back(DecodeString(registers));
+                values.push_back(TypedValue::Text(DecodeString(registers)));
             } else {
                 values.push_back(NumberOf(layout.type, JoinRegisters(layout.order, registers)));
             }
@@ -337,42 +320,20 @@ std::vector<TypedValue> DecodeValues(const Layout& layout, std::span<const uint1
     }
     for (const uint16_t e : elements) {
         switch (layout.shape == Shape::Bits ? ValueType::Default : layout.type) {
-        case ValueType::Default: values.emplace_back(uint64_t{e != 0 ? 1u : 0u}); break;
-        case ValueType::I16: values.emplace_back(int64_t{static_cast<int16_t>(e)}); break;
+        case ValueType::Default: values.push_back(TypedValue::Unsigned(e != 0 ? 1 : 0)); break;
+        case ValueType::I16: values.push_back(TypedValue::Signed(static_cast<int16_t>(e))); break;
         case ValueType::Bcd: values.push_back(DecodeBcd(e)); break;
-        default: values.emplace_back(uint64_t{e}); break;
+        case ValueType::Hex: values.push_back(TypedValue::Unsigned(e, Notation::Hex)); break;
+        default: values.push_back(TypedValue::Unsigned(e)); break;
         }
     }
     return values;
 }
 
-std::string ValueText(const Layout& layout, const TypedValue& value)
-{
-    if (const auto* u = std::get_if<uint64_t>(&value)) {
-        return layout.type == ValueType::Hex && layout.shape != Shape::Bits ? HexText(*u) : std::to_string(*u);
-    }
-    if (const auto* i = std::get_if<int64_t>(&value)) return std::to_string(*i);
-    if (const auto* d = std::get_if<double>(&value)) {
-        return layout.type == ValueType::F32 ? FloatText(static_cast<float>(*d)) : FloatText(*d);
-    }
-    return std::get<std::string>(value);
-}
-
-bool NumericValue(const Layout& layout, const TypedValue& value)
-{
-    if (std::holds_alternative<std::string>(value)) return false;
-    return layout.type != ValueType::Hex || layout.shape == Shape::Bits;
-}
-
-bool NumericType(const Layout& layout)
-{
-    return layout.type != ValueType::Hex && layout.type != ValueType::Str && layout.type != ValueType::Bcd;
-}
-
 std::vector<std::string> FormatValues(const Layout& layout, const std::vector<uint16_t>& elements)
 {
     std::vector<std::string> texts;
-    for (const TypedValue& value : DecodeValues(layout, elements)) texts.push_back(ValueText(layout, value));
+    for (const TypedValue& value : DecodeValues(layout, elements)) texts.push_back(ValueText(value));
     return texts;
 }
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "host/base/families.h"
 #include "host/base/reference.h"
 #include "host/values/layout_choices.h"
+#include "host/values/typed_value.h"
 #include "mbrtu/abi.h"
 
 namespace mbrtu::host {
@@ -40,20 +40,12 @@ struct Layout {
 Layout ChooseLayout(const LayoutChoices& options, const Reference& reference, const RegAddress& address, Family family,
                     bool writing);
 
-// One value as read: a number of its type, or text (str, and a register
-// that holds no BCD number). What the output rows carry.
-using TypedValue = std::variant<uint64_t, int64_t, double, std::string>;
-
+// The values of the elements in the layout's type: a number each, or text
+// (str, and a register that holds no BCD number).
 std::vector<TypedValue> DecodeValues(const Layout& layout, std::span<const uint16_t> elements);
-// As shown to people and in CSV: shortest text that reads back the same.
-std::string ValueText(const Layout& layout, const TypedValue& value);
-// True when the value prints as a JSON number (hex stays a string there).
-bool NumericValue(const Layout& layout, const TypedValue& value);
 
 // Values in the layout's type, one string each.
 std::vector<std::string> FormatValues(const Layout& layout, const std::vector<uint16_t>& elements);
-// True when every value of the type prints as a JSON number.
-bool NumericType(const Layout& layout);
 
 // The values a person typed, as elements, each checked against the type's
 // range; throws HostError (BadInput) naming the value at fault.

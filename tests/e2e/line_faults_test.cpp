@@ -387,6 +387,91 @@ TEST_F(LineFaults, OutputThatCannotBeWrittenIsAnError)
     }
 }
 
+// A reader that went away before the first row (| head -0): every command
+// ends with the status of lost output and says so once, never killed by
+// SIGPIPE; a poll that would run until stopped ends too.
+TEST_F(LineFaults, AClosedPipeIsLostOutputNotADeathBySignal)
+{
+    FaultLine line({"--stations", "1"});
+    ASSERT_READY(line);
+    const Scratch scratch("mbrtu-pipe");
+    const std::string tags = scratch.File("tags.csv");
+    WriteFile(tags, "name,reference,type,order\nlevel,W:4:0@1,,\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"read", "W:4:0", "3"},
+        {"read", "W:4:0", "3", "--format", "csv"},
+        {"write", "W:4:0", "1", "2"},
+        {"poll", "W:4:0", "--interval", "50"},
+        {"poll", "W:4:0", "--interval", "50", "--format", "jsonl"},
+        {"scan", "1", "2", "--timeout", "50"},
+        {"status", "1"},
+        {"check", "--tags", tags},
+        {"ident", "--station", "1"},
+        {"--help"},
+    };
+    // The write end of a pipe whose read end is closed, handed to the host as
+    // its standard output: no race with a reader that has yet to go.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : ""));
+        std::string shell = "exec";
+        for (const std::string& a : line.Argv(command)) shell += " '" + a + "'";
+        shell += " >&" + std::to_string(ends[1]);
+        const Outcome o = test::Run({"/bin/sh", "-c", shell}, 20000);
+        EXPECT_EQ(o.status, 4) << o.err;
+        EXPECT_NE(o.err.find("mbrtu-host: standard output could not be written"), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("mbrtu-host:"), o.err.rfind("mbrtu-host:")) << "said more than once: " << o.err;
+    }
+    close(ends[1]);
+}
+
+// Files of other rows and pages that are not the host's are refused (exit 2)
+// and left as they were, before anything is sent; a file in a folder that is
+// not there cannot be created (exit 3), whichever option names it.
+TEST_F(LineFaults, FilesThatAreThereOrCannotBeCreatedAreFoundBeforeAnythingIsSent)
+{
+    FaultLine line({"--stations", "1"});
+    ASSERT_READY(line);
+    const Scratch scratch("mbrtu-files");
+    const std::string tags = scratch.File("tags.csv");
+    WriteFile(tags, "name,reference,type,order\nlevel,W:4:0@1,,\n");
+    const std::string log = scratch.File("day.csv");
+    const std::string held = "time,round,flow\n2026-01-01T00:00:00.000Z,1,7\n";
+    const std::string gone = scratch.File("gone/file");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read onto other columns", {"read", "W:4:0", "--output", log}, 2, "other columns"},
+        {"read --tags onto other columns", {"read", "--tags", tags, "--output", log}, 2, "other columns"},
+        {"JSON lines onto CSV",
+         {"poll", "W:4:0", "--times", "1", "--format", "jsonl", "--output", log},
+         2,
+         "other rows than JSON lines"},
+        {"a poll's page over a CSV log", {"poll", "W:4:0", "--times", "1", "--report", log}, 2, "not a report page"},
+        {"a check's page over a CSV log", {"check", "--tags", tags, "--report", log}, 2, "not a report page"},
+        {"--output in a missing folder", {"read", "W:4:0", "--output", gone}, 3, "--output"},
+        {"--report in a missing folder", {"poll", "W:4:0", "--times", "1", "--report", gone}, 3, "--report"},
+        {"--trace-file in a missing folder", {"read", "W:4:0", "--trace-file", gone}, 3, "--trace-file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(log, held);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.emplace_back("--trace");  // every frame sent, on standard error
+        const Outcome o = line.Host(arguments);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(" tx "), std::string::npos) << "a request was sent: " << o.err;
+        EXPECT_EQ(ReadFile(log), held);
+    }
+}
+
 }  // namespace
 }  // namespace mbrtu::e2e
 

@@ -341,6 +341,35 @@ TEST_F(Tags, WideRowsOneARoundWithFailuresNamed)
     EXPECT_EQ(Lines(plain.out).front(), "time,round,W:4:0@1,W:4:1@1,failed");
 }
 
+TEST_F(Tags, EveryRowOfAPollHasEveryColumnUnderItsName)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    // Register 9362 of station 2 holds 0: a str:1 tag there reads as an empty string.
+    static_assert(sim::InitialHoldingRegister(2, 9362) == 0);
+    const std::string tags = TagFile("name,reference,type,order,scale,unit\n"
+                                     "level,W:4:20.3@1,,,,m\n"
+                                     "after,W:4:21@1,,,0.5,l\n"
+                                     "blank,W:4:9362@2,str:1,,,\n");
+    const uint16_t level = sim::InitialHoldingRegister(1, 20);
+    static_assert(sim::InitialHoldingRegister(1, 21) == 148);  // "after" shows 74
+    // A tag without a bit has an empty bit cell: its name and unit stay in their columns.
+    const Outcome rows = line.Host({"poll", "--tags", tags, "--format", "csv", "--times", "1"});
+    EXPECT_EQ(rows.status, 0) << rows.err;
+    const std::string path = scratch_.File("rows.csv");
+    WriteFile(path, rows.out);
+    EXPECT_EQ(CsvRows(path, "name,value,bit,unit"),
+              (std::vector<std::string>{"time|round|station|reference|type|value|failed|failure|bit|name|unit",
+                                        "level|" + std::to_string(level) + "|" + std::to_string((level >> 3) & 1) + "|m",
+                                        "after|74||l", "blank|||"}));
+    // An empty string is a value read, not a failure.
+    const Outcome wide = line.Host({"poll", "--tags", tags, "--format", "csv", "--wide", "--times", "1"});
+    EXPECT_EQ(wide.status, 0) << wide.err;
+    WriteFile(path, wide.out);
+    EXPECT_EQ(CsvRows(path, "level,blank,failed"),
+              (std::vector<std::string>{"time|round|level|after|blank|failed", std::to_string(level) + "||"}));
+}
+
 TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
 {
     Line line(scratch_);

@@ -322,6 +322,10 @@ TEST(CommandLine, EachCommandsHelpExplainsItsOwnOptionsAndNamesTheCommonOnes)
     ASSERT_NE(interval, std::string::npos);
     EXPECT_NE(writeHelp.substr(interval, writeHelp.find("\n  --", interval + 1) - interval).find("write --times"),
               std::string::npos);
+    // check asks a silent station's later tags, one attempt each: its help says so.
+    const std::string checkHelp = CommandHelpText(*FindCommand("check"));
+    EXPECT_NE(checkHelp.find("still asked for its later tags"), std::string::npos) << checkHelp;
+    EXPECT_EQ(checkHelp.find("(skipped)"), std::string::npos) << checkHelp;
 }
 
 }  // namespace

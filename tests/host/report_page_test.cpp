@@ -19,9 +19,9 @@
 #include "host/report/html_report.h"
 #include "host/report/local_time.h"
 #include "host/report/output.h"
-#include "host/report/output_file.h"
 #include "host/report/spreadsheet_text.h"
 #include "host/report/wide_rows.h"
+#include "tests/host/scratch_folder.h"
 
 namespace mbrtu::host {
 namespace {
@@ -32,26 +32,6 @@ std::size_t Count(const std::string& text, const std::string& what)
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
-
-// A folder of its own under the system's temporary folder, removed with what is in it.
-class Folder {
-public:
-    Folder()
-    {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = std::filesystem::temp_directory_path() / ("mbrtu-page-" + std::to_string(stamp));
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 using Clock = std::chrono::system_clock;
 // A whole minute, so that ticks fall on round seconds.
@@ -519,36 +499,6 @@ TEST(WideRows, OneRowPerRoundFailuresNamed)
     const auto stopped = WideRow(std::chrono::system_clock::time_point{}, 4, {{"flow", std::nullopt}, cut});
     EXPECT_EQ(stopped[3].text, "");
     EXPECT_EQ(stopped[4].text, "flow");
-}
-
-TEST(OutputFile, HeaderOnlyWhenNewAndWriteErrorsReported)
-{
-    const Folder folder;
-    const std::string path = folder.File("rows.csv");
-    {
-        OutputFile file(path);
-        EXPECT_TRUE(file.Fresh());
-        std::fputs("time,round\n1,1\n", file.stream());
-        file.Flush();
-    }
-    {
-        OutputFile file(path);
-        EXPECT_FALSE(file.Fresh());
-        EXPECT_EQ(file.FirstLine(), "time,round");
-    }
-    EXPECT_THROW(OutputFile(folder.File("gone/rows.csv")), HostError);
-#if !defined(_WIN32)
-    if (std::filesystem::exists("/dev/full")) {
-        OutputFile full("/dev/full");
-        std::fputs("a row\n", full.stream());
-        try {
-            full.Flush();
-            ADD_FAILURE() << "a write to a full disk was taken";
-        } catch (const HostError& e) {
-            EXPECT_NE(std::string(e.what()).find("could not be written"), std::string::npos) << e.what();
-        }
-    }
-#endif
 }
 
 TEST(AccessCuts, CallsOfAtMostNElementsStartingWhereTheLastEnded)

@@ -15,6 +15,7 @@
 #include "host/report/poll_statistics.h"
 #include "host/report/timestamp.h"
 #include "host/report/trace.h"
+#include "host/report/reading_cells.h"
 #include "host/report/value_rows.h"
 #include "modbus/crc.h"
 
@@ -109,7 +110,7 @@ TEST(TraceFile, AFileThatCannotBeCreatedIsRefusedByName)
         Trace trace(record, false, stderr, "/nonexistent-folder/trace.jsonl");
         FAIL() << "no refusal";
     } catch (const HostError& e) {
-        EXPECT_EQ(e.status(), ExitStatus::BadInput);
+        EXPECT_EQ(e.status(), ExitStatus::Setup);
         EXPECT_NE(std::string(e.what()).find("--trace-file /nonexistent-folder/trace.jsonl"), std::string::npos);
     }
 }
@@ -211,13 +212,125 @@ TEST(ValueRows, TheTableIsAViewOfTheRows)
     Layout layout;
     layout.bitColumn = true;
     const ReadMoment moment{std::chrono::system_clock::time_point{}, 1, std::nullopt};
-    const auto rows = ReadRows(layout, reference, 7, 2, {0x0008, 0x0001}, moment);
+    const auto rows = ReadRows(ElementsReading(layout, reference, 7, {0x0008, 0x0001}, moment), ValueRowColumns(true));
     EXPECT_EQ(Written(OutputFormat::Table, rows, reference), "reference  value  bit 3\n"
                                                              "W:4:0.3    8      1\n"
                                                              "W:4:1.3    1      0\n");
     EXPECT_EQ(Written(OutputFormat::Csv, rows, reference), "time,round,station,reference,type,value,failed,failure,bit\n"
                                                            "1970-01-01T00:00:00.000Z,1,7,W:4:0.3,u16,8,false,,1\n"
                                                            "1970-01-01T00:00:00.000Z,1,7,W:4:1.3,u16,1,false,,0\n");
+}
+
+// A tag read as a reading: its layout as a tag list binds it, its values
+// as shown.
+Reading TagReading(const std::string& name, const std::string& reference, ValueType type, std::vector<uint16_t> elements,
+                   std::optional<double> scale, const std::string& unit, std::optional<std::string> failure = {})
+{
+    LayoutChoices choices;
+    choices.type = type;
+    choices.stringRegisters = 2;
+    Reading reading;
+    reading.name = name;
+    reading.reference = ParseReference(reference);
+    const bool bits = reading.reference.area == 'X';
+    const RegAddress address{1, static_cast<uint8_t>(reading.reference.area), bits ? KindCoil : KindHoldingRegister,
+                             reading.reference.bit.value_or(static_cast<uint8_t>(NoBit)), 0};
+    reading.layout = ChooseLayout(choices, reading.reference, address, Family::Generic, false);
+    reading.station = 1;
+    reading.moment = ReadMoment{std::chrono::system_clock::time_point{}, 1, failure};
+    if (!failure) reading.values = DecodeValues(reading.layout, elements);
+    for (TypedValue& value : reading.values) value = scale ? Scaled(value, *scale) : value;
+    reading.elements = std::move(elements);
+    reading.unit = unit;
+    return reading;
+}
+
+std::string CellOf(const std::vector<std::string>& columns, const std::vector<Cell>& row, const std::string& column)
+{
+    const auto at = std::find(columns.begin(), columns.end(), column);
+    return at == columns.end() ? "(no column)" : row[static_cast<std::size_t>(at - columns.begin())].text;
+}
+
+// A tag's rows put each cell under its own column: a tag with no bit asked
+// for has an empty bit cell, and its name and unit stay where they belong.
+TEST(ReadingCells, EveryTagRowHasEveryColumnUnderItsName)
+{
+    const Reading readings[] = {
+        TagReading("level", "W:4:20.3", ValueType::Default, {0x0008}, {}, "m"),
+        TagReading("pressure", "W:4:21", ValueType::Default, {1234}, 0.1, "bar"),
+        TagReading("lamp", "X:0:5", ValueType::Default, {1}, {}, ""),
+        TagReading("gone", "W:4:22", ValueType::Default, {0}, {}, "l", "silent"),
+    };
+    const char* expected[][6] = {
+        // name, value, bit, unit, failed, type
+        {"level", "8", "1", "m", "false", "u16"},
+        {"pressure", "123.4", "", "bar", "false", "u16"},
+        {"lamp", "1", "", "", "false", "bit"},
+        {"gone", "", "", "l", "true", "u16"},
+    };
+    const std::vector<std::string> columns = TagRowColumns(true);
+    for (std::size_t k = 0; k < std::size(readings); ++k) {
+        SCOPED_TRACE(readings[k].name);
+        const auto rows = ReadRows(readings[k], columns);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].size(), columns.size());
+        EXPECT_EQ(CellOf(columns, rows[0], "name"), expected[k][0]);
+        EXPECT_EQ(CellOf(columns, rows[0], "value"), expected[k][1]);
+        EXPECT_EQ(CellOf(columns, rows[0], "bit"), expected[k][2]);
+        EXPECT_EQ(CellOf(columns, rows[0], "unit"), expected[k][3]);
+        EXPECT_EQ(CellOf(columns, rows[0], "failed"), expected[k][4]);
+        EXPECT_EQ(CellOf(columns, rows[0], "type"), expected[k][5]);
+    }
+    // In JSON the missing bit is null, and the row of the tag after a bit keeps its name.
+    std::FILE* out = std::tmpfile();
+    RowWriter writer(out, OutputFormat::Jsonl, columns);
+    for (const Reading& reading : readings) writer.Row(ReadRows(reading, columns).front());
+    writer.Finish();
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += static_cast<char>(c);
+    std::fclose(out);
+    EXPECT_NE(text.find(R"("value": 123.4, "failed": false, "failure": null, "bit": null, "name": "pressure", "unit": "bar"})"),
+              std::string::npos)
+        << text;
+}
+
+// One reading on one row, as check's rows and the tables people read take
+// it: every value in one cell, a number only where it is one value.
+TEST(ReadingCells, AWholeReadingOnOneRow)
+{
+    const std::vector<std::string> columns{"name", "reference", "type", "value", "unit", "failed", "cause"};
+    struct Case {
+        const char* name;
+        Reading reading;
+        const char* value;
+        bool number;
+        const char* type;
+        const char* withUnit;
+    };
+    Reading several = TagReading("three", "W:4:0", ValueType::I16, {1, 0xFFFF, 3}, 2, "V");
+    const Case cases[] = {
+        {"one number", TagReading("t", "W:4:330", ValueType::Default, {1234}, 0.1, "degC"), "123.4", true, "u16", "123.4 degC"},
+        {"several values", several, "2 -2 6", false, "i16", "2 -2 6 V"},
+        {"text", TagReading("label", "W:4:340", ValueType::Str, {0x5055, 0x4D50}, {}, ""), "PUMP", false, "str", "PUMP"},
+        {"hex", TagReading("h", "W:4:7", ValueType::Hex, {0x0032}, {}, ""), "0x0032", false, "hex", "0x0032"},
+        {"bit", TagReading("coil", "X:0:5", ValueType::Default, {1}, {}, ""), "1", true, "bit", "1"},
+        {"failed", TagReading("gone", "W:4:0", ValueType::Default, {0}, {}, "l", "silent"), "", true, "u16", " l"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Cell> row = ReadingCells(c.reading).Set("cause", Cell{"why"}).In(columns);
+        ASSERT_EQ(row.size(), columns.size());
+        EXPECT_EQ(row[0].text, c.reading.name);
+        EXPECT_EQ(row[1].text, c.reading.reference.text);
+        EXPECT_EQ(row[2].text, c.type);
+        EXPECT_EQ(row[3].text, c.value);
+        EXPECT_EQ(row[3].number, c.number);
+        EXPECT_EQ(row[4].text, c.reading.unit);
+        EXPECT_EQ(row[5].text, c.reading.moment.failure ? "true" : "false");
+        EXPECT_EQ(row[6].text, "why");
+        EXPECT_EQ(ValuesWithUnit(c.reading.values, c.reading.unit), c.withUnit);
+    }
 }
 
 // Text that would break a row: csv quotes it (a quote doubled), and JSON

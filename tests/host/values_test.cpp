@@ -194,11 +194,80 @@ TEST(ValueTypes, StringsAndBcd)
         if (c.written != nullptr) EXPECT_EQ(ParseValues(c.layout, {c.written}), c.registers);
         const std::vector<TypedValue> values = DecodeValues(c.layout, c.registers);
         ASSERT_EQ(values.size(), 1u);
-        EXPECT_EQ(ValueText(c.layout, values[0]), c.shown);
-        EXPECT_EQ(NumericValue(c.layout, values[0]), c.number);
+        EXPECT_EQ(ValueText(values[0]), c.shown);
+        EXPECT_EQ(NumericValue(values[0]), c.number);
     }
     // A string value steps its reference by its registers.
     EXPECT_EQ(ValueReference(WordLayout(ValueType::Str, {}, 3), ParseReference("W:4:10"), 2), "W:4:16");
+}
+
+// What every output shows of a value read: its text and whether JSON takes
+// it as a number, unscaled and times a tag's scale, which multiplies the
+// value's number once.
+TEST(TypedValues, EachTypeReadsAsItsTextAndScalesAsANumber)
+{
+    LayoutChoices none;
+    const Layout bits = ChooseLayout(none, ParseReference("X:0:0"), Address('X', KindCoil), Family::Generic, false);
+    struct Case {
+        const char* name;
+        Layout layout;
+        std::vector<uint16_t> registers;
+        std::optional<double> scale;
+        std::vector<std::string> shown;
+        bool number;
+    };
+    const Case cases[] = {
+        {"u16", WordLayout(ValueType::U16), {1234}, {}, {"1234"}, true},
+        {"u16 scaled", WordLayout(ValueType::U16), {1234}, 0.1, {"123.4"}, true},
+        {"u16 values scaled", WordLayout(ValueType::U16), {1, 2, 3}, 2.5, {"2.5", "5", "7.5"}, true},
+        {"i16 by a negative scale", WordLayout(ValueType::I16), {0xFFFB}, -0.5, {"2.5"}, true},
+        {"bits", bits, {1, 0}, {}, {"1", "0"}, true},
+        {"bits scaled", bits, {1, 0}, 3, {"3", "0"}, true},
+        {"hex", WordLayout(ValueType::Hex), {0x00FF}, {}, {"0x00FF"}, false},
+        {"bcd scaled", WordLayout(ValueType::Bcd), {0x0016}, 2, {"32"}, true},
+        // Text is no number: a scale leaves it as it is.
+        {"bad bcd scaled", WordLayout(ValueType::Bcd), {0x12AB}, 2, {"bad BCD 0x12AB"}, false},
+        {"str", WordLayout(ValueType::Str, {}, 2), {0x5055, 0x4D50}, {}, {"PUMP"}, false},
+        // Whole numbers beyond a double's 53 bits stay exact while unscaled.
+        {"u64 largest", WordLayout(ValueType::U64), {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, {}, {"18446744073709551615"}, true},
+        {"i64 smallest DCBA",
+         WordLayout(ValueType::I64, DCBA),
+         {0x0000, 0x0000, 0x0000, 0x0080},
+         {},
+         {"-9223372036854775808"},
+         true},
+        {"u64 scaled", WordLayout(ValueType::U64), {0x0000, 0x0000, 0x0000, 0x0007}, 0.5, {"3.5"}, true},
+        {"u32 CDAB scaled", WordLayout(ValueType::U32, CDAB), {0x0002, 0x0001}, 0.001, {"65.538"}, true},
+        {"i32 BADC", WordLayout(ValueType::I32, BADC), {0xFFFF, 0xFEFF}, {}, {"-2"}, true},
+        // An f32 is the decimal its text shows: 0.1 times 10 is 1, not 1.0000000149011612.
+        {"f32", WordLayout(ValueType::F32), {0x3DCC, 0xCCCD}, {}, {"0.1"}, true},
+        {"f32 scaled", WordLayout(ValueType::F32), {0x3DCC, 0xCCCD}, 10, {"1"}, true},
+        {"f32 CDAB", WordLayout(ValueType::F32, CDAB), {0x2000, 0x47F1}, {}, {"123456"}, true},
+        {"f32 NaN scaled", WordLayout(ValueType::F32), {0x7FC0, 0x0000}, 2, {"nan"}, true},
+        {"f32 infinity by a negative scale", WordLayout(ValueType::F32), {0x7F80, 0x0000}, -1, {"-inf"}, true},
+        {"f64 scaled", WordLayout(ValueType::F64), {0x3FF8, 0x0000, 0x0000, 0x0000}, 4, {"6"}, true},
+        {"f64 values", WordLayout(ValueType::F64), {0x3FF8, 0, 0, 0, 0xC000, 0, 0, 0}, {}, {"1.5", "-2"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TypedValue> values = DecodeValues(c.layout, c.registers);
+        if (c.scale) {
+            for (TypedValue& value : values) value = Scaled(value, *c.scale);
+        }
+        std::vector<std::string> shown;
+        for (const TypedValue& value : values) {
+            shown.push_back(ValueText(value));
+            EXPECT_EQ(NumericValue(value), c.number) << shown.back();
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+    // The number a chart draws is the one the text shows.
+    const std::vector<uint16_t> tenth{0x3DCC, 0xCCCD};
+    const std::vector<TypedValue> single = DecodeValues(WordLayout(ValueType::F32), tenth);
+    EXPECT_EQ(NumberOf(single.front()), 0.1);
+    EXPECT_EQ(NumberOf(Scaled(single.front(), 10)), 1.0);
+    const std::vector<uint16_t> ok{0x4F4B};
+    EXPECT_EQ(NumberOf(DecodeValues(WordLayout(ValueType::Str, {}, 1), ok).front()), std::nullopt);
 }
 
 TEST(ValueTypes, ValuesOutOfTheTypesRangeAreRefused)

@@ -1,0 +1,48 @@
+// One value as read from a device: a whole number kept exact, a
+// floating-point number, or text (a string, a register that holds no BCD
+// number); a tag's scale applied to its number, and its text made in one
+// place for every output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace mbrtu::host {
+
+// How a value's number is written.
+enum class Notation {
+    Decimal,  // whole numbers and bits
+    Hex,      // a register as 0x0047: text in JSON
+    Single,   // f32: the shortest text that reads back as the same f32
+    Double,   // f64 and every scaled value: the shortest text that reads back as the same double
+};
+
+struct TypedValue {
+    std::variant<uint64_t, int64_t, double, std::string> held;
+    Notation notation = Notation::Decimal;
+
+    static TypedValue Unsigned(uint64_t n, Notation notation = Notation::Decimal) { return {n, notation}; }
+    static TypedValue Signed(int64_t n) { return {n, Notation::Decimal}; }
+    static TypedValue Real(double x, Notation notation = Notation::Double) { return {x, notation}; }
+    static TypedValue Text(std::string text) { return {std::move(text), Notation::Decimal}; }
+};
+
+// As people read it and CSV carries it: a whole number in decimal (or hex),
+// a floating-point number as the shortest text that reads back the same
+// ("nan", "inf" and "-inf" as such), text as it is.
+std::string ValueText(const TypedValue& value);
+
+// True when the value is written as a JSON number: hex and text are strings.
+bool NumericValue(const TypedValue& value);
+
+// The number the value's text says, for charts and scales: an f32 is the
+// decimal its text shows (0.1, not 0.100000001490116); none for text.
+std::optional<double> NumberOf(const TypedValue& value);
+
+// The value times a tag's scale: its number multiplied once, in double, and
+// written as a double; text stays as it is.
+TypedValue Scaled(const TypedValue& value, double scale);
+
+}  // namespace mbrtu::host
