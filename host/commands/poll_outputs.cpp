@@ -198,8 +198,11 @@ void PollPage::Round(const RoundResult& round)
                 if (columns_[c].item == k) page_.tags[c].lastCause = cause;
             }
         }
-        // A tag of a station that did not answer is told by the station's event.
-        if (!round.Answered(step.station)) continue;
+        // A tag of a station that is silent or garbled is told by the station's event.
+        const bool answering = std::any_of(page_.stations.begin(), page_.stations.end(), [&](const ReportStation& s) {
+            return s.number == step.station && s.state == ReportStation::State::Answering;
+        });
+        if (!answering) continue;
         TagState& state = tagState_[k];
         const TagState now = step.Ok() ? TagState::Ok : TagState::Failed;
         if (now == TagState::Failed && state != TagState::Failed) {
@@ -228,7 +231,10 @@ void PollPage::Learn(ReportStation& s, const RoundResult& round, std::vector<Rep
             state = ReportStation::State::Answering;
             s.lastAnswer = step.at;
         } else if (p == Presence::Garbled && state != ReportStation::State::Answering) {
-            if (state != ReportStation::State::Garbled) at = step.at, cause = step.read.cause;
+            if (state != ReportStation::State::Garbled) {
+                at = step.at;
+                cause = step.read.cause;
+            }
             state = ReportStation::State::Garbled;
         } else if (!state) {
             state = ReportStation::State::Silent;

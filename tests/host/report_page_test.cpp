@@ -274,7 +274,7 @@ TEST(HtmlReport, AChartKeepsTheLatestReadings)
 class PollPageRounds : public ::testing::Test {
 protected:
     struct Read {
-        char how;  // o a value, s silent, - skipped, S cut off by a stop, . not reached
+        char how;  // o a value, s silent, g garbled, - skipped, S cut off by a stop, . not reached
         uint16_t value = 0;
     };
 
@@ -316,6 +316,12 @@ protected:
                 step.read = OutcomeOf(ExchangeOutcome::Silent, true, Presence::Absent);
                 step.read.failure = "silent";
                 step.read.cause = "no byte came back: check the wiring";
+                statistics_.Read(k, none, false, 0);
+            } else if (r.how == 'g') {
+                step.was = ItemStep::Was::Read;
+                step.read = OutcomeOf(ExchangeOutcome::BadCrc, true, Presence::Garbled);
+                step.read.failure = "bad CRC";
+                step.read.cause = "a wrong baud rate or parity";
                 statistics_.Read(k, none, false, 0);
             } else if (r.how == 'S') {
                 step.was = ItemStep::Was::Read;
@@ -395,17 +401,25 @@ TEST_F(PollPageRounds, CountsStaleValuesStationsAndEvents)
     EXPECT_NE(text.str().find("stale, read " + LocalStamp(At(0.1))), std::string::npos);
 }
 
-TEST_F(PollPageRounds, AStationAnsweringAgainAndATagRecovering)
+TEST_F(PollPageRounds, AStationAnsweringAgainThenGarbledAndATagRecovering)
 {
     Round(1, 0, {{'o', 1}, {'s'}, {'s'}, {'-'}});
     Round(2, 1, {{'o', 1}, {'o', 5}, {'o', 3}, {'o', 4}});
-    page_->End();
-    std::vector<std::string> events;
-    for (const ReportEvent& e : page_->page().events.events()) events.push_back(e.what);
-    EXPECT_EQ(events, (std::vector<std::string>{"tag b failed: silent", "station 2 silent from the start", "tag b recovered",
-                                                "station 2 answered again"}));
     EXPECT_EQ(page_->page().stations[1].state, ReportStation::State::Answering);
     EXPECT_FALSE(page_->page().stations[1].since);
+    Round(3, 2, {{'o', 1}, {'o', 5}, {'g'}, {'g'}});
+    page_->End();
+    std::vector<std::string> events;
+    for (const ReportEvent& e : page_->page().events.events()) events.push_back(e.what + " | " + e.cause);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "tag b failed: silent | station 1 answers; this register may not exist on the device",
+                          "station 2 silent from the start | no byte came back: check the wiring",
+                          "tag b recovered | ",
+                          "station 2 answered again | ",
+                          "station 2 began to answer garbled | a wrong baud rate or parity",
+                      }));
+    EXPECT_EQ(page_->page().stations[1].state, ReportStation::State::Garbled);
+    EXPECT_EQ(*page_->page().stations[1].since, At(2.2));
 }
 
 TEST(CauseShown, ASilentReadOfAnAnsweringStationBlamesTheRegister)
