@@ -55,7 +55,8 @@ int RunCheck(const Invocation& invocation)
     RoundSchedule schedule(stations, SilentStations::AskEach, session.device().retryLimit());
     RoundResult round;
     {
-        SessionReader reader(session, items, o, statistics);
+        SessionReader line(session, items, o, statistics);
+        BlockReader reader = JoinedReader(line, items, session, o);
         round = RunRounds(schedule, reader, outputs, {1, {}});
     }
     stopSignals.Release();
