@@ -71,6 +71,9 @@ public:
     const std::vector<std::string>& LineNotes() const;
     bool Reopen();
 
+    // A line of the host's own in the trace on the screen.
+    void TraceNote(const std::string& text) { trace_.Note(text); }
+
     // The line itself, for frames the host sends outside the driver (null without one).
     host::Line* line() { return run_ ? run_->line() : nullptr; }
 

@@ -37,8 +37,9 @@ int RunCheck(const Invocation& invocation)
 
     RowSink rows(o, CheckRowColumns());
     ItemRows itemRows(rows, [&](const RoundResult& round, std::size_t k) {
-        return round.items[k].was == ItemStep::Was::Read ? CheckRows(items[k], round.items[k])
-                                                         : std::vector<std::vector<Cell>>();
+        const ItemStep& step = round.items[k];
+        return step.was == ItemStep::Was::Read ? CheckRows(items[k], step, round.Answered(step.station))
+                                               : std::vector<std::vector<Cell>>();
     });
     CheckTable table(items, rows.Rows() && !rows.ToFile());
     std::optional<CheckPage> page;
@@ -54,7 +55,8 @@ int RunCheck(const Invocation& invocation)
     RoundSchedule schedule(stations, SilentStations::AskEach, session.device().retryLimit());
     RoundResult round;
     {
-        SessionReader reader(session, items, o, statistics);
+        SessionReader line(session, items, o, statistics);
+        BlockReader reader = JoinedReader(line, items, session, o);
         round = RunRounds(schedule, reader, outputs, {1, {}});
     }
     stopSignals.Release();

@@ -85,7 +85,8 @@ int RunPoll(const Invocation& invocation)
 
     RoundSchedule schedule(stations, SilentStations::ProbeOne, session.device().retryLimit());
     {
-        SessionReader reader(session, polled, o, statistics);
+        SessionReader line(session, polled, o, statistics);
+        BlockReader reader = JoinedReader(line, polled, session, o);
         RunRounds(schedule, reader, outputs, {o.times, std::chrono::milliseconds(o.intervalMs)});
     }
 

@@ -384,9 +384,9 @@ constexpr OptionRow Rows[] = {
     {.name = "--probe",
      .value = "REF",
      .serves = {Scan},
-     .help = "the reference to read from each station (its @STATION is replaced)",
+     .help = "the reference to read from each station, without @STATION (each station's number is put there)",
      .defaultText = [](const Options&) { return std::string("the family's first holding register"); },
-     .apply = [](Invocation& i, const GivenOption& g) { i.options.probe = std::string(g.text); }},
+     .apply = [](Invocation& i, const GivenOption& g) { i.options.probe = g.Text("a reference, e.g. W:4:0"); }},
     {.name = "--ident",
      .serves = {Scan},
      .help = "each answering station's vendor and product (function 43)",
@@ -435,6 +435,23 @@ constexpr OptionRow Rows[] = {
      .apply = [](Invocation& i, const GivenOption& g) { i.options.maxPerRequest = static_cast<int>(g.Integer(1, 65536)); },
      .more = "A 300-register read with 32 goes out as nine requests of 32 and one of 12. The registers of one value "
              "stay in one call."},
+
+    // Tags joined into blocks.
+    {.name = "--max-gap",
+     .value = "N",
+     .serves = {Poll, Check},
+     .help = "read up to N unused registers (bits in a bit table) between two tags to join them in one request",
+     .defaultText = [](const Options&) { return std::string("10 registers, 100 bits"); },
+     .apply = [](Invocation& i, const GivenOption& g) { i.options.maxGap = static_cast<int>(g.Integer(0, 2000)); },
+     .more = "Tags of one station and table that lie close go out as one request of up to 125 registers or 2000 bits "
+             "(or --max-per-request, or the tag file's max_per_request), each decoded from its slice as a read of it "
+             "alone would be; a 32-bit value or a string is never split. 0 joins only tags that touch. A block the "
+             "device refuses (exception 02, or silence while the station answers) is split once, by halving, and "
+             "stays split for the run."},
+    {.name = "--per-reference",
+     .serves = {Poll, Check},
+     .help = "one request per tag or reference, as the panel's own cycle reads them (no blocks)",
+     .apply = [](Invocation& i, const GivenOption&) { i.options.perReference = true; }},
 
     // A frame of the host's own.
     {.name = "--crc-included",

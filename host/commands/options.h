@@ -20,6 +20,10 @@ struct Options : SessionSettings, LayoutChoices {
     int intervalMs = 1000;
     int times = 0;       // poll rounds; 0 runs until interrupted
     bool quiet = false;  // poll: no line per round, only the closing count
+    // Tags of one table joined into blocks: the unused elements read between
+    // two (-1: 10 registers, 100 bits), or each its own request.
+    int maxGap = -1;
+    bool perReference = false;
 
     // Tag lists and what a poll or a check leaves behind.
     std::string tags;        // --tags FILE

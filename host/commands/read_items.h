@@ -28,6 +28,7 @@ struct ReadItem {
     std::optional<int> decimals;  // the tag's own decimals, over what its scale gives
     std::string unit;
     std::string description;
+    std::string chart;              // the report's chart it shares; empty: one of its own
     std::size_t maxPerRequest = 0;  // 0: --max-per-request
     bool tag = false;
     // Set by BindItems.

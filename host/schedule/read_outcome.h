@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "host/binding/failure.h"
@@ -15,6 +16,7 @@ struct ReadOutcome {
     FailureKind kind = ExchangeOutcome::Good;  // Failed: how
     Presence presence = Presence::Answered;    // what the read showed of its station
     bool sent = true;                          // a frame went out: a read that sent none is no probe
+    uint8_t exceptionCode = 0;                 // an exception: its code
     // The failure in words, for the outputs; the schedule reads none of it.
     std::string failure;    // its class as the rows show it ("silent", "exception 02", "stopped")
     std::string message;    // the whole message
@@ -30,10 +32,18 @@ struct ReadOutcome {
 // kind says (PresenceOf). The words are left empty.
 ReadOutcome OutcomeOf(FailureKind kind, bool sent, Presence exchangesShowed);
 
+// The cause a failed read is shown with, in check's lines, its rows and the
+// report page alike: a read that drew no answer while its station answered
+// others this round says the register may not exist on the device, rather
+// than sending someone to the wiring; any other keeps its own cause line.
+std::string CauseShown(const ReadOutcome& read, unsigned station, bool stationAnswered);
+
 // The line a schedule reads through: the session in a command, a script in a test.
 class RoundReader {
 public:
     virtual ~RoundReader() = default;
+    // A round starts.
+    virtual void BeginRound() {}
     // Reads the item, each exchange given at most `attempts` attempts.
     virtual ReadOutcome Read(std::size_t item, int attempts) = 0;
     // The item is not asked this round: its station was silent.

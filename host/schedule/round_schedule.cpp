@@ -5,7 +5,7 @@
 namespace mbrtu::host {
 
 RoundSchedule::RoundSchedule(std::vector<unsigned> stations, SilentStations rule, int attempts)
-    : stations_(std::move(stations)), rule_(rule), attempts_(attempts)
+    : stations_(std::move(stations)), rule_(rule), attempts_(attempts), silent_(stations_.size(), false)
 {
     for (unsigned s : stations_) ++state_[s].items;
 }
@@ -30,12 +30,14 @@ RoundResult RoundSchedule::Run(RoundReader& reader, const ItemDone& itemDone)
     result.start = std::chrono::steady_clock::now();
     result.wallStart = WallNow();
     result.items.resize(stations_.size());
+    for (std::size_t k = 0; k < stations_.size(); ++k) result.items[k].station = stations_[k];
     for (auto& [number, s] : state_) {
         s.answeredLast = s.answered;
         s.answered = false;
         s.probed = false;
         s.seen = 0;
     }
+    reader.BeginRound();
     for (std::size_t k = 0; k < stations_.size(); ++k) {
         if (reader.StopRequested()) {
             result.stopped = true;
@@ -51,9 +53,12 @@ RoundResult RoundSchedule::Run(RoundReader& reader, const ItemDone& itemDone)
             reader.Skipped(k);
         } else {
             step.was = ItemStep::Was::Read;
-            step.attempts = probe && s.unanswered ? 1 : attempts_;
+            step.attempts = (probe && s.unanswered) || (!probe && silent_[k]) ? 1 : attempts_;
             step.read = reader.Read(k, step.attempts);
             Learn(s, position, probe, step.read);
+            if (step.read.end != ReadOutcome::End::Stopped && step.read.sent) {
+                silent_[k] = !probe && step.read.end == ReadOutcome::End::Failed && step.read.presence == Presence::Absent;
+            }
         }
         if (itemDone) itemDone(result, k);
         if (step.Stopped()) {

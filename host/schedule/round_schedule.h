@@ -7,7 +7,9 @@
 // One that is not is probed, at the next of its items in turn, so a device
 // whose first item lies outside its register map is still found. Once a
 // probe has gone unanswered, later ones get one attempt: a station that is
-// not there costs a time-out, not its retries too.
+// not there costs a time-out, not its retries too. So does an item the
+// station stayed silent on while it answered: after its first silent round,
+// one attempt a round until it answers again.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +62,7 @@ private:
     SilentStations rule_;
     int attempts_;
     std::map<unsigned, Station> state_;
+    std::vector<bool> silent_;  // the item's last read, on a station on the line, showed nothing
     int rounds_ = 0;
 };
 

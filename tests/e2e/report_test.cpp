@@ -411,8 +411,9 @@ TEST_F(Report, DeadStationCostsEachRoundOneExchange)
     LoggedLine line(scratch_, {"--stations", "1"});
     ASSERT_READY(line);
     constexpr int Rounds = 4;
-    const Outcome o = line.Host({"poll", "W:4:0@1", "W:4:0@5", "W:4:1@5", "W:4:2@5", "W:4:1@1", "--times",
-                                 std::to_string(Rounds), "--interval", "0", "--retries", "3", "--format", "csv"});
+    const Outcome o =
+        line.Host({"poll", "W:4:0@1", "W:4:0@5", "W:4:1@5", "W:4:2@5", "W:4:1@1", "--times", std::to_string(Rounds),
+                   "--interval", "0", "--retries", "3", "--format", "csv", "--per-reference"});
     EXPECT_EQ(o.status, 1);
     const auto rows = PollRows(o.out);
     for (int round = 1; round <= Rounds; ++round) {

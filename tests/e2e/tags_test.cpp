@@ -497,9 +497,10 @@ TEST_F(Tags, AStoppedRoundsWideRowHoldsOnlyWhatItRead)
     const std::string out = scratch_.File("stopped.csv");
     test::ChildProcess poll;
     // The third request, the second round's first, waits for no answer until
-    // stopped: its time-out comes after the line's own.
+    // stopped: its time-out comes after the line's own. Neither that read nor
+    // the one the stop kept from being asked is a failure.
     std::vector<std::string> argv =
-        line.Arguments({"poll", "W:4:0@1", "W:4:1@1", "--wide", "--output", out, "--interval", "0"});
+        line.Arguments({"poll", "W:4:0@1", "W:4:1@1", "--wide", "--output", out, "--interval", "0", "--per-reference"});
     argv.insert(argv.end(), {"--timeout", "60000"});
     ASSERT_TRUE(poll.Start(argv, true));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -509,8 +510,7 @@ TEST_F(Tags, AStoppedRoundsWideRowHoldsOnlyWhatItRead)
     const std::string first = std::to_string(sim::InitialHoldingRegister(1, 0));
     const std::string second = std::to_string(sim::InitialHoldingRegister(1, 1));
     EXPECT_EQ(CsvRows(out, "round,W:4:0@1,W:4:1@1,failed"),
-              (std::vector<std::string>{"time|round|W:4:0@1|W:4:1@1|failed", "1|" + first + "|" + second + "|",
-                                        "2|||W:4:0@1; W:4:1@1"}))
+              (std::vector<std::string>{"time|round|W:4:0@1|W:4:1@1|failed", "1|" + first + "|" + second + "|", "2|||"}))
         << poll.Errors();
 }
 
@@ -582,6 +582,81 @@ for line in open(sys.argv[1]):
     EXPECT_EQ(typed.status, 0) << typed.err;
     const Outcome back = line.Host({"read", "W:4:2000@1", "2", "--type", "f64", "--order", "DCBA"});
     EXPECT_NE(back.out.find("W:4:2000@1  1.5\nW:4:2004@1  -2.25"), std::string::npos) << back.out;
+}
+
+}  // namespace
+}  // namespace mbrtu::e2e
+
+namespace mbrtu::e2e {
+namespace {
+
+// 40 u16, 30 u32, 20 coils and 10 input registers over 3 stations, and a
+// meter's mixed map: the fewest requests, each tag as a read of it alone.
+TEST_F(Tags, ATagListIsReadInBlocksAsEachTagAlone)
+{
+    Line line(scratch_, "--stations 1,2,3");
+    ASSERT_READY(line);
+    WriteRaw(line);
+    std::string list = "name,reference,type,order,scale\n";
+    for (int k = 0; k < 40; ++k) list += "a" + std::to_string(k) + ",W:4:" + std::to_string(k) + "@1,u16,,\n";
+    for (int k = 0; k < 30; ++k) list += "b" + std::to_string(k) + ",W:4:" + std::to_string(100 + 2 * k) + "@2,u32,,\n";
+    for (int k = 0; k < 20; ++k) list += "c" + std::to_string(k) + ",X:0:" + std::to_string(k) + "@3,,,\n";
+    for (int k = 0; k < 10; ++k) list += "d" + std::to_string(k) + ",W:3:" + std::to_string(k) + "@3,,,\n";
+    // The meter's values on station 2, a bit inside a register among them.
+    list += "f1,W:4:300@2,f32,CDAB,\nf2,W:4:302@2,f32,BADC,\ni16,W:4:310@2,i16,,\nu32,W:4:320@2,u32,ABCD,\n"
+            "scaled,W:4:330@2,u16,,0.1\nname,W:4:340@2,str:2,,\nbit,W:4:310.3@2,,,\n";
+    const std::string tags = TagFile(list);
+    const std::size_t before = line.Requests();
+    const Outcome joined = line.Host({"poll", "--tags", tags, "--times", "3", "--interval", "0", "--format", "csv"});
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    // Station 1's registers, station 2's (the u32s and the meter's, within 10
+    // of each other), station 3's coils and its input registers.
+    EXPECT_EQ(line.Requests() - before, 3u * 5u);
+    const std::size_t perBefore = line.Requests();
+    const Outcome alone =
+        line.Host({"poll", "--tags", tags, "--times", "3", "--interval", "0", "--format", "csv", "--per-reference"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(line.Requests() - perBefore, 3u * 107u);
+    const std::string a = scratch_.File("joined.csv"), b = scratch_.File("alone.csv");
+    WriteFile(a, joined.out);
+    WriteFile(b, alone.out);
+    const auto rows = CsvRows(a, "round,name,type,value,bit,failed");
+    EXPECT_EQ(rows, CsvRows(b, "round,name,type,value,bit,failed"));
+    ASSERT_EQ(rows.size(), 1u + 3u * 107u);
+    EXPECT_EQ(rows[107 - 6], "1|f1|f32|123456||false");
+    EXPECT_EQ(rows[107 - 2], "1|scaled|u16|123.4||false");
+    EXPECT_EQ(rows[107 - 1], "1|name|str|PUMP||false");
+    // The bit tag is bit 3 of 65531 (0xFFFB).
+    EXPECT_EQ(rows[107], "1|bit|bit|1|1|false");
+}
+
+// A device silent from register 100 on: the block reaching it is split once,
+// and only the tag in the hole fails.
+TEST_F(Tags, ARefusedBlockIsSplitOnceAndOnlyItsHoleFails)
+{
+    Line line(scratch_, "--map-size 100");
+    ASSERT_READY(line);
+    const std::string tags =
+        TagFile("name,reference,type,order\nh0,W:4:95@1,,\nh1,W:4:97@1,u32,\nhole,W:4:100@1,,\nother,W:4:0@2,,\n");
+    const std::size_t before = line.Requests();
+    const Outcome o = line.Host({"poll", "--tags", tags, "--times", "4", "--interval", "0", "--format", "csv", "--trace"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("block h0..hole (3 tags, 6 elements from 95) silent: split by halving"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("read from now on as h0..h1, hole"), std::string::npos) << o.err;
+    const std::string path = scratch_.File("rows.csv");
+    WriteFile(path, o.out);
+    const auto rows = CsvRows(path, "round,name,failed");
+    for (int round = 2; round <= 4; ++round) {
+        const std::string r = std::to_string(round) + "|";
+        const std::size_t at = 1 + 4 * static_cast<std::size_t>(round - 1);
+        EXPECT_EQ(rows[at], r + "h0|false");
+        EXPECT_EQ(rows[at + 1], r + "h1|false");
+        EXPECT_EQ(rows[at + 2], r + "hole|true");
+        EXPECT_EQ(rows[at + 3], r + "other|false");
+    }
+    // The first round: the block, its first tag alone, the halving (h0, then
+    // h1..hole, h1 and hole) and station 2's tag; then three requests a round.
+    EXPECT_EQ(line.Requests() - before, 7u + 3u * 3u) << o.err;
 }
 
 }  // namespace

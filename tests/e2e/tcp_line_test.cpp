@@ -172,7 +172,8 @@ TEST_F(TcpLine, WaitingForLateRepliesCostsNoCpu)
 {
     const Server sim = Server::Simulator({"--fault", "late:2", "--late-ms", "250"});
     ASSERT_FALSE(sim.Port().empty());
-    const Usage u = Measure(sim.Port(), {"poll", "W:4:0", "W:4:10", "--times", "4", "--interval", "0", "--timeout", "100"});
+    const Usage u = Measure(sim.Port(), {"poll", "W:4:0", "W:4:10", "--times", "4", "--interval", "0", "--timeout", "100",
+                                         "--per-reference"});
     EXPECT_GE(u.status, 0);
     // Most of the run is waiting; a spinning wait keeps a core busy all along.
     EXPECT_GT(u.wallMs, 1000.0);

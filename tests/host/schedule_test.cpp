@@ -89,10 +89,10 @@ TEST(RoundSchedule, TableOfRounds)
         std::vector<std::string> rounds;  // as RoundLog writes them
         bool untilStopped = false;        // run until a stop, not for as many rounds as listed
     } const cases[] = {
-        {"a silent reference on a live station is read every round with its retries",
+        {"a silent reference on a live station: its retries once, then one attempt a round until it answers",
          Probe,
-         {{1, "ooo"}, {1, "sss"}, {1, "ooo"}},
-         {"3 3 3", "3 3 3", "3 3 3"}},
+         {{1, "oooo"}, {1, "ssos"}, {1, "oooo"}},
+         {"3 3 3", "3 1 3", "3 1 3", "3 3 3"}},
         {"a silent station: one exchange a round, at its next item in turn; retries only the first time",
          Probe,
          {{1, "o"}, {5, "s"}, {5, "s"}, {5, "s"}},
@@ -101,8 +101,8 @@ TEST(RoundSchedule, TableOfRounds)
          Probe,
          {{2, "s"}, {2, "o"}},
          {"3 -", "- 1", "3 3"}},
-        {"a garbled reply shows the station: its other items are read", Probe, {{2, "g"}, {2, "s"}}, {"3 3", "3 3"}},
-        {"an exception shows the station", Probe, {{2, "x"}, {2, "s"}}, {"3 3", "3 3"}},
+        {"a garbled reply shows the station: its other items are read", Probe, {{2, "g"}, {2, "s"}}, {"3 3", "3 1"}},
+        {"an exception shows the station", Probe, {{2, "x"}, {2, "s"}}, {"3 3", "3 1"}},
         {"a reply from another station shows nothing of this one", Probe, {{2, "w"}, {2, "o"}}, {"3 -", "- 1", "3 3"}},
         {"a connection that was down shows nothing of the station", Probe, {{2, "d"}, {2, "o"}}, {"3 -", "- 1", "3 3"}},
         {"a read that sends nothing spends no probe", Probe, {{2, "n"}, {2, "s"}, {2, "s"}}, {"3 3 -", "- - 1", "1 1 -"}},
