@@ -387,14 +387,17 @@ TEST_F(Tags, ABitTagIsABitAndAScaledValueHasItsScalesDecimals)
                                       "temp,W:4:400@1,,,0.01,,C\n"
                                       "half,W:4:21@1,,,0.5,,l\n"
                                       "fine,W:4:400@1,,,0.01,3,\n";
-    const std::string tags = TagFile(good + "big,W:4:21@1,,,1e308,,\n");
+    // Out of range both as the tag whose read brings its neighbours' values and as one of those.
+    const std::string tags =
+        TagFile(header + "big,W:4:21@1,,,1e308,,\n" + good.substr(header.size()) + "bigger,W:4:21@1,,,-1e308,,\n");
 
     const Outcome table = line.Host({"check", "--tags", tags});
     EXPECT_EQ(table.status, 1) << table.err;
-    for (const std::string& row : {"level  W:4:20.3@1  " + bit + "\n", std::string("temp   W:4:400@1   7.85 C\n"),
-                                   std::string("half   W:4:21@1    74.0 l\n"), std::string("fine   W:4:400@1   7.850\n"),
-                                   std::string("big    W:4:21@1    FAILED: out of range\n"
-                                               "    cause: the scaled value is out of range\n")}) {
+    for (const std::string& row : {"level   W:4:20.3@1  " + bit + "\n", std::string("temp    W:4:400@1   7.85 C\n"),
+                                   std::string("half    W:4:21@1    74.0 l\n"), std::string("fine    W:4:400@1   7.850\n"),
+                                   std::string("big     W:4:21@1    FAILED: out of range\n"
+                                               "    cause: the scaled value is out of range\n"),
+                                   std::string("bigger  W:4:21@1    FAILED: out of range\n")}) {
         EXPECT_NE(table.out.find(row), std::string::npos) << row << table.out;
     }
 
@@ -403,9 +406,17 @@ TEST_F(Tags, ABitTagIsABitAndAScaledValueHasItsScalesDecimals)
     EXPECT_EQ(csv.status, 1) << csv.err;
     WriteFile(path, csv.out);
     EXPECT_EQ(CsvRows(path, "name,type,value,failed,cause"),
-              (std::vector<std::string>{"name|reference|type|value|unit|failed|cause", "level|bit|" + bit + "|false|",
+              (std::vector<std::string>{"name|reference|type|value|unit|failed|cause",
+                                        "big|u16||true|the scaled value is out of range", "level|bit|" + bit + "|false|",
                                         "temp|u16|7.85|false|", "half|u16|74.0|false|", "fine|u16|7.850|false|",
-                                        "big|u16||true|the scaled value is out of range"}));
+                                        "bigger|u16||true|the scaled value is out of range"}));
+
+    // Each tag read alone, the same.
+    const std::vector<std::string> joined = CsvRows(path, "name,type,value,failed,cause");
+    const Outcome alone = line.Host({"check", "--tags", tags, "--format", "csv", "--per-reference"});
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    WriteFile(path, alone.out);
+    EXPECT_EQ(CsvRows(path, "name,type,value,failed,cause"), joined);
 
     // JSON carries the same numbers, as numbers with their decimals.
     const Outcome json = line.Host({"check", "--tags", tags, "--format", "json"});
@@ -420,13 +431,14 @@ import json, sys
 print(' '.join(r['name'] + '=' + json.dumps(r['value']) for r in json.load(open(sys.argv[1]))))
 )";
     const Outcome parsed = test::Run({Python, "-c", reader, path}, TimeLimitMs);
-    EXPECT_EQ(parsed.out, "level=" + bit + " temp=7.85 half=74.0 fine=7.85 big=null\n") << parsed.err;
+    EXPECT_EQ(parsed.out, "big=null level=" + bit + " temp=7.85 half=74.0 fine=7.85 bigger=null\n") << parsed.err;
 
     const Outcome wide = line.Host({"poll", "--tags", tags, "--format", "csv", "--wide", "--times", "1"});
     EXPECT_EQ(wide.status, 1) << wide.err;
     WriteFile(path, wide.out);
-    EXPECT_EQ(CsvRows(path, "level,temp,half,fine,big,failed"),
-              (std::vector<std::string>{"time|round|level|temp|half|fine|big|failed", bit + "|7.85|74.0|7.850||big"}));
+    EXPECT_EQ(CsvRows(path, "big,level,temp,half,fine,bigger,failed"),
+              (std::vector<std::string>{"time|round|big|level|temp|half|fine|bigger|failed",
+                                        "|" + bit + "|7.85|74.0|7.850||big; bigger"}));
     // The poll's own lines.
     const Outcome lines = line.Host({"poll", "--tags", tags, "--times", "1"});
     EXPECT_EQ(lines.status, 1) << lines.err;
