@@ -12,7 +12,10 @@
 #      --pace at 9600, 19200 and 115200 bit/s, beside the wire's limit;
 #   6. the failure path (tools/bench_failure.sh);
 #   7. a clean line: mbrtu-host's system calls and CPU per exchange beside
-#      the bare driver master's (tools/bench_line.sh, with strace).
+#      the bare driver master's (tools/bench_line.sh, with strace);
+#   8. a tag list: poll --tags of 100 tags over 3 stations beside a libmodbus
+#      loop making the fewest requests, and rounds at --interval 25
+#      (tools/bench_tags.sh).
 # End-to-end figures are medians of interleaved rounds, each master's wall and
 # CPU time from the same run, with the lowest and highest per-round ratio.
 # Exits 1, naming the reason, when something it measures could not be built
@@ -49,7 +52,7 @@ echo "== building build/bench (Release)"
 mkdir -p "$build"
 buildlog=$build/build.log
 if ! { cmake --preset bench &&
-       cmake --build --preset bench -j "$jobs" --target mbrtu-bench mbrtu-driver-master mbrtu-libmodbus-master \
+       cmake --build --preset bench -j "$jobs" --target mbrtu-bench mbrtu-driver-master mbrtu-libmodbus-master mbrtu-libmodbus-tags \
          mbrtu-sim mbrtu-host; } >"$buildlog" 2>&1; then
   echo "the benchmark build failed; see build/bench/build.log" >&2
   tail -20 "$buildlog" >&2
@@ -204,7 +207,11 @@ e2e_table() {
             rates = rates " " n / wall[r, k]; cpus = cpus " " 1e6 * cpu[r, k] / n
             rr = rr " " wall[r, l] / wall[r, k]; cr = cr " " (cpu[r, l] > 0 ? cpu[r, k] / cpu[r, l] : 0)
           }
-          row(names[w[i]], label[s], sprintf("%.0f", median(rates)), sprintf("%.1f", median(cpus)),
+          # A master beside libmodbus is shown at the rate and CPU of libmodbus times its ratios, so that
+          # its columns and its ratios state one figure each.
+          if (s == "libmodbus") { lrate = median(rates); lcpu = median(cpus) }
+          row(names[w[i]], label[s], sprintf("%.0f", s == "libmodbus" ? lrate : lrate * median(rr)),
+              sprintf("%.1f", s == "libmodbus" ? lcpu : lcpu * median(cr)),
               s == "libmodbus" ? "1.00" : spread(rr), s == "libmodbus" ? "1.00" : spread(cr))
           if (s != "libmodbus") printf "e2e-ratio %s %s %s %.3f %.3f %.3f %.3f %.3f %.3f\n", s, w[i], "x", median(rr), low(rr), high(rr), median(cr), low(cr), high(cr) >> ratios
         }
@@ -216,12 +223,13 @@ echo
 e2e_table "2. and 3. The bare mbrtu driver master and mbrtu-host poll --quiet (write --times) beside libmodbus's master"
 echo
 echo "exchanges/s: the run's exchanges over its wall time; CPU: user + system time of the master's"
-echo "process (start-up included, the same for every master) over its exchanges; each the master's"
-echo "median over the rounds. rate x = libmodbus's wall time over the master's in the same round"
+echo "process (start-up included, the same for every master) over its exchanges; libmodbus's median"
+echo "over the rounds, and each other master's that times its ratio below, so that a row states one"
+echo "figure in both its columns. rate x = libmodbus's wall time over the master's in the same round"
 echo "(target at least 1.00); CPU x = CPU per exchange over libmodbus's in the same round (target at"
 echo "most 1.00); each the median of the per-round ratios, the lowest and highest round in brackets."
 echo "The ratio is the comparison, and the targets judge it alone: two medians of rates taken apart"
-echo "may order two close masters the other way round. Logs: build/bench/logs/."
+echo "may order two close masters the other way round, so they are not shown. Logs: build/bench/logs/."
 awk '$1 == "e2e" && $7 != 0 { bad = 1 } END { exit !bad }' "$summary" &&
   problem "an end-to-end run failed: see build/bench/logs/e2e-*.err"
 
@@ -319,6 +327,12 @@ echo "== 7. A clean line: mbrtu-host beside the bare driver master, one-register
 MBRTU_BENCH_ROUNDS=$rounds "$root/tools/bench_line.sh" "$summary" | tee "$logs/line.txt" ||
   problem "the clean-line benchmark failed: see above"
 
+# --- 8. A tag list ----------------------------------------------------------
+echo
+echo "== 8. A tag list: mbrtu-host poll --tags beside a libmodbus loop making the fewest requests, $rounds interleaved rounds"
+MBRTU_BENCH_ROUNDS=$rounds "$root/tools/bench_tags.sh" "$summary" | tee "$logs/tags.txt" ||
+  problem "the tag-list benchmark failed: see above"
+
 # --- The targets ------------------------------------------------------------
 echo
 echo "== Targets"
@@ -330,6 +344,9 @@ awk '
   $1 == "paced-libmodbus" { pv[$2] = $3 " " $4 " " $5 }
   $1 == "line-calls" { lc[$2] = $3 }
   $1 == "line-cpu" { lcpu = $2 " " $3 " " $4 }
+  $1 == "tags-requests" { treq[$2] = $3 " first, " $4 " later"; tlater[$2] = $4 }
+  $1 == "tags-round" { tround = $2 " " $3 " " $4 }
+  $1 == "tags-schedule" { tsched = $2 " " $3 " " $4 }
   $1 == "wire" { wj[++nwj] = $3; wok[$3] = $8 && $4 == $5 && $6 == $7; wfig[$3] = $4 "/" $5 ", " $6 "/" $7 }
   function verdict(met) { return met ? "met" : "MISSED" }
   # judge(TARGET, WORK, VALUE, LIMIT, ATMOST): the verdict; a miss is noted with its margin.
@@ -376,6 +393,15 @@ awk '
     else row("clean line: mbrtu-host system calls/exch. <= 3.5", "read 1 register", "not measured", "-")
     if (lcpu != "") row("clean line: mbrtu-host CPU <= 1.1 x bare master", "read 1 register", fig(lcpu), judge("clean line, CPU over the bare master", "read 1 register", first(lcpu), 1.1, 1))
     else row("clean line: mbrtu-host CPU <= 1.1 x bare master", "read 1 register", "not measured", "-")
+    if ("list" in treq) row("tag list: requests a round = 4", "100 tags, 3 stations", treq["list"], judge("tag list, requests a round", "100 tags", tlater["list"], 4, 1))
+    else row("tag list: requests a round = 4", "100 tags, 3 stations", "not measured", "-")
+    if ("hole" in treq) row("tag list: 5 requests a round after a hole is split", "a hole in a joined gap", treq["hole"], judge("tag list with a hole, later requests a round", "100 tags", tlater["hole"], 5, 1))
+    else row("tag list: 5 requests a round after a hole is split", "a hole in a joined gap", "not measured", "-")
+    if (tround != "") row("tag list: round time <= 1.1 x libmodbus loop", "100 tags, 4 requests", fig(tround), judge("tag list, round time over libmodbus", "100 tags", first(tround), 1.1, 1))
+    else row("tag list: round time <= 1.1 x libmodbus loop", "100 tags, 4 requests", "not measured", "-")
+    if (tsched != "") row("tag list: rounds within 1 ms of schedule", "--interval 25", fig(tsched), judge("tag list, worst round off schedule (ms)", "--interval 25", first(tsched), 1, 1))
+    else row("tag list: rounds within 1 ms of schedule", "--interval 25", "not measured", "-")
+    row("tag list: the report page stall < 5 ms, CPU", "100 tags, full charts", "not measured yet", "-")
     for (i = 1; i <= nwj; i++) {
       w = wj[i]
       row("wire: exchanges and bytes = the least possible", w, wfig[w], verdict(wok[w]))
