@@ -239,14 +239,19 @@ echo "== 4. Wire efficiency"
 "$bench" --wire --summary "$summary" || problem "the wire table did not run"
 
 # --- 5. A paced line -----------------------------------------------------------
-# The wire's limit of one read of 125 registers: a request of 8 and a reply of
-# 255 characters of 11 bits, each after a silence of 3.5 characters (1.75 ms
-# above 19200 bit/s, the serial-line rule mbrtu-sim --pace keeps as well).
+# The limit of one read of 125 registers on the line mbrtu-sim --pace keeps: a
+# request of 8 and a reply of 255 characters of 11 bits, with the silence of
+# 3.5 characters (1.75 ms above 19200 bit/s) it keeps before the reply. It
+# holds no silence before a request: a master on the pseudo-terminal may send
+# the next one as soon as a reply is in, so the rate is judged against what
+# this line allows, and a figure above 1.00 would be a fault of the measure.
 echo
 echo "== 5. A paced line: read 125 registers against mbrtu-sim --pace, $rounds interleaved rounds"
 speeds=(9600 19200 115200)
-limit_of() { awk -v b="$1" 'BEGIN { c = 11 / b; s = b > 19200 ? 0.00175 : 3.5 * c; printf "%.6f", 1 / (2 * s + (8 + 255) * c) }'; }
-if ! "$sim" --help 2>&1 | grep -q -- '--pace'; then
+limit_of() { awk -v b="$1" 'BEGIN { c = 11 / b; s = b > 19200 ? 0.00175 : 3.5 * c; printf "%.6f", 1 / (s + (8 + 255) * c) }'; }
+# grep reads the whole help: with -q it would stop at the match, and under
+# pipefail the simulator's broken pipe would read as a simulator without --pace.
+if ! "$sim" --help 2>&1 | grep -- '--pace' >/dev/null; then
   problem "mbrtu-sim has no --pace option: the paced-line table is not measured"
 else
   for baud in "${speeds[@]}"; do
@@ -282,7 +287,7 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
     print "|---------|------------------|-------------|-------------|--------------------|-----------------------|"
     ns = split(speeds, s, " ")
     for (i = 1; i <= ns; i++) {
-      b = s[i]; c = 11 / b; sil = b > 19200 ? 0.00175 : 3.5 * c; limit = 1 / (2 * sil + 263 * c)
+      b = s[i]; c = 11 / b; sil = b > 19200 ? 0.00175 : 3.5 * c; limit = 1 / (sil + 263 * c)
       for (m = 1; m <= 2; m++) {
         side = m == 1 ? "libmodbus" : "host"; name = m == 1 ? "libmodbus master" : "mbrtu-host poll"
         k = b SUBSEP side; l = b SUBSEP "libmodbus"
@@ -305,10 +310,11 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
     }
   }' "$summary" || problem "the paced-line table could not be made"
 echo
-echo "limit: exchanges a second the wire allows at 11 bits a character, with a silence before the"
-echo "request and before the reply of 3.5 characters at 9600 and 19200 bit/s and 1.75 ms above"
-echo "(the Modbus serial-line rule, as mbrtu-sim --pace keeps it). The pseudo-terminal carries the"
-echo "request at once, so a master may come out a little above 1.00 of the limit. exchanges/s: the"
+echo "limit: exchanges a second the paced line allows at 11 bits a character: the request, a silence"
+echo "of 3.5 characters before the reply (1.75 ms above 19200 bit/s, as mbrtu-sim --pace keeps it) and"
+echo "the reply; the simulator holds no silence before a request, so that is left out (with a silence"
+echo "of 3.5 characters before each frame the wire's own limit at 115200 bit/s is 38.79 exchanges/s,"
+echo "which the simulator's 1.75 ms keeps every master under). exchanges/s: the"
 echo "run's exchanges over its wall time, start-up included; medians of the rounds, the lowest and"
 echo "highest round in brackets. x libmodbus: libmodbus's wall time over the host's in the same"
 echo "round, the median of those ratios. Targets: mbrtu-host at least 0.98 of the limit, and not"

@@ -9,9 +9,10 @@
 #     (mbrtu-sim --map-size 165: silent there), so that the joined block of
 #     station 2 reaches the hole; the first round finds and splits it, later
 #     rounds make 5 requests (the block before the hole, the tag in it alone);
-#   round time: ROUNDS rounds of the list a run (--interval 0), the host's wall
-#     time over the libmodbus loop's in the same interleaved round, the median
-#     of those ratios with the lowest and highest round;
+#   round time: a run of SHORT rounds of the list (--interval 0) taken from one
+#     of LONG, so that each program's start drops out; the host's over the
+#     libmodbus loop's in the same interleaved round, the median of those
+#     ratios with the lowest and highest round;
 #   rounds on schedule: poll --interval 25, each round's time (the CSV rows'
 #     millisecond stamps) against the first round's plus 25 ms a round; the
 #     worst round of each run, the median over the runs.
@@ -25,7 +26,8 @@ root=$PWD
 build=$root/build/bench
 rounds=${MBRTU_BENCH_ROUNDS:-7}
 summary=${1:-}
-list_rounds=1000
+short=200
+long=1200
 schedule_rounds=41
 fail() { echo "bench_tags: $*" >&2; exit 1; }
 
@@ -92,22 +94,30 @@ wall() {
   echo "$times"
 }
 start_sim
-ratios="" host_ms="" loop_ms="" failed=0
+ratios="" loop_ms="" failed=0
 for round in $(seq "$rounds"); do
   sides=(host loop)
   [ $((round % 2)) -eq 0 ] && sides=(loop host)
   declare -A each
   for side in "${sides[@]}"; do
-    case $side in
-      host) each[host]=$(wall "$host" --port "$pty" --timeout "$timeout" poll --tags "$work/list.csv" \
-                           --times "$list_rounds" --interval 0 --quiet) ;;
-      loop) each[loop]=$(wall "$loop" "$pty" "$timeout" "$list_rounds" "${blocks[@]}") ;;
-    esac
+    for n in "$short" "$long"; do
+      case $side in
+        host) t=$(wall "$host" --port "$pty" --timeout "$timeout" poll --tags "$work/list.csv" \
+                    --times "$n" --interval 0 --quiet) ;;
+        loop) t=$(wall "$loop" "$pty" "$timeout" "$n" "${blocks[@]}") ;;
+      esac
+      [ "$t" = failed ] && failed=1
+      each[$side-$n]=$t
+    done
   done
-  if [ "${each[host]}" = failed ] || [ "${each[loop]}" = failed ]; then failed=1; continue; fi
-  host_ms="$host_ms $(awk -v t="${each[host]}" -v n="$list_rounds" 'BEGIN { print 1000 * t / n }')"
-  loop_ms="$loop_ms $(awk -v t="${each[loop]}" -v n="$list_rounds" 'BEGIN { print 1000 * t / n }')"
-  ratios="$ratios $(awk -v h="${each[host]}" -v l="${each[loop]}" 'BEGIN { printf "%.4f", h / l }')"
+  [ "$failed" = 0 ] || break
+  # ms a round in steady state.
+  for side in host loop; do
+    each[$side]=$(awk -v a="${each[$side-$short]}" -v b="${each[$side-$long]}" -v n=$((long - short)) \
+                    'BEGIN { printf "%.6f", 1000 * (b - a) / n }')
+  done
+  loop_ms="$loop_ms ${each[loop]}"
+  ratios="$ratios $(awk -v h="${each[host]}" -v l="${each[loop]}" 'BEGIN { printf "%.4f", (l > 0 ? h / l : 0) }')"
 done
 [ "$failed" = 0 ] || fail "a round-time run failed: $(cat "$work/run.err")"
 
@@ -124,9 +134,9 @@ for round in $(seq "$rounds"); do
 done
 stop_sim
 
-awk -v ratios="$ratios" -v hm="$host_ms" -v lm="$loop_ms" -v worst="$worst" -v summary="$summary" \
+awk -v ratios="$ratios" -v lm="$loop_ms" -v worst="$worst" -v summary="$summary" \
     -v fl="${first[list]}" -v ll="${later[list]}" -v fh="${first[hole]}" -v lh="${later[hole]}" \
-    -v n="$list_rounds" -v sn="$schedule_rounds" -v runs="$rounds" '
+    -v short="$short" -v long="$long" -v sn="$schedule_rounds" -v runs="$rounds" '
   function median(list,   n, i, j, v, a) {
     n = split(list, a, " ")
     for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
@@ -140,16 +150,16 @@ awk -v ratios="$ratios" -v hm="$host_ms" -v lm="$loop_ms" -v worst="$worst" -v s
     print "|----------------------------------------------|------------------------|------------------|--------|"
     row("requests a round, the list", fl " first, " ll " later", "4", fl == 4 && ll == 4 ? "met" : "MISSED")
     row("requests a round, a hole in a joined gap", fh " first, " lh " later", "5 after the first", lh == 5 ? "met" : "MISSED")
-    row("round time, mbrtu-host (ms)", sprintf("%.3f", median(hm)), "-", "")
-    row("round time, libmodbus loop (ms)", sprintf("%.3f", median(lm)), "-", "")
     r = median(ratios)
+    row("round time, libmodbus loop (ms)", sprintf("%.3f", median(lm)), "-", "")
+    row("round time, mbrtu-host (ms)", sprintf("%.3f", median(lm) * r), "-", "")
     row("round time, host over libmodbus", sprintf("%.3f (%.3f-%.3f)", r, low(ratios), high(ratios)), "at most 1.10", r <= 1.1 ? "met" : "MISSED")
     w = median(worst)
     row("--interval 25: worst round off schedule (ms)", sprintf("%g (%g-%g)", w, low(worst), high(worst)), "within 1", w <= 1 ? "met" : "MISSED")
     row("the report page: stall and CPU a round", "not measured yet", "under 5 ms", "-")
-    printf "\nRound time: the run of %d rounds (4 requests each, --timeout 50) over its rounds, start-up\n", n
-    print "included; each master'"'"'s median over the rounds, the ratio the median of the per-round ratios"
-    print "(lowest-highest round). Off schedule: a run of " sn " rounds at --interval 25, the worst round'"'"'s distance"
+    printf "\nRound time: a run of %d rounds (4 requests each, --timeout 50) less one of %d, over the\n", long, short
+    print "rounds between, so that start-up drops out; the loop'"'"'s median over the rounds, the host'"'"'s that"
+    print "times the ratio, the median of the per-round ratios (lowest-highest round). Off schedule: a run of " sn " rounds at --interval 25, the worst round'"'"'s distance"
     print "from the first round'"'"'s time plus 25 ms a round, by the CSV rows'"'"' millisecond stamps (so to within"
     print "1 ms); the median of " runs " runs'"'"' worst, the lowest and highest in brackets. A hole: the first round"
     print "makes the failed block, its halving and the parts; the tag in the hole fails every round."
