@@ -159,10 +159,11 @@ awk -v ratios="$ratios" -v lm="$loop_ms" -v worst="$worst" -v summary="$summary"
     row("the report page: stall and CPU a round", "not measured yet", "under 5 ms", "-")
     printf "\nRound time: a run of %d rounds (4 requests each, --timeout 50) less one of %d, over the\n", long, short
     print "rounds between, so that start-up drops out; the loop'"'"'s median over the rounds, the host'"'"'s that"
-    print "times the ratio, the median of the per-round ratios (lowest-highest round). Off schedule: a run of " sn " rounds at --interval 25, the worst round'"'"'s distance"
-    print "from the first round'"'"'s time plus 25 ms a round, by the CSV rows'"'"' millisecond stamps (so to within"
-    print "1 ms); the median of " runs " runs'"'"' worst, the lowest and highest in brackets. A hole: the first round"
-    print "makes the failed block, its halving and the parts; the tag in the hole fails every round."
+    print "times the ratio, the median of the per-round ratios (lowest-highest round). Off schedule: a run"
+    print "of " sn " rounds at --interval 25, the worst round'"'"'s distance from the first round'"'"'s time plus 25 ms"
+    print "a round, by the CSV rows'"'"' millisecond stamps (so to within 1 ms); the median of " runs " runs'"'"' worst,"
+    print "the lowest and highest in brackets. A hole: the first round makes the failed block, its halving"
+    print "and the parts; the tag in the hole fails every round."
     if (summary != "") {
       printf "tags-requests list %s %s\ntags-requests hole %s %s\n", fl, ll, fh, lh >>summary
       printf "tags-round %.4f %.4f %.4f\n", r, low(ratios), high(ratios) >>summary
