@@ -140,6 +140,15 @@ Faults, each on every K-th request (the K-th, 2K-th, ...; K >= 1):
   --fault-stations LIST     the faults of answers (all but bad-echo) fall
                             only on requests to these stations, as --stations
                             lists them; the count of requests is unchanged
+  --silent-functions LIST   function codes (1 to 127, decimal or 0x..,
+                            separated by commas, e.g. 43,17) the stations
+                            (those of --fault-stations, else every one) do
+                            not know, as a device that stays silent on them:
+                            no answer, nothing carried out, counted as no
+                            response; not knowing its layout, the station
+                            takes such a request to end only at the line's
+                            silence (50 ms), so a request that follows
+                            sooner is lost with it; logged as "--"
 When several faults fall on one request they act in the order listed: drop
 wins over all, then silent, exception replaces the answer, the rest combine.
 
@@ -184,6 +193,35 @@ std::optional<std::vector<uint8_t>> StationList(std::string_view option, std::st
     return stations;
 }
 
+// Function codes separated by commas, each decimal or 0x.., 1 to 127 (the
+// top bit marks an exception answer).
+std::optional<std::vector<uint8_t>> FunctionList(std::string_view text, std::string& error)
+{
+    std::vector<uint8_t> functions;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        const bool hex = item.starts_with("0x") || item.starts_with("0X");
+        std::optional<unsigned> code;
+        if (hex) {
+            unsigned value = 0;
+            const std::string_view digits = item.substr(2);
+            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+            if (!digits.empty() && ec == std::errc{} && ptr == digits.data() + digits.size()) code = value;
+        } else {
+            code = Number<unsigned>(item);
+        }
+        if (!code || *code < 1 || *code > 127) {
+            error = "--silent-functions: '" + std::string(item) + "' is not a function code from 1 to 127 (e.g. 43,17)";
+            return std::nullopt;
+        }
+        functions.push_back(static_cast<uint8_t>(*code));
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return functions;
+}
+
 // The fault kind named by an option of the form --KIND-every.
 std::string_view EveryKind(std::string_view option)
 {
@@ -194,9 +232,9 @@ std::string_view EveryKind(std::string_view option)
 
 bool TakesValue(std::string_view option)
 {
-    for (std::string_view o :
-         {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault", "--fault-stations",
-          "--baud", "--min-gap", "--map-size", "--tcp", "--identity", "--identity-object", "--identity-chunk"}) {
+    for (std::string_view o : {"--stations", "--link", "--requests", "--seconds", "--exception-code", "--late-ms", "--fault",
+                               "--fault-stations", "--baud", "--min-gap", "--map-size", "--tcp", "--identity",
+                               "--identity-object", "--identity-chunk", "--silent-functions"}) {
         if (option == o) return true;
     }
     return FaultKindNamed(EveryKind(option)).has_value();
@@ -295,6 +333,10 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args)
             if (!ms || !std::isfinite(*ms) || *ms < 0 || *ms > 3'600'000)
                 return fail("--min-gap: '" + std::string(value) + "' is not a gap in milliseconds (0 to 3600000)");
             o.minGapMs = *ms;
+        } else if (option == "--silent-functions") {
+            auto functions = FunctionList(value, result.error);
+            if (!functions) return fail(result.error);
+            o.silentFunctions = std::move(*functions);
         } else if (option == "--map-size") {
             const auto n = Number<uint32_t>(value);
             if (!n || *n == 0 || *n > TableEntries)

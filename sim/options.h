@@ -26,7 +26,10 @@ struct Options {
     bool log = false;
     FaultPlan faults;
     std::vector<uint8_t> faultStations;  // empty: the faults of answers fall on every station
-    Identity identity;                   // none: function 43 is refused with exception 01
+    // Functions the stations of faultStations (or every one) do not know:
+    // no answer, and the request ends only at the line's silence.
+    std::vector<uint8_t> silentFunctions;
+    Identity identity;  // none: function 43 is refused with exception 01
 
     // The line.
     unsigned baud = DefaultBaud;  // the speed the simulator assumes, in bit/s

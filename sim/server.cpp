@@ -161,7 +161,7 @@ int Server::Run()
             if (discarding_) {
                 discarding_ = false;
             } else if (!input_.empty()) {
-                if (RequestLength(input_) < 0) {
+                if (FrameLength(input_) < 0) {
                     HandleFrame(input_);
                 } else {
                     SeenOnLine(true);
@@ -243,7 +243,7 @@ void Server::Received(std::span<const uint8_t> bytes)
 void Server::TakeFrames()
 {
     while (!input_.empty() && !done_) {
-        const int length = RequestLength(input_);
+        const int length = FrameLength(input_);
         if (length == 0 || length < 0) break;  // more bytes, or the silence that ends it
         if (input_.size() < static_cast<std::size_t>(length)) break;
         const std::vector<uint8_t> frame(input_.begin(), input_.begin() + length);
@@ -316,14 +316,35 @@ bool Server::TooSoon(std::span<const uint8_t> frame)
     return true;
 }
 
+bool Server::FaultsFallOn(uint8_t station) const
+{
+    const std::vector<uint8_t>& only = options_.faultStations;
+    return only.empty() || std::find(only.begin(), only.end(), station) != only.end();
+}
+
+bool Server::Knows(uint8_t station, uint8_t function) const
+{
+    const std::vector<uint8_t>& unknown = options_.silentFunctions;
+    return std::find(unknown.begin(), unknown.end(), function) == unknown.end() || !FaultsFallOn(station);
+}
+
+int Server::FrameLength(std::span<const uint8_t> head) const
+{
+    if (head.size() >= 2 && head[0] != BroadcastStation && !Knows(head[0], head[1])) return -1;
+    return RequestLength(head);
+}
+
 void Server::Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table)
 {
     // A station outside --fault-stations answers without faults.
     static const FaultPlan None{};
-    const std::vector<uint8_t>& only = options_.faultStations;
-    const bool faulty = only.empty() || std::find(only.begin(), only.end(), station) != only.end();
-    const FaultPlan& faults = faulty ? options_.faults : None;
+    const FaultPlan& faults = FaultsFallOn(station) ? options_.faults : None;
     LineCounters& counters = counters_[station];
+    if (!Knows(station, request[1])) {
+        ++counters.noResponse;
+        Log("--", {}, "function " + std::to_string(request[1]) + " not known here (--silent-functions): no answer");
+        return;
+    }
     if (options_.mapSize != 0 && RequestEnd(request) > options_.mapSize) {
         ++counters.noResponse;
         Log("--", {}, "outside the map of " + std::to_string(options_.mapSize) + " entries: no answer");

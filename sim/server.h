@@ -46,6 +46,12 @@ private:
     void TakeFrames();
     void HandleFrame(std::span<const uint8_t> frame);
     bool TooSoon(std::span<const uint8_t> frame);
+    // The length of the request at the front of `head` as the station it
+    // names takes it (see RequestLength): a function it does not know ends
+    // only at a silence.
+    int FrameLength(std::span<const uint8_t> head) const;
+    bool Knows(uint8_t station, uint8_t function) const;
+    bool FaultsFallOn(uint8_t station) const;
     void Answer(uint8_t station, std::span<const uint8_t> request, modbus_mapping_t* table);
     // The answer to a function the simulator serves itself (8, 17, 43/14);
     // empty for one libmodbus answers.

@@ -81,7 +81,10 @@ int RunDiag(const Invocation& invocation)
     const std::string subject = "diag of station " + std::to_string(o.station);
     if (StopRequested() || steps.empty()) return run.Stopped(subject);
     const FrameReply& last = steps.back().reply;
-    if (!Answered(last.outcome)) return run.Failed(subject + " failed at " + steps.back().name, last);
+    const std::string headline = subject + " failed at " + steps.back().name;
+    // Silent on function 8: the plain read after it says whether anything is there.
+    if (steps.back().plainRead) return run.SilentOn(headline, last, *steps.back().plainRead, "function 8");
+    if (!Answered(last.outcome)) return run.Failed(headline, last);
     return fault ? static_cast<int>(ExitStatus::ExchangeFailed) : 0;
 }
 

@@ -1,5 +1,6 @@
 // ident: who the station is, from its device identification objects
-// (function 43/14), or its server ID report (function 17) where it refuses those.
+// (function 43/14), or its server ID report (function 17) where it refuses
+// those or gives no answer to them.
 #include <cstdio>
 
 #include "host/commands/command_support.h"
@@ -95,7 +96,8 @@ std::size_t RunIndicatorAt(const std::vector<uint8_t>& data)
 void PrintServerId(const Options& o, int station, const Identification& id)
 {
     const std::vector<uint8_t>& data = id.serverId.data;
-    const std::string refusal = "exception " + Hex2(id.refusedCode) + " " + ExceptionName(id.refusedCode);
+    const std::string refusal = id.silentOn43 ? std::string("no answer")
+                                              : "exception " + Hex2(id.refusedCode) + " " + ExceptionName(id.refusedCode);
     const std::size_t at = RunIndicatorAt(data);
     const bool found = at != std::string::npos;
     const std::string run = !found ? "not found (no 00 or FF after the ID or at the end)"
@@ -106,9 +108,9 @@ void PrintServerId(const Options& o, int station, const Identification& id)
     if (found && at == data.size() - 1 && !rest.empty()) rest.pop_back();
     if (found && at == 1 && !rest.empty()) rest.erase(rest.begin());
     if (o.format == OutputFormat::Table) {
-        std::printf("station %d does not serve function 43 (read device identification): %s; its server ID report "
-                    "(function 17):\n",
-                    station, refusal.c_str());
+        std::printf("station %d %s function 43 (read device identification)%s%s; its server ID report (function 17):\n",
+                    station, id.silentOn43 ? "gives no answer to" : "does not serve", id.silentOn43 ? "" : ": ",
+                    id.silentOn43 ? "" : refusal.c_str());
         Table table;
         table.columns = {"field", "value"};
         table.rows = {{Cell{"server ID"}, Cell{HexBytes(serverId, false) + "  " + DeviceText(serverId)}},
@@ -147,17 +149,24 @@ int RunIdent(const Invocation& invocation)
     case Identification::Source::ServerId: PrintServerId(o, o.station, id); return 0;
     case Identification::Source::Failed: break;
     }
-    if (id.refusedCode != 0 && id.failed.outcome == ExchangeOutcome::Exception) {
+    const bool fellBack = id.refusedCode != 0 || id.silentOn43;
+    if (fellBack && id.failed.outcome == ExchangeOutcome::Exception) {
         // The station is there and answers, but says nothing of who it is.
+        const std::string on43 = id.silentOn43 ? "no answer"
+                                               : "exception " + Hex2(id.refusedCode) + " " + ExceptionName(id.refusedCode);
         std::fprintf(stderr,
-                     "mbrtu-host: station %d serves neither function 43 (read device identification: exception %s %s) nor "
+                     "mbrtu-host: station %d serves neither function 43 (read device identification: %s) nor "
                      "function 17 (report server ID: exception %s %s)\n",
-                     o.station, Hex2(id.refusedCode).c_str(), ExceptionName(id.refusedCode),
-                     Hex2(id.failed.exceptionCode).c_str(), ExceptionName(id.failed.exceptionCode));
+                     o.station, on43.c_str(), Hex2(id.failed.exceptionCode).c_str(), ExceptionName(id.failed.exceptionCode));
         return static_cast<int>(ExitStatus::ExchangeFailed);
     }
+    // Silent on both: a plain read tells a station that serves neither from none at all.
+    if (id.plainRead) return run.SilentOn(subject + " failed", id.failed, *id.plainRead, "function 43 or 17");
+    if (!id.problem.empty()) return run.Failed(subject + " failed", id.failed, ": " + id.problem, false);
     return run.Failed(subject + " failed", id.failed,
-                      id.refusedCode != 0 ? " (to function 17, after function 43 was refused)" : "");
+                      id.refusedCode != 0 ? " (to function 17, after function 43 was refused)"
+                      : id.silentOn43     ? " (to function 17, after function 43 gave no answer)"
+                                          : "");
 }
 
 }  // namespace mbrtu::host

@@ -11,6 +11,7 @@
 #include "host/commands/access_failure.h"
 #include "host/commands/command_support.h"
 #include "host/commands/commands.h"
+#include "host/report/frame_verdicts.h"
 #include "host/report/poll_statistics.h"
 #include "host/report/terminal.h"
 #include "host/report/timestamp.h"
@@ -34,11 +35,26 @@ std::string SettingsText(const LineSettings& s)
 // --probe with its station replaced.
 Reference ProbeFor(const Options& o, Family family, long station)
 {
-    std::string text = o.probe.empty() ? ProbeReference(family, static_cast<unsigned>(station)) : o.probe;
-    if (!o.probe.empty()) {
-        text = text.substr(0, text.find('@')) + "@" + std::to_string(station);
+    if (o.probe.empty()) return ParseReference(ProbeReference(family, static_cast<unsigned>(station)));
+    return ParseReference(o.probe + "@" + std::to_string(station));
+}
+
+// --probe as typed: a reference without a station, since the scan puts
+// each station's number there; refused in the user's own words.
+void RefuseProbeText(const std::string& probe)
+{
+    Reference typed;
+    try {
+        typed = ParseReference(probe);
+    } catch (const HostError& e) {
+        FailBadInput(std::string("--probe: ") + e.what());
     }
-    return ParseReference(text);
+    if (typed.station) {
+        FailBadInput("--probe " + probe +
+                     ": the scan reads the probe at each station in turn, so it takes no @STATION; "
+                     "leave out @" +
+                     std::to_string(*typed.station));
+    }
 }
 
 // A probe tells a station is there only if its read goes on the line: one
@@ -76,18 +92,46 @@ struct Sweep {
     }
 };
 
-// What a station that answered says of itself, by function 43 on the
-// session's own line; null cells where it does not tell.
-std::pair<Cell, Cell> VendorAndProduct(Session& session, long station)
+// What a station that answered says of itself by function 43, on the
+// session's own line: its vendor and product (null where it does not tell),
+// and how the identification went. It adds to the station's row; the
+// station stays found whatever it says.
+struct IdentityCells {
+    Cell vendor{"", true};
+    Cell product{"", true};
+    Cell identity;  // "good", or what kept it from being read
+};
+
+// A device that does not know function 43 may not know where the request
+// ends either, and take it to end only at a longer silence than the line's:
+// the line is left quiet this long before the next station's probe.
+constexpr int QuietAfterFailedIdentityMs = 100;
+
+IdentityCells IdentityOf(Session& session, long station)
 {
-    if (session.line() == nullptr) return {Cell{"", true}, Cell{"", true}};
+    IdentityCells cells;
+    if (session.line() == nullptr) return cells;
     const Identification id =
         ReadBasicIdentification(*session.line(), static_cast<uint8_t>(station), RecordWatch(session.record()), 1);
-    const auto object = [&id](uint8_t number) {
-        const auto found = id.objects.find(number);
-        return found == id.objects.end() ? Cell{"", true} : Cell{found->second};
-    };
-    return {object(0), object(1)};
+    if (id.source == Identification::Source::DeviceIdentification) {
+        const auto object = [&id](uint8_t number) {
+            const auto found = id.objects.find(number);
+            return found == id.objects.end() ? Cell{"", true} : Cell{found->second};
+        };
+        cells.vendor = object(0);
+        cells.product = object(1);
+        cells.identity = Cell{RowOf(ExchangeOutcome::Good).words};
+        return cells;
+    }
+    if (id.refusedCode != 0) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", id.refusedCode);
+        cells.identity = Cell{std::string("exception ") + code + " " + ExceptionName(id.refusedCode)};
+        return cells;
+    }
+    cells.identity = Cell{VerdictText(id.failed) + (id.problem.empty() ? "" : ": " + id.problem)};
+    if (!StopRequested()) session.record().Discarded(session.line()->DiscardUntilQuiet(QuietAfterFailedIdentityMs));
+    return cells;
 }
 
 // One setting: every station once. False when a stop was asked for.
@@ -123,7 +167,16 @@ bool ScanSetting(const Options& o, Sweep& sweep)
         std::string cause;
         switch (presence) {
         case Presence::Absent: continue;
-        case Presence::Answered: answer = "value " + std::to_string(one[0]); break;
+        case Presence::Answered:
+            if (!failure) {
+                answer = "value " + std::to_string(one[0]);
+                break;
+            }
+            // A whole frame of its own that does not add up: the station is there.
+            moment.failure = ReadFailureClass(session.record().ExchangesSince(mark));
+            answer = *moment.failure;
+            cause = CauseLine(why);
+            break;
         case Presence::Refused:
             // A refusal is an answer: the station is there.
             answer = "exception " + std::to_string(why.exceptionCode) + " " +
@@ -146,10 +199,10 @@ bool ScanSetting(const Options& o, Sweep& sweep)
         f.row.insert(f.row.end(), {Cell{settings}, Cell{answer}, Cell{time, true}});
         if (o.scanIdent) {
             // A garbled station would garble its identification too: not asked.
-            const auto [vendor, product] = CleanAnswer(presence) ? VendorAndProduct(session, s)
-                                                                 : std::pair{Cell{"", true}, Cell{"", true}};
-            f.shown.insert(f.shown.end() - 1, {vendor, product});
-            f.row.insert(f.row.end(), {vendor, product});
+            const IdentityCells id = CleanAnswer(presence) ? IdentityOf(session, s)
+                                                           : IdentityCells{.identity = Cell{"not asked: garbled"}};
+            f.shown.insert(f.shown.end() - 1, {id.vendor, id.product, id.identity});
+            f.row.insert(f.row.end(), {id.vendor, id.product, id.identity});
         }
         f.row.push_back(Cell{cause});
         sweep.found.push_back(std::move(f));
@@ -170,7 +223,11 @@ int RunScan(const Invocation& invocation)
     RefuseBroadcastStation(sweep.first, "FIRST 0", "scan");
     sweep.last = invocation.arguments.size() > 1 ? ParseOperand(invocation.arguments[1], "LAST", sweep.first, HighestStation)
                                                  : (sweep.first > LastUnicastStation ? sweep.first : LastUnicastStation);
-    if (!o.probe.empty()) RefuseProbeOffTheLine(o, sweep.first);  // before any port is opened
+    if (!o.probe.empty()) {
+        // Before any port is opened.
+        RefuseProbeText(o.probe);
+        RefuseProbeOffTheLine(o, sweep.first);
+    }
     if (IsTerminal(stderr)) sweep.progress.emplace(stderr);
     Table table;  // for people
     table.columns = {"station", "settings", "reference", "answer", "response_ms", "cause"};
@@ -178,7 +235,7 @@ int RunScan(const Invocation& invocation)
     rows.columns = ValueRowColumns();
     rows.columns.insert(rows.columns.end(), {"settings", "answer", "response_ms", "cause"});
     if (o.scanIdent) {
-        for (Table* t : {&table, &rows}) t->columns.insert(t->columns.end() - 1, {"vendor", "product"});
+        for (Table* t : {&table, &rows}) t->columns.insert(t->columns.end() - 1, {"vendor", "product", "identity"});
     }
 
     // A serial server's line settings are made on the server: a sweep over one

@@ -33,6 +33,13 @@ public:
     int Failed(const std::string& headline, const FrameReply& reply, const std::string& after = {},
                bool traceHint = true) const;
 
+    // A station silent on the functions the command sends (`functions`, in
+    // words): the plain read after them shows whether it is there. The
+    // headline as Failed has it, and a cause line that says which: a station
+    // that answers but serves none of them, or nothing answering at all.
+    int SilentOn(const std::string& headline, const FrameReply& silent, const FrameReply& plainRead,
+                 const std::string& functions) const;
+
 private:
     const Options& options_;
     OwnLine own_;

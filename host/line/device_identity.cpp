@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "host/line/plain_read.h"
 #include "host/line/stop_request.h"
 #include "modbus/protocol.h"
 
@@ -38,7 +39,17 @@ std::string Hex2(uint8_t b)
 
 enum class StreamEnd { Done, Refused, Failed };
 
+std::string ReadCode(IdentityCategory category) { return "read code " + std::to_string(static_cast<int>(category)); }
+
+std::string ObjectText(uint8_t object)
+{
+    const std::string name = ObjectName(object);
+    return "object " + Hex2(object) + (name.empty() ? "" : " (" + name + ")");
+}
+
 // One category, request after request while the station says more follows.
+// An object already read keeps its first value: a later stream, or the
+// same reply, naming it again is noted, not believed.
 StreamEnd ReadStream(Line& line, uint8_t station, IdentityCategory category, uint8_t first, const FrameWatch& watch,
                      int attempts, Identification& id)
 {
@@ -57,18 +68,34 @@ StreamEnd ReadStream(Line& line, uint8_t station, IdentityCategory category, uin
         IdentificationPart part;
         std::string problem;
         if (!ParseIdentification(r.bytes, part, problem)) {
-            id.notes.push_back("the reply to read code " + std::to_string(static_cast<int>(category)) + " " + problem);
+            const std::string what = "the reply to " + ReadCode(category) + " " + problem;
+            // With nothing read before it, there is no identification to show.
+            if (id.objects.empty()) {
+                id.failed = r;
+                id.failed.outcome = ExchangeOutcome::Malformed;
+                id.problem = what;
+                return StreamEnd::Failed;
+            }
+            id.notes.push_back(what + "; what came before it stands");
             return StreamEnd::Done;
         }
         id.conformity = part.conformity;
-        for (auto& [object, value] : part.objects) id.objects[object] = value;
+        for (const uint8_t object : part.repeated) {
+            id.notes.push_back("the reply to " + ReadCode(category) + " named " + ObjectText(object) +
+                               " twice; its first value stands");
+        }
+        for (auto& [object, value] : part.objects) {
+            if (!id.objects.emplace(object, value).second) {
+                id.notes.push_back("the reply to " + ReadCode(category) + " named " + ObjectText(object) +
+                                   " again, after an earlier reply; the first value stands");
+            }
+        }
         if (!part.moreFollows) return StreamEnd::Done;
         next = part.nextObject;
     }
     // A stream that points back at an object already asked for would never end.
     if (!StopRequested()) {
-        id.notes.push_back("read code " + std::to_string(static_cast<int>(category)) +
-                           ": the device said more follows from object " + Hex2(next) +
+        id.notes.push_back(ReadCode(category) + ": the device said more follows from object " + Hex2(next) +
                            ", which was asked for already; the stream was ended there");
     }
     return StreamEnd::Done;
@@ -83,8 +110,12 @@ std::vector<uint8_t> IdentificationRequest(uint8_t station, IdentityCategory cat
 
 bool ParseIdentification(std::span<const uint8_t> reply, IdentificationPart& part, std::string& problem)
 {
-    if (reply.size() < HeaderBytes + CrcBytes || reply[2] != MeiReadDeviceId) {
-        problem = "is not a device identification reply";
+    if (reply.size() < HeaderBytes + CrcBytes) {
+        problem = "is too short for a device identification reply (" + std::to_string(reply.size()) + " bytes)";
+        return false;
+    }
+    if (reply[2] != MeiReadDeviceId) {
+        problem = "is of MEI type " + Hex2(reply[2]) + ", not " + Hex2(MeiReadDeviceId) + " (read device identification)";
         return false;
     }
     part.conformity = reply[4];
@@ -102,8 +133,9 @@ bool ParseIdentification(std::span<const uint8_t> reply, IdentificationPart& par
                       std::to_string(k + 1);
             return false;
         }
-        part.objects[reply[at]] =
-            std::string(reply.begin() + static_cast<long>(at) + 2, reply.begin() + static_cast<long>(at + 2 + reply[at + 1]));
+        const std::string value(reply.begin() + static_cast<long>(at) + 2,
+                                reply.begin() + static_cast<long>(at + 2 + reply[at + 1]));
+        if (!part.objects.emplace(reply[at], value).second) part.repeated.push_back(reply[at]);
         at += 2 + reply[at + 1];
     }
     if (at != end) {
@@ -129,7 +161,7 @@ Identification ReadIdentification(Line& line, uint8_t station, const FrameWatch&
 {
     Identification id;
     const StreamEnd basic = ReadStream(line, station, IdentityCategory::Basic, 0, watch, attempts, id);
-    if (basic == StreamEnd::Failed) return id;
+    if (basic == StreamEnd::Failed && (id.failed.outcome != ExchangeOutcome::Silent || StopRequested())) return id;
     if (basic == StreamEnd::Done) {
         id.source = Identification::Source::DeviceIdentification;
         // Further categories only where the station's conformity level says it has them.
@@ -156,10 +188,15 @@ Identification ReadIdentification(Line& line, uint8_t station, const FrameWatch&
         }
         return id;
     }
-    // Refused: the station may still report its server ID.
+    // Refused, or no answer at all (many devices stay silent on a function
+    // they do not serve): the station may still report its server ID.
+    id.silentOn43 = basic == StreamEnd::Failed;
     const FrameReply r = ExchangeFrame(line, WithCrc({station, FunctionCode::ReportServerId}), watch, attempts);
     if (r.outcome != ExchangeOutcome::Good || r.bytes.size() < 3 + CrcBytes) {
         id.failed = r;
+        if (id.silentOn43 && r.outcome == ExchangeOutcome::Silent && !StopRequested()) {
+            id.plainRead = PlainRead(line, station, watch);
+        }
         return id;
     }
     id.source = Identification::Source::ServerId;

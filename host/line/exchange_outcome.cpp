@@ -51,6 +51,13 @@ constexpr std::pair<ExchangeOutcome, OutcomeRow> Rows[] = {
       "the reply's byte count is not the one the request asks for: a device that counts its data otherwise, or a "
       "gateway that passed on another reply",
       Garbled, Once, Failed}},
+    // A frame sound on the line that does not add up: the station is there
+    // and heard the request; the same frame again gets the same answer.
+    {ExchangeOutcome::Malformed,
+     {"malformed", "malformed", "malformed",
+      "the station answered with a whole frame (its CRC good) whose contents do not add up: the line and its settings "
+      "are sound; the device lays this answer out otherwise",
+      Presence::Answered, Once, Failed}},
     {ExchangeOutcome::ShortSend,
      {"short-send", "not sent", "not sent in full", "the frame could not be sent in full: the port took no more bytes", Absent,
       Once, Failed}},
@@ -88,6 +95,8 @@ constexpr std::size_t ExceptionPayload = 3;  // station, function | 0x80, code
 constexpr std::size_t ShortestReplyBytes = ExceptionReplyBytes - 1;
 constexpr int CountedReplyOverhead = 5;  // station, function, count, CRC
 constexpr std::size_t ByteCountAt = 2;
+// Station, function, count, the counted bytes, CRC.
+constexpr std::size_t CountedReplyBytes(std::size_t counted) { return 3 + counted + CrcBytes; }
 
 }  // namespace
 
@@ -99,11 +108,17 @@ bool IsExceptionReply(std::span<const uint8_t> reply, uint8_t requestFunction)
            CrcMatches(reply.first(ExceptionReplyBytes), ExceptionPayload);
 }
 
+bool IsWholeFrameFrom(std::span<const uint8_t> reply, std::span<const uint8_t> request)
+{
+    return request.size() >= 2 && reply.size() >= ExceptionReplyBytes && reply[0] == request[0] && reply[1] == request[1] &&
+           CrcMatches(reply, reply.size() - CrcBytes);
+}
+
 ExchangeOutcome JudgeReply(std::span<const uint8_t> request, std::span<const uint8_t> reply, int expected,
                            uint8_t& exceptionCode)
 {
     if (reply.empty()) return ExchangeOutcome::Silent;
-    if (expected == 0 || request.size() < 2) return ExchangeOutcome::Short;
+    if (request.size() < 2) return ExchangeOutcome::Short;
     // A station that refuses the request answers in five bytes, which a wait
     // for the full reply sees as a short one.
     if (IsExceptionReply(reply, request[1])) {
@@ -112,7 +127,17 @@ ExchangeOutcome JudgeReply(std::span<const uint8_t> request, std::span<const uin
         return ExchangeOutcome::Exception;
     }
     const std::size_t whole = expected > 0 ? static_cast<std::size_t>(expected) : reply.size();
-    if (reply.size() < whole || reply.size() < ShortestReplyBytes) return ExchangeOutcome::Short;
+    if (expected == 0 || reply.size() < whole || reply.size() < ShortestReplyBytes) {
+        // Cut short, unless what came is a whole frame of the station's own:
+        // then its counts, not the line, are at fault. A read's count that
+        // fits its own frame but not the request is the byte count's fault.
+        if (!IsWholeFrameFrom(reply, request)) return ExchangeOutcome::Short;
+        const bool countFitsFrame = reply.size() >= CountedReplyBytes(0) &&
+                                    reply[ByteCountAt] == reply.size() - CountedReplyBytes(0);
+        return IsCountedRead(request[1]) && countFitsFrame ? ExchangeOutcome::ByteCount : ExchangeOutcome::Malformed;
+    }
+    // More came than its counts make, the whole of it one frame of its own.
+    if (expected > 0 && reply.size() > whole && IsWholeFrameFrom(reply, request)) return ExchangeOutcome::Malformed;
     if (!CrcMatches(reply, reply.size() - CrcBytes)) return ExchangeOutcome::BadCrc;
     if (reply[0] != request[0]) return ExchangeOutcome::WrongStation;
     if ((reply[1] & ~ExceptionFlag) != request[1]) return ExchangeOutcome::WrongFunction;

@@ -23,6 +23,7 @@ enum class ExchangeOutcome : uint8_t {
     WrongFunction,     // a sound reply that names another function
     EchoDiffers,       // a write's reply that does not repeat its address and quantity or value
     ByteCount,         // a read's reply that counts other bytes than were asked for
+    Malformed,         // a whole frame from the station asked (good CRC) whose own counts or fields do not fit it
     ShortSend,         // the line took the frame only in part
     NotSent,           // nothing went out: the connection was down
     ConnectionClosed,  // sent in full; the connection closed before any reply
@@ -65,6 +66,10 @@ inline constexpr std::size_t ExchangeOutcomeCount = static_cast<std::size_t>(Exc
 // -1: no rule, all that came is the reply; 0: too few bytes came to tell.
 ExchangeOutcome JudgeReply(std::span<const uint8_t> request, std::span<const uint8_t> reply, int expected,
                            uint8_t& exceptionCode);
+
+// True when the reply is one whole frame from the station and function the
+// request asked, whatever its length: its last two bytes the CRC of the rest.
+bool IsWholeFrameFrom(std::span<const uint8_t> reply, std::span<const uint8_t> request);
 
 // The outcome of a frame the line did not take in full, by what the line said.
 ExchangeOutcome JudgeUnsent(LineFault fault);

@@ -47,6 +47,10 @@ std::string DescribeOutcome(ExchangeOutcome outcome, std::span<const uint8_t> re
     case ExchangeOutcome::ByteCount:
         return words + " " + std::to_string(reply[ByteCountAt]) + ", " + std::to_string(expected - CountedReplyOverhead) +
                " expected";
+    case ExchangeOutcome::Malformed:
+        if (expected < 0 || reply.size() == static_cast<std::size_t>(expected)) return words;
+        return words + ", a whole frame of " + std::to_string(reply.size()) + " bytes with a good CRC" +
+               (expected == 0 ? " that its own counts run past" : " where its counts make " + std::to_string(expected));
     case ExchangeOutcome::WrongStation: return words + " " + std::to_string(reply[0]) + " (asked " + asked(0) + ")";
     case ExchangeOutcome::WrongFunction: return words + " " + std::to_string(reply[1]) + " (asked " + asked(1) + ")";
     case ExchangeOutcome::Exception: {

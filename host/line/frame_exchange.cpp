@@ -38,6 +38,23 @@ std::vector<uint8_t> ReceiveReply(Line& line, std::span<const uint8_t> request, 
     return reply;
 }
 
+// A reply whose counts end it before its CRC does: what follows at once
+// belongs to it. The quiet is a few frame silences, and never under a
+// pause a pseudo-terminal or a TCP link may put inside one frame.
+constexpr double ReadOnQuietMs = 20;
+
+void ReadOn(Line& line, std::vector<uint8_t>& reply)
+{
+    const auto quiet = std::chrono::duration<double, std::milli>(std::max(ReadOnQuietMs, 4 * line.Timing().FrameSilenceMs()));
+    while (reply.size() < MaxRtuFrameBytes && !StopRequested()) {
+        uint8_t more[MaxRtuFrameBytes];
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(quiet);
+        const int got = line.ReceiveSome(more, static_cast<int>(MaxRtuFrameBytes - reply.size()), deadline);
+        if (got <= 0) break;
+        reply.insert(reply.end(), more, more + got);
+    }
+}
+
 }  // namespace
 
 FrameReply ExchangeFrame(Line& line, std::span<const uint8_t> frame, const FrameWatch& watch)
@@ -64,6 +81,8 @@ FrameReply ExchangeFrame(Line& line, std::span<const uint8_t> frame, const Frame
         return r;
     }
     r.bytes = ReceiveReply(line, frame, r.expected);
+    uint8_t unused = 0;
+    if (JudgeReply(frame, r.bytes, r.expected, unused) == ExchangeOutcome::BadCrc) ReadOn(line, r.bytes);
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     r.lineFault = line.Fault();  // a connection lost while the reply was awaited, say
     r.outcome = JudgeAnswered(JudgeReply(frame, r.bytes, r.expected, r.exceptionCode), line.FaultKind(), r.bytes.size());

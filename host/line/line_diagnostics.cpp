@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/line/plain_read.h"
 #include "host/line/stop_request.h"
 #include "modbus/protocol.h"
 
@@ -60,6 +61,10 @@ std::vector<DiagnosticsStep> RunDiagnostics(Line& line, uint8_t station, const F
             }
         }
         const bool answered = step.reply.outcome == ExchangeOutcome::Good || step.reply.outcome == ExchangeOutcome::Exception;
+        // Many devices stay silent on a function they do not serve.
+        if (loopback && step.reply.outcome == ExchangeOutcome::Silent && !StopRequested()) {
+            step.plainRead = PlainRead(line, station, watch);
+        }
         steps.push_back(std::move(step));
         if (!answered) break;
     }

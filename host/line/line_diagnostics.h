@@ -22,12 +22,16 @@ struct DiagnosticsStep {
     FrameReply reply;
     std::optional<uint16_t> counter;  // a counter the station gave
     bool echoed = false;              // the loop-back came back byte for byte
+    // After a loop-back that got no answer: one plain read, which tells a
+    // station that does not serve function 8 from one that is not there.
+    std::optional<FrameReply> plainRead;
 };
 
 std::vector<uint8_t> DiagnosticsRequest(uint8_t station, uint16_t subfunction, std::span<const uint8_t> data);
 
 // The loop-back, then each counter; ends early at a reply that is missing
 // or damaged (the last step has it). Each request up to `attempts` times.
+// A loop-back with no answer at all is followed by a plain read.
 std::vector<DiagnosticsStep> RunDiagnostics(Line& line, uint8_t station, const FrameWatch& watch, int attempts);
 
 }  // namespace mbrtu::host

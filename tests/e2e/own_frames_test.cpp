@@ -249,10 +249,12 @@ TEST_F(OwnFrames, IdentFallsBackToTheServerIdAndAnAbsentStationFails)
     EXPECT_EQ(absent.status, 1);
     EXPECT_EQ(absent.out, "");
     EXPECT_NE(absent.err.find("ident of station 9 failed: timed out, no reply"), std::string::npos) << absent.err;
+    EXPECT_NE(absent.err.find("nor to a plain read of holding register 0"), std::string::npos) << absent.err;
     EXPECT_NE(absent.err.find("\n  cause: no byte came back"), std::string::npos) << absent.err;
-    // Each attempt once, and no fallback to a station that says nothing.
+    // Each attempt once; after the silence function 17, then one plain read that finds nothing either.
     EXPECT_EQ(Count(peer.Log(), "rx 09 2B 0E 01 00"), 2u) << peer.Log();
-    EXPECT_EQ(Count(peer.Log(), "rx 09 11"), 0u) << peer.Log();
+    EXPECT_EQ(Count(peer.Log(), "rx 09 11"), 2u) << peer.Log();
+    EXPECT_EQ(Count(peer.Log(), "rx 09 03 00 00 00 01"), 1u) << peer.Log();
 }
 
 struct RawCase {
@@ -588,6 +590,95 @@ TEST_F(OwnFrames, ScanIdentKeepsEveryRowOfHostileStations)
             EXPECT_EQ(rows[k].at("product"), HostileIdentity::Product);
         }
     }
+}
+
+// A station that stays silent on a function it does not serve: ident asks
+// function 17 after a silence on 43, and where both are silent one plain read
+// tells a station that is there from none; diag does the same for function 8.
+TEST_F(OwnFrames, ASilentStationIsToldFromAnAbsentOne)
+{
+    const Peer only43 = Peer::Sim(scratch_, {"--stations", "2", "--identity", "ACME,X-100,1.2", "--silent-functions", "43",
+                                             "--fault-stations", "2"});
+    ASSERT_READY(only43);
+    const Outcome table = only43.Host({"ident", "--station", "2", "--retries", "1"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("station 2 gives no answer to function 43 (read device identification); its server ID report"),
+              std::string::npos)
+        << table.out;
+    const Outcome json = only43.Host({"ident", "--station", "2", "--retries", "1", "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Fields r = Records(scratch_, "json", json.out).at(0);
+    EXPECT_EQ(r.at("function"), "17");
+    EXPECT_EQ(r.at("function_43"), "no answer");
+    EXPECT_EQ(r.at("text"), "ACME X-100 1.2");
+
+    const struct {
+        const char* name;
+        const char* silent;  // --silent-functions
+        std::vector<std::string> command;
+        const char* said;
+        std::size_t plainReads;
+    } cases[] = {
+        {"ident, silent on 43 and 17",
+         "43,17",
+         {"ident", "--station", "2"},
+         "ident of station 2 failed: timed out, no reply (to function 43 or 17)\n  cause: the station answers a plain read "
+         "of holding register 0 (good) but not function 43 or 17",
+         1},
+        {"ident, nothing there", "43,17", {"ident", "--station", "9"}, "nor to a plain read of holding register 0", 1},
+        {"diag, silent on 8",
+         "8",
+         {"diag", "--station", "2"},
+         "diag of station 2 failed at loop-back: timed out, no reply (to function 8)\n  cause: the station answers a plain "
+         "read of holding register 0 (good) but not function 8",
+         1},
+        {"diag, nothing there",
+         "8",
+         {"diag", "--station", "9"},
+         "diag of station 9 failed at loop-back: timed out, no reply (to function 8, nor to a plain read",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Peer peer = Peer::Sim(scratch_, {"--stations", "2", "--identity", "ACME,X-100,1.2", "--silent-functions",
+                                               c.silent, "--fault-stations", "2"});
+        ASSERT_READY(peer);
+        std::vector<std::string> command = c.command;
+        command.insert(command.end(), {"--retries", "1"});
+        const Outcome o = peer.Host(command);
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+        const std::string station = command[2] == "2" ? "02" : "09";
+        EXPECT_EQ(Count(peer.Log(), "rx " + station + " 03 00 00 00 01"), c.plainReads) << peer.Log();
+    }
+}
+
+// Identification adds to what the probe found and never takes a station
+// away: one that does not know function 43 (and takes the request to end
+// only at a silence) shows that in its row, and the station after it is
+// still found.
+TEST_F(OwnFrames, ScanIdentKeepsEveryStationTheProbeFound)
+{
+    const Peer peer = Peer::Sim(scratch_, {"--stations", "1-3", "--identity", "ACME,X-100,1.2", "--silent-functions", "43,17",
+                                           "--fault-stations", "2"});
+    ASSERT_READY(peer);
+    const Outcome plain = peer.Host({"scan", "1", "3", "--timeout", "20", "--format", "csv"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(Records(scratch_, "csv", plain.out).size(), 3u) << plain.out;
+    const Outcome o = peer.Host({"scan", "1", "3", "--ident", "--timeout", "20", "--format", "csv"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<Fields> rows = Records(scratch_, "csv", o.out);
+    ASSERT_EQ(rows.size(), 3u) << o.out << peer.Log();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rows[k].at("station"), std::to_string(k + 1));
+        EXPECT_EQ(rows[k].at("answer"), "value " + std::to_string(k + 1));
+        const bool unknown = k == 1;
+        EXPECT_EQ(rows[k].at("vendor"), unknown ? "" : "ACME");
+        EXPECT_EQ(rows[k].at("identity"), unknown ? "timed out, no reply" : "good");
+    }
+    EXPECT_NE(o.err.find("3 answered"), std::string::npos) << o.err;
 }
 
 // Debian's pymodbus as the slave, over RTU frames on TCP: what it serves is

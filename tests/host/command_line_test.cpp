@@ -180,7 +180,12 @@ TEST(CommandLine, AmbiguousPollOperandsAndProbesOffTheLineAreRefused)
         {{"scan", "6", "8", "--probe", "W:Lamp:0", "--driver", driver},
          2,
          "--probe W:Lamp:0: the driver reads it without sending"},
-        {{"scan", "--probe", "W:4:65535.3@2", "--driver", driver, "--port", noPort}, 3, "cannot open port"},
+        {{"scan", "--probe", "W:4:65535.3", "--driver", driver, "--port", noPort}, 3, "cannot open port"},
+        // The probe as typed: something to read, without a station of its own, refused in the user's words.
+        {{"scan", "--probe", "", "--port", noPort}, 2, "--probe needs a reference"},
+        {{"scan", "--probe", "W:4:7@5", "--port", noPort}, 2, "--probe W:4:7@5: the scan reads the probe at each station"},
+        {{"scan", "--probe", "X:1:0/f32", "--port", noPort}, 2, "--probe: reference 'X:1:0/f32': offset"},
+        {{"scan", "--probe", "W:4:", "--port", noPort}, 2, "--probe: reference 'W:4:'"},
         {{"scan", "--probe", "W:VV:0", "--model", "Haiwell", "--driver", driver}, 2, "type name 'VV' is not known here"},
         {{"scan", "--probe", "W:4:0", "--driver", driver, "--port", noPort}, 3, "cannot open port"},
     };

@@ -45,6 +45,8 @@ TEST(ExchangeOutcome, EachReplyIsJudgedAgainstItsRequest)
     const Bytes write16 = WithCrc({1, 16, 0x00, 0x20, 0x00, 0x02, 4, 0, 1, 0, 2});
     const Bytes write5 = WithCrc({1, 5, 0x00, 0x07, 0xFF, 0x00});
     const Bytes write15 = WithCrc({1, 15, 0x00, 0x07, 0x00, 0x0A, 2, 0xFF, 0x03});
+    const Bytes ident = WithCrc({1, 0x2B, 0x0E, 1, 0});
+    const Bytes serverId = WithCrc({1, 0x11});
     struct Case {
         const char* name;
         Bytes request, reply;
@@ -93,6 +95,23 @@ TEST(ExchangeOutcome, EachReplyIsJudgedAgainstItsRequest)
         {"a write answered as another function", write6, WithCrc({1, 16, 0x00, 0x10, 0x12, 0x34}), 8, O::WrongFunction, 0,
          "wrong function 16 (asked 6)"},
         {"a write refused", write6, WithCrc({1, 0x86, 2}), 8, O::Exception, 2, "exception 0x02 illegal data address"},
+        // A whole frame of the station's own (good CRC) that stops short of, or runs past, what its
+        // counts make: its counts are at fault, not the line.
+        {"a read's whole reply that counts fewer bytes", read, WithCrc({1, 3, 0}), 7, O::ByteCount, 0,
+         "byte count 0, 2 expected"},
+        {"a write's echo, whole but cut", write6, WithCrc({1, 6, 0x00, 0x10}), 8, O::Malformed, 0,
+         "malformed, a whole frame of 6 bytes with a good CRC where its counts make 8"},
+        {"identification naming two objects, carrying one", ident, WithCrc({1, 0x2B, 0x0E, 1, 0x81, 0, 0, 2, 0, 1, 'A'}), 0,
+         O::Malformed, 0, "malformed, a whole frame of 13 bytes with a good CRC that its own counts run past"},
+        {"identification, an object shorter than its bytes", ident, WithCrc({1, 0x2B, 0x0E, 1, 0x81, 0, 0, 1, 0, 1, 'A', 'B'}),
+         13, O::Malformed, 0, "malformed, a whole frame of 14 bytes with a good CRC where its counts make 13"},
+        {"server ID counting more than it carries", serverId, WithCrc({1, 0x11, 4, 0x2A, 0xFF}), 9, O::Malformed, 0,
+         "malformed, a whole frame of 7 bytes with a good CRC where its counts make 9"},
+        {"server ID counting less than it carries", serverId, WithCrc({1, 0x11, 1, 0x2A, 0xFF, 'o'}), 6, O::Malformed, 0,
+         "malformed, a whole frame of 8 bytes with a good CRC where its counts make 6"},
+        {"server ID as counted", serverId, WithCrc({1, 0x11, 2, 0x2A, 0xFF}), 7, O::Good, 0, "good"},
+        // Cut short and not a frame of its own: the line's doing.
+        {"server ID cut", serverId, {1, 0x11, 4, 0x2A, 0xFF, 0x00, 0x00}, 9, O::Short, 0, "short, 7 of 9 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +161,9 @@ TEST(ExchangeOutcome, EveryOutcomeHasItsRow)
         {O::WrongFunction, "wrong-function", Garbled, false, Failed},
         {O::EchoDiffers, "echo-differs", Absent, false, Failed},
         {O::ByteCount, "byte-count", Garbled, false, Failed},
+        // A whole frame of its own (good CRC) that does not add up: the station heard the request and
+        // the line is sound; asking again gets the same frame.
+        {O::Malformed, "malformed", Presence::Answered, false, Failed},
         // What the line or the adapter did says nothing of the station.
         {O::ShortSend, "short-send", Absent, false, Failed},
         {O::NotSent, "not-sent", Absent, false, Failed},

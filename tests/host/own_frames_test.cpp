@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,9 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
         Identification::Source source;
         std::map<uint8_t, std::string> objects;
         std::size_t requests;
-        const char* note;  // a part of the one note expected (empty: none)
+        const char* note;                                  // a part of the one note expected (empty: none)
+        ExchangeOutcome failed = ExchangeOutcome::Silent;  // for Failed: what ended it
+        std::optional<ExchangeOutcome> plainRead = {};     // the plain read after silence on 43 and 17
     } const cases[] = {
         {"basic over two replies, then the regular ones",
          [](const Bytes& r) {
@@ -173,7 +176,96 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
          {},
          2,
          ""},
-        {"silent", [](const Bytes&) { return Bytes{}; }, Identification::Source::Failed, {}, 3, ""},
+        // Silent on 43, then on 17 (each three times), then one plain read that finds nothing either.
+        {"silent",
+         [](const Bytes&) { return Bytes{}; },
+         Identification::Source::Failed,
+         {},
+         7,
+         "",
+         ExchangeOutcome::Silent,
+         ExchangeOutcome::Silent},
+        {"silent on 43: the server ID",
+         [&](const Bytes& r) { return r[1] == 0x2B ? Bytes{} : serverId; },
+         Identification::Source::ServerId,
+         {},
+         4,
+         ""},
+        {"silent on 43 and 17, a plain read answered",
+         [](const Bytes& r) {
+             return r[1] == 0x03 ? WithCrc({1, 3, 2, 0, 7}) : Bytes{};
+         },
+         Identification::Source::Failed,
+         {},
+         7,
+         "",
+         ExchangeOutcome::Silent,
+         ExchangeOutcome::Good},
+        // What was read first stands: a later stream or the same reply naming it again is noted.
+        {"object 0 in the extended stream",
+         [](const Bytes& r) {
+             if (r[3] == 1) return Part(1, 0x83, 0, 0, {{0, "ACME"}, {1, "X-100"}, {2, "1.2"}});
+             if (r[3] == 2) return Part(2, 0x83, 0, 0, {{3, "http://acme.example"}});
+             return Part(3, 0x83, 0, 0, {{0, "EVIL"}, {0x80, "serial 42"}});
+         },
+         Identification::Source::DeviceIdentification,
+         {{0, "ACME"}, {1, "X-100"}, {2, "1.2"}, {3, "http://acme.example"}, {0x80, "serial 42"}},
+         3,
+         "named object 0x00 (vendor name) again"},
+        {"one reply naming an object twice",
+         [](const Bytes&) {
+             return Part(1, 0x81, 0, 0, {{0, "ACME"}, {1, "X-100"}, {0, "EVIL"}});
+         },
+         Identification::Source::DeviceIdentification,
+         {{0, "ACME"}, {1, "X-100"}},
+         1,
+         "named object 0x00 (vendor name) twice"},
+        // The only reply cannot be read: nothing to show, and why.
+        {"the only reply of another MEI type",
+         [](const Bytes&) {
+             return WithCrc({1, 0x2B, 0x0D, 1, 0x81, 0, 0, 0});
+         },
+         Identification::Source::Failed,
+         {},
+         1,
+         "",
+         ExchangeOutcome::Malformed},
+        {"the only reply with a broken more follows",
+         [](const Bytes&) {
+             return Part(1, 0x81, 0x01, 0, {{0, "ACME"}});
+         },
+         Identification::Source::Failed,
+         {},
+         1,
+         "",
+         ExchangeOutcome::Malformed},
+        {"a broken more follows after objects were read",
+         [](const Bytes& r) {
+             return r[4] == 0 ? Part(1, 0x81, 0xFF, 1, {{0, "ACME"}}) : Part(1, 0x81, 0x01, 0, {{1, "X-100"}});
+         },
+         Identification::Source::DeviceIdentification,
+         {{0, "ACME"}},
+         2,
+         "what came before it stands"},
+        // A server ID whose byte count disagrees with its frame (good CRC) is refused, either way.
+        {"a server ID counting more than it carries",
+         [&](const Bytes& r) {
+             return r[1] == 0x2B ? refused43 : WithCrc({1, 0x11, 4, 0x2A, 0xFF});
+         },
+         Identification::Source::Failed,
+         {},
+         2,
+         "",
+         ExchangeOutcome::Malformed},
+        {"a server ID counting fewer than it carries",
+         [&](const Bytes& r) {
+             return r[1] == 0x2B ? refused43 : WithCrc({1, 0x11, 1, 0x2A, 0xFF, 'o', 'k'});
+         },
+         Identification::Source::Failed,
+         {},
+         2,
+         "",
+         ExchangeOutcome::Malformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +281,10 @@ TEST(DeviceIdentification, StreamsAreFollowedFallenBackFromAndNeverLoop)
             EXPECT_NE(id.notes[0].find(c.note), std::string::npos) << id.notes[0];
         }
         if (c.source == Identification::Source::ServerId) EXPECT_EQ(id.serverId.data, (Bytes{0x2A, 0xFF, 'o', 'k'}));
-        if (c.source == Identification::Source::Failed) EXPECT_EQ(id.failed.outcome, ExchangeOutcome::Silent);
+        if (c.source == Identification::Source::Failed) EXPECT_EQ(id.failed.outcome, c.failed);
+        if (id.failed.outcome == ExchangeOutcome::Malformed && c.requests == 1) EXPECT_FALSE(id.problem.empty());
+        EXPECT_EQ(id.plainRead.has_value(), c.plainRead.has_value());
+        if (id.plainRead && c.plainRead) EXPECT_EQ(id.plainRead->outcome, *c.plainRead);
     }
 }
 

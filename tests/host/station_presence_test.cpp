@@ -24,6 +24,8 @@ TEST(StationPresence, EveryWayAnAccessEndsSaysWhetherTheStationIsThere)
         {ExchangeOutcome::WrongFunction, Presence::Garbled},
         {ExchangeOutcome::ByteCount, Presence::Garbled},
         {AccessFault::ReplyMismatch, Presence::Garbled},
+        // A whole frame of its own, good CRC, whose counts do not fit it: there, on a sound line.
+        {ExchangeOutcome::Malformed, Presence::Answered},
         // Nothing of its own: a reply from another station may be a late
         // answer to the request before; the line's and the adapter's faults
         // and the access's own say nothing of the station.

@@ -302,6 +302,50 @@ TEST_F(Sim, AnswersTheNextRequestAfterOneItMustIgnore)
     }
 }
 
+// A station that does not know a function stays silent on it and, not
+// knowing where such a request ends, takes it to end at the line's silence:
+// a request that follows sooner is lost with it, one after the silence is
+// served. The other stations know every function.
+TEST_F(Sim, SilentFunctionsAreUnansweredAndEndOnlyAtASilence)
+{
+    Start({"--stations", "1,2", "--identity", "ACME,X-100,1.2", "--silent-functions", "43,0x11", "--fault-stations", "2"});
+    Master m(sim.Path(), 2, 150);
+    ASSERT_TRUE(m.Connected());
+    const int fd = modbus_get_socket(*m);
+    struct Case {
+        const char* name;
+        int station;
+        std::vector<uint8_t> request;
+        bool answered;
+    } const cases[] = {
+        {"identification, not known", 2, {2, 0x2B, 0x0E, 1, 0}, false},
+        {"server ID, not known", 2, {2, 0x11}, false},
+        {"a read, known", 2, {2, 0x03, 0, 0, 0, 1}, true},
+        {"identification at another station", 1, {1, 0x2B, 0x0E, 1, 0}, true},
+        {"server ID at another station", 1, {1, 0x11}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Past the line's silence after the case before, so that each request stands alone.
+        m.Settle(80);
+        const std::vector<uint8_t> frame = WithCrc(c.request);
+        ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        pollfd answer{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&answer, 1, 150) == 1, c.answered);
+    }
+    m.Settle();
+    // The read sent 10 ms after an unknown request is taken into it; the same read after the silence is served.
+    const std::vector<uint8_t> unknown = WithCrc({2, 0x2B, 0x0E, 1, 0});
+    ASSERT_EQ(write(fd, unknown.data(), unknown.size()), static_cast<ssize_t>(unknown.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m.Station(2);
+    std::vector<uint16_t> regs;
+    EXPECT_NE(m.ReadHolding(0, 1, regs), 0) << "a read glued onto an unknown request was answered";
+    m.Settle();
+    ASSERT_EQ(m.ReadHolding(0, 1, regs), 0) << modbus_strerror(errno);
+    EXPECT_EQ(regs[0], InitialHoldingRegister(2, 0));
+}
+
 // Each fault falls on every 3rd request, a write here; the requests between
 // are served normally. What a libmodbus master sees of each:
 TEST_F(Sim, EachFaultAsTheMasterSeesIt)
@@ -503,6 +547,10 @@ TEST(SimCommandLine, RefusesBadOptionsNamingThem)
         {{"--identity", "A,B,C", "--identity-chunk", "0"}, "from 1 to 255"},
         {{"--identity-chunk", "2"}, "--identity, which is missing"},
         {{"--identity-object", "6=app"}, "--identity, which is missing"},
+        {{"--silent-functions", "0"}, "--silent-functions: '0' is not a function code from 1 to 127"},
+        {{"--silent-functions", "43,128"}, "'128' is not a function code"},
+        {{"--silent-functions", "0x"}, "'0x' is not a function code"},
+        {{"--silent-functions", "43,,17"}, "'' is not a function code"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -543,6 +591,7 @@ TEST(SimCommandLine, HelpNamesEveryOptionAndTheInitialContents)
                              "--min-gap MS",
                              "--map-size N",
                              "--fault-stations LIST",
+                             "--silent-functions LIST",
                              "--tcp [HOST:]PORT",
                              "--identity VENDOR,PRODUCT,REVISION",
                              "--identity-object",
