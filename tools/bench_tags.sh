@@ -144,10 +144,10 @@ awk -v ratios="$ratios" -v lm="$loop_ms" -v worst="$worst" -v summary="$summary"
   }
   function low(list,   n, i, a, m) { n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] < m) m = a[i]; return m }
   function high(list,   n, i, a, m) { n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] > m) m = a[i]; return m }
-  function row(a, b, c, d) { printf "| %-44s | %-22s | %-16s | %-6s |\n", a, b, c, d }
+  function row(a, b, c, d) { printf "| %-44s | %-22s | %-17s | %-6s |\n", a, b, c, d }
   BEGIN {
     row("figure", "measured", "target", "")
-    print "|----------------------------------------------|------------------------|------------------|--------|"
+    print "|----------------------------------------------|------------------------|-------------------|--------|"
     row("requests a round, the list", fl " first, " ll " later", "4", fl == 4 && ll == 4 ? "met" : "MISSED")
     row("requests a round, a hole in a joined gap", fh " first, " lh " later", "5 after the first", lh == 5 ? "met" : "MISSED")
     r = median(ratios)
