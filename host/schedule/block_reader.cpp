@@ -89,6 +89,9 @@ void BlockReader::Split(std::size_t b, std::size_t askedBy, int attempts, const 
                ": split by halving");
     const unsigned station = StationOf(spans_[askedBy]);
     const bool silence = failed.kind == ExchangeOutcome::Silent;
+    // A hole is silent every time: a part of a silent block gets one attempt,
+    // so finding the hole costs a time-out a part, not its retries too.
+    const int partAttempts = silence ? 1 : attempts;
     bool answered = false;
     int reads = 0;
     const auto read = [&](std::size_t from, std::size_t to) {
@@ -101,7 +104,7 @@ void BlockReader::Split(std::size_t b, std::size_t askedBy, int attempts, const 
         }
         // A tag alone counts its own exchanges: it is the one that failed.
         const std::size_t by = items.size() == 1 ? items.front() : askedBy;
-        const ReadOutcome o = line_.ReadBlock(items, first, static_cast<uint32_t>(end - first), by, attempts);
+        const ReadOutcome o = line_.ReadBlock(items, first, static_cast<uint32_t>(end - first), by, partAttempts);
         Heard(o, station);
         answered = answered || o.presence != Presence::Absent;
         for (std::size_t j : items) read_[j] = o;

@@ -180,12 +180,12 @@ public:
                           int attempts) override
     {
         (void)askedBy;
-        (void)attempts;
         ++requests;
         bool hole = stationSilent;
         for (uint32_t r = first; r < first + count; ++r) hole = hole || holes_.contains(r);
         if (hole) {
             ++failedRequests;
+            failedAttempts.push_back(attempts);
             const FailureKind kind = silentHoles_ || stationSilent ? ExchangeOutcome::Silent : ExchangeOutcome::Exception;
             ReadOutcome o = OutcomeOf(kind, true, RowOf(kind).presence);
             o.exceptionCode = 0x02;
@@ -210,6 +210,7 @@ public:
 
     int requests = 0;
     int failedRequests = 0;
+    std::vector<int> failedAttempts;  // the attempts each failed request was given
     bool stationSilent = false;
     std::vector<std::string> notes;
     const std::vector<int>& values() const { return values_; }
@@ -295,6 +296,23 @@ TEST(BlockReader, AHoleCostsOneFailedRequestOnce)
     EXPECT_EQ(tag.requests[2], 1 + 3);
     EXPECT_EQ(tag.failed[1], 1);
     EXPECT_EQ(notes.back(), "block t1..t5 read from now on as t1..t2, t3, t4..t5");
+}
+
+// Halving a silent block: the block itself had its retries; each part is
+// given one attempt, since a hole is silent every time.
+TEST(BlockReader, APartOfASilentBlockGetsOneAttempt)
+{
+    std::vector<WireSpan> spans;
+    spans.push_back(Registers({0x330001, 0, 1}, 10));  // the station answers another table first
+    for (uint32_t r : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) spans.push_back(Registers({1, r, 1}, 10));
+    MapLine line(spans, {7}, true);
+    BlockReader reader(line, spans, std::vector<uint32_t>(spans.size(), 0));
+    RoundSchedule schedule(std::vector<unsigned>(spans.size(), 1), SilentStations::ProbeOne, 3);
+    RoundOutputs outputs;
+    RunRounds(schedule, reader, outputs, {1, {}});
+    ASSERT_GE(line.failedAttempts.size(), 2u);
+    EXPECT_EQ(line.failedAttempts.front(), 3);
+    for (std::size_t k = 1; k < line.failedAttempts.size(); ++k) EXPECT_EQ(line.failedAttempts[k], 1) << "failed request " << k;
 }
 
 TEST(BlockReader, ASilentStationIsNotSplit)
