@@ -49,7 +49,13 @@ int ReadTags(const Invocation& invocation)
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);
         try {
-            ReadOrFail(session, item.reference, item.address, item.elements);
+            if (const auto failure = session.Read(item.reference, item.address, item.elements)) {
+                // Rows on standard output are one JSON document already: the
+                // failure's record would break it, so it goes to standard error alone.
+                SessionSettings settings = session.options();
+                if (sink.Rows() && !sink.ToFile()) settings.format = OutputFormat::Table;
+                FailAccess(*failure, settings);
+            }
             if (ScaledOutOfRange(item)) FailOutOfRange(item);
         } catch (const HostError& e) {
             // What was read before the failure is shown, and the failure names its tag.

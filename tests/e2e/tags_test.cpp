@@ -464,6 +464,26 @@ print(' '.join(r['name'] + '=' + json.dumps(r['value']) for r in json.load(open(
     EXPECT_NE(plain.out.find("W:4:20.3@1  " + std::to_string(Level) + "    " + bit), std::string::npos) << plain.out;
 }
 
+// read --tags --format json stops at a tag that fails: what was read is one
+// JSON document on standard output, the failure on standard error.
+TEST_F(Tags, AFailedTagLeavesReadsJsonWhole)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string tags = TagFile("name,reference,type,order\nfirst,W:4:0@1,,\nabsent,W:4:0@99,,\n");
+    const Outcome read = line.Host({"read", "--tags", tags, "--format", "json", "--retries", "1", "--timeout", "100"});
+    EXPECT_EQ(read.status, 1) << read.err;
+    EXPECT_NE(read.err.find("tag 'absent': "), std::string::npos) << read.err;
+    const std::string path = scratch_.File("read.json");
+    WriteFile(path, read.out);
+    const char* reader = R"(
+import json, sys
+print(' '.join(r['name'] for r in json.load(open(sys.argv[1]))))
+)";
+    const Outcome parsed = test::Run({Python, "-c", reader, path}, TimeLimitMs);
+    EXPECT_EQ(parsed.out, "first\n") << parsed.err << read.out;
+}
+
 TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
 {
     Line line(scratch_);
