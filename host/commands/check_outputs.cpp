@@ -1,9 +1,11 @@
 #include "host/commands/check_outputs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/line/stop_request.h"
 #include "host/report/html_report.h"
+#include "host/report/local_time.h"
 #include "host/report/timestamp.h"
 
 namespace mbrtu::host {
@@ -11,18 +13,24 @@ namespace {
 
 // The failure's class; a port that is gone is named as such.
 std::string FailureOf(const ItemStep& step) { return step.read.portGone ? "port gone" : step.read.failure; }
-std::string CauseOf(const ItemStep& step) { return step.read.cause.empty() ? step.read.message : step.read.cause; }
+// Its cause as the round shows it: a station that answered other tags is not
+// sent to the wiring for this one.
+std::string CauseOf(const ItemStep& step, bool stationAnswered)
+{
+    const std::string cause = CauseShown(step.read, step.station, stationAnswered);
+    return cause.empty() ? step.read.message : cause;
+}
 
 }  // namespace
 
 std::vector<std::string> CheckRowColumns() { return {"name", "reference", "type", "value", "unit", "failed", "cause"}; }
 
-std::vector<std::vector<Cell>> CheckRows(const ReadItem& item, const ItemStep& step)
+std::vector<std::vector<Cell>> CheckRows(const ReadItem& item, const ItemStep& step, bool stationAnswered)
 {
     const bool failed = !step.Ok();
     const ReadMoment moment{step.at, 1, failed ? std::optional(FailureOf(step)) : std::nullopt};
     return {ReadingCells(ReadingOf(item, item.address.station, moment))
-                .Set("cause", failed ? Cell{CauseOf(step)} : Cell{"", true})
+                .Set("cause", failed ? Cell{CauseOf(step, stationAnswered)} : Cell{"", true})
                 .In(CheckRowColumns())};
 }
 
@@ -59,7 +67,8 @@ void CheckTable::End()
         std::fputs(text.substr(start, end - start + 1).c_str(), stdout);
         start = end + 1;
         if (round_.items[k].Failed() || round_.items[k].Stopped()) {
-            std::printf("    cause: %s\n", CauseOf(round_.items[k]).c_str());
+            const ItemStep& step = round_.items[k];
+            std::printf("    cause: %s\n", CauseOf(step, round_.Answered(step.station)).c_str());
         }
     }
     std::printf("check: %s\n", closing.c_str());
@@ -78,8 +87,9 @@ void CheckPage::End()
 {
     ReportPage page;
     page.title = "mbrtu-host check " + list_;
-    page.generated = Rfc3339(WallNow(), 0);
+    page.generated = LocalStamp(WallNow());
     page.summary = CheckClosing(round_, StopRequested());
+    page.charts = false;  // one reading a tag draws no trend
     for (std::size_t k = 0; k < items_.size(); ++k) {
         const ReadItem& item = items_[k];
         const ItemStep& step = round_.items[k];
@@ -89,24 +99,45 @@ void CheckPage::End()
         t.type = TypeWord(item.layout);
         t.unit = item.unit;
         t.description = item.description;
-        t.numeric = Chartable(item.layout);
-        // A tag a stop kept from being read has no reading on the page.
-        if (step.was != ItemStep::Was::NotReached) {
-            t.reads = 1;
-            t.failed = step.Ok() ? 0 : 1;
+        t.Count(statistics_.OfReference(k));
+        // A tag a stop kept from being read, or cut off, has no reading on the page.
+        if (step.was == ItemStep::Was::Read && !step.Stopped()) {
             t.lastFailed = !step.Ok();
             const std::vector<TypedValue> values = step.Ok() ? ShownValues(item) : std::vector<TypedValue>();
             if (step.Ok()) {
                 t.lastValue = ValuesText(values);
+                t.lastGoodAt = step.at;
             } else {
                 t.lastFailure = FailureOf(step);
-                t.lastCause = CauseOf(step);
+                t.lastCause = CauseOf(step, round_.Answered(step.station));
             }
-            t.AddRound(values.empty() ? std::nullopt : NumberOf(values.front()));
         }
         page.tags.push_back(std::move(t));
     }
-    page.stations = statistics_.AsTable(PollStatistics::Columns::Compact);
+    for (const ReadItem& item : items_) {
+        const unsigned s = item.address.station;
+        if (std::any_of(page.stations.begin(), page.stations.end(), [&](const ReportStation& r) { return r.number == s; })) {
+            continue;
+        }
+        ReportStation station;
+        station.number = s;
+        station.counts = statistics_.OfStation(s);
+        bool read = false;
+        for (const ItemStep& step : round_.items) {
+            if (step.station != s || step.was != ItemStep::Was::Read || step.Stopped()) continue;
+            read = true;
+            if (step.read.presence == Presence::Answered || step.read.presence == Presence::Refused)
+                station.lastAnswer = step.at;
+        }
+        station.state = !read ? ReportStation::State::NotRead
+                        : round_.Answered(s)
+                            ? (station.lastAnswer ? ReportStation::State::Answering : ReportStation::State::Garbled)
+                            : ReportStation::State::Silent;
+        page.stations.push_back(station);
+    }
+    std::sort(page.stations.begin(), page.stations.end(),
+              [](const ReportStation& a, const ReportStation& b) { return a.number < b.number; });
+    page.statistics = statistics_.AsTable(PollStatistics::Columns::Compact);
     WriteReport(path_, page);
 }
 

@@ -12,9 +12,10 @@
 
 namespace mbrtu::host {
 
-// The columns of a check's rows, and the row of one tag.
+// The columns of a check's rows, and the row of one tag; stationAnswered:
+// its station answered another tag so far.
 std::vector<std::string> CheckRowColumns();
-std::vector<std::vector<Cell>> CheckRows(const ReadItem& item, const ItemStep& step);
+std::vector<std::vector<Cell>> CheckRows(const ReadItem& item, const ItemStep& step, bool stationAnswered);
 
 // "2 of 3 tags answered", and " (stopped)" after a stop.
 std::string CheckClosing(const RoundResult& round, bool stopped);

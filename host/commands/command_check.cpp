@@ -39,8 +39,9 @@ int RunCheck(const Invocation& invocation)
 
     RowSink rows(o, CheckRowColumns());
     ItemRows itemRows(rows, [&](const RoundResult& round, std::size_t k) {
-        return round.items[k].was == ItemStep::Was::Read ? CheckRows(items[k], round.items[k])
-                                                         : std::vector<std::vector<Cell>>();
+        const ItemStep& step = round.items[k];
+        return step.was == ItemStep::Was::Read ? CheckRows(items[k], step, round.Answered(step.station))
+                                               : std::vector<std::vector<Cell>>();
     });
     CheckTable table(items, rows.Rows() && !rows.ToFile());
     std::optional<CheckPage> page;

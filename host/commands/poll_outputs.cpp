@@ -1,8 +1,11 @@
 #include "host/commands/poll_outputs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/base/outside_text.h"
+#include "host/line/stop_request.h"
+#include "host/report/local_time.h"
 #include "host/report/output_fault.h"
 #include "host/report/timestamp.h"
 #include "host/report/wide_rows.h"
@@ -99,8 +102,10 @@ void WideRoundRows::Round(const RoundResult& round)
     for (const PollColumn& c : columns_) {
         const ReadItem& item = items_[c.item];
         WideCell cell{c.name, std::nullopt};
-        // An item this round did not read (a stop ended it first) has no value in it.
-        if (round.items[c.item].Ok()) {
+        const ItemStep& step = round.items[c.item];
+        // An item a stop cut off, or kept from being read, has neither a value nor a failure.
+        cell.notRead = step.was == ItemStep::Was::NotReached || step.Stopped();
+        if (step.Ok()) {
             const std::vector<TypedValue> values = ShownValues(item);
             if (c.value < values.size()) cell.value = ValueCell(values[c.value]);
         }
@@ -112,7 +117,7 @@ void WideRoundRows::Round(const RoundResult& round)
 
 PollPage::PollPage(std::string path, std::string title, const std::vector<ReadItem>& items, std::vector<PollColumn> columns,
                    const PollStatistics& statistics)
-    : path_(std::move(path)), items_(items), columns_(std::move(columns)), statistics_(statistics)
+    : path_(std::move(path)), items_(items), columns_(std::move(columns)), statistics_(statistics), tagState_(items.size())
 {
     page_.title = std::move(title);
     for (const PollColumn& c : columns_) {
@@ -123,8 +128,29 @@ PollPage::PollPage(std::string path, std::string title, const std::vector<ReadIt
         t.type = TypeWord(item.layout);
         t.unit = item.unit;
         t.description = item.description;
+        t.chart = item.chart;
         t.numeric = Chartable(item.layout);
+        t.bit = item.layout.shape == Shape::Bits;
         page_.tags.push_back(std::move(t));
+    }
+    for (const ReadItem& item : items_) {
+        const unsigned s = item.address.station;
+        const bool known =
+            std::any_of(page_.stations.begin(), page_.stations.end(), [&](const ReportStation& r) { return r.number == s; });
+        if (!known) {
+            ReportStation station;
+            station.number = s;
+            page_.stations.push_back(station);
+        }
+    }
+    std::sort(page_.stations.begin(), page_.stations.end(),
+              [](const ReportStation& a, const ReportStation& b) { return a.number < b.number; });
+}
+
+void PollPage::SetIdentity(unsigned station, std::string identity)
+{
+    for (ReportStation& s : page_.stations) {
+        if (s.number == station) s.identity = std::move(identity);
     }
 }
 
@@ -132,46 +158,130 @@ void PollPage::Item(const RoundResult& round, std::size_t k)
 {
     const ItemStep& step = round.items[k];
     const ReadItem& item = items_[k];
+    // Neither a reading nor a failure: a stop cut it off or kept it from being read.
+    if (step.Stopped() || step.was == ItemStep::Was::NotReached) return;
     const std::vector<TypedValue> values = step.Ok() ? ShownValues(item) : std::vector<TypedValue>();
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         if (columns_[c].item != k) continue;
         ReportTag& t = page_.tags[c];
-        ++t.reads;
         t.lastFailed = !step.Ok();
         if (step.Ok()) {
             const TypedValue& value = values[columns_[c].value];
             t.lastValue = ValueText(value);
-            if (t.numeric) t.AddRound(NumberOf(value));
+            t.lastGoodAt = step.at;
+            if (t.numeric) t.trend.Add(step.at, NumberOf(value));
             continue;
         }
-        ++t.failed;
-        if (step.was == ItemStep::Was::Skipped) {
-            t.lastFailure = SkippedFailure;
-            t.lastCause.clear();
-        } else {
-            t.lastFailure = step.read.failure;
-            t.lastCause = step.read.portGone ? step.read.message : step.read.cause;
-        }
-        t.AddRound(std::nullopt);
+        // Not asked, its station silent: its last value is as stale as after a failed read.
+        const bool skipped = step.was == ItemStep::Was::Skipped;
+        t.lastFailure = skipped ? SkippedFailure : step.read.failure;
+        t.lastCause = skipped ? std::string() : step.read.portGone ? step.read.message : step.read.cause;
+        if (t.numeric) t.trend.Add(step.at, std::nullopt);
     }
 }
 
 void PollPage::Round(const RoundResult& round)
 {
     rounds_ = round.round;
+    // The round's events, told in the order they happened.
+    std::vector<ReportEvent> events;
+    for (ReportStation& s : page_.stations) Learn(s, round, events);
+    // The round's failures in the words the whole round allows: a station
+    // that answered other items did not go silent for this one.
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        const ItemStep& step = round.items[k];
+        if (step.was != ItemStep::Was::Read || step.Stopped()) continue;
+        const std::string cause = step.read.portGone ? step.read.message
+                                                     : CauseShown(step.read, step.station, round.Answered(step.station));
+        if (!step.Ok()) {
+            for (std::size_t c = 0; c < columns_.size(); ++c) {
+                if (columns_[c].item == k) page_.tags[c].lastCause = cause;
+            }
+        }
+        // A tag of a station that is silent or garbled is told by the station's event.
+        const bool answering = std::any_of(page_.stations.begin(), page_.stations.end(), [&](const ReportStation& s) {
+            return s.number == step.station && s.state == ReportStation::State::Answering;
+        });
+        if (!answering) continue;
+        TagState& state = tagState_[k];
+        const TagState now = step.Ok() ? TagState::Ok : TagState::Failed;
+        if (now == TagState::Failed && state != TagState::Failed) {
+            events.push_back({step.at, "tag " + items_[k].name + " failed: " + step.read.failure, cause});
+        } else if (now == TagState::Ok && state == TagState::Failed) {
+            events.push_back({step.at, "tag " + items_[k].name + " recovered", ""});
+        }
+        state = now;
+    }
+    std::stable_sort(events.begin(), events.end(), [](const ReportEvent& a, const ReportEvent& b) { return a.at < b.at; });
+    for (ReportEvent& e : events) page_.events.Add(std::move(e));
     if (std::chrono::steady_clock::now() - written_ >= ReportEvery) Write(true);
+}
+
+void PollPage::Learn(ReportStation& s, const RoundResult& round, std::vector<ReportEvent>& events)
+{
+    // What this round's reads showed of the station: answered (a value or an
+    // exception), garbled, or nothing.
+    std::optional<ReportStation::State> state;
+    std::optional<std::chrono::system_clock::time_point> at;
+    std::string cause;
+    for (const ItemStep& step : round.items) {
+        if (step.station != s.number || step.was != ItemStep::Was::Read || step.Stopped()) continue;
+        const Presence p = step.read.presence;
+        if (p == Presence::Answered || p == Presence::Refused) {
+            state = ReportStation::State::Answering;
+            s.lastAnswer = step.at;
+        } else if (p == Presence::Garbled && state != ReportStation::State::Answering) {
+            if (state != ReportStation::State::Garbled) {
+                at = step.at;
+                cause = step.read.cause;
+            }
+            state = ReportStation::State::Garbled;
+        } else if (!state) {
+            state = ReportStation::State::Silent;
+            at = step.at;
+            cause = step.read.portGone ? step.read.message : step.read.cause;
+        }
+    }
+    if (!state || *state == s.state) return;
+    const std::string station = "station " + std::to_string(s.number);
+    switch (*state) {
+    case ReportStation::State::Answering:
+        if (s.state != ReportStation::State::NotRead) events.push_back({*s.lastAnswer, station + " answered again", ""});
+        s.since.reset();
+        break;
+    case ReportStation::State::Garbled:
+        events.push_back({*at, station + " began to answer garbled", cause});
+        s.since = at;
+        break;
+    case ReportStation::State::Silent:
+        events.push_back({*at, station + (s.state == ReportStation::State::NotRead ? " silent from the start" : " went silent"),
+                          cause});
+        s.since = at;
+        break;
+    case ReportStation::State::NotRead: break;
+    }
+    s.state = *state;
+}
+
+void PollPage::End()
+{
+    if (StopRequested()) page_.events.Add({WallNow(), "the poll was stopped", ""});
+    Write(false);
 }
 
 void PollPage::Write(bool running)
 {
     const ReadCounts total = statistics_.Total();
     page_.running = running;
-    page_.generated = Rfc3339(WallNow(), 0);
+    page_.generated = LocalStamp(WallNow());
     page_.summary = std::to_string(rounds_) + " rounds, " + std::to_string(total.reads) + " reads, " +
                     std::to_string(total.failed) + " failed, loss " +
                     LossText(total.exchanges.lost, total.exchanges.exchanges) + ", " + std::to_string(total.skipped) +
                     " skipped";
-    page_.stations = statistics_.AsTable(PollStatistics::Columns::Compact);
+    // Every figure from the statistics the closing table prints.
+    for (std::size_t c = 0; c < columns_.size(); ++c) page_.tags[c].Count(statistics_.OfReference(columns_[c].item));
+    for (ReportStation& s : page_.stations) s.counts = statistics_.OfStation(s.number);
+    page_.statistics = statistics_.AsTable(PollStatistics::Columns::Compact);
     WriteReport(path_, page_);
     written_ = std::chrono::steady_clock::now();
 }

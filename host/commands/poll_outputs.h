@@ -66,18 +66,26 @@ private:
 };
 
 // --report FILE: there from the start, rewritten every few seconds while
-// the poll runs, and once more at its end.
+// the poll runs, and once more at its end. Its stations' states and the
+// events are learnt from the rounds; its counts are the statistics'.
 class PollPage : public RoundSink {
 public:
     PollPage(std::string path, std::string title, const std::vector<ReadItem>& items, std::vector<PollColumn> columns,
              const PollStatistics& statistics);
 
+    // What an identification gave of the station, shown in its row.
+    void SetIdentity(unsigned station, std::string identity);
+
     void Begin() override { Write(true); }
     void Item(const RoundResult& round, std::size_t item) override;
     void Round(const RoundResult& round) override;
-    void End() override { Write(false); }
+    void End() override;
+
+    const ReportPage& page() const { return page_; }
 
 private:
+    enum class TagState { NotRead, Ok, Failed };
+    void Learn(ReportStation& station, const RoundResult& round, std::vector<ReportEvent>& events);
     void Write(bool running);
 
     std::string path_;
@@ -85,6 +93,7 @@ private:
     std::vector<PollColumn> columns_;
     const PollStatistics& statistics_;
     ReportPage page_;
+    std::vector<TagState> tagState_;
     int rounds_ = 0;
     std::chrono::steady_clock::time_point written_{};
 };

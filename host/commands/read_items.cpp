@@ -65,6 +65,7 @@ std::vector<ReadItem> ItemsFromTags(const TagList& list)
         item.scale = tag.scale;
         item.unit = tag.unit;
         item.description = tag.description;
+        item.chart = tag.chart;
         item.maxPerRequest = tag.maxPerRequest ? static_cast<std::size_t>(*tag.maxPerRequest) : 0;
         item.tag = true;
         items.push_back(std::move(item));

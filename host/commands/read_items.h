@@ -27,6 +27,7 @@ struct ReadItem {
     std::optional<double> scale;
     std::string unit;
     std::string description;
+    std::string chart;              // the report's chart it shares; empty: one of its own
     std::size_t maxPerRequest = 0;  // 0: --max-per-request
     bool tag = false;
     // Set by BindItems.

@@ -142,6 +142,25 @@ ReadCounts PollStatistics::Total() const
     return sum;
 }
 
+std::string FailureClassesText(const ExchangeCounts& x)
+{
+    std::vector<std::string> shown;
+    std::string text;
+    for (std::size_t k = 0; k < ExchangeOutcomeCount; ++k) {
+        const std::string words = RowOf(static_cast<ExchangeOutcome>(k)).words;
+        if (x.byOutcome[k] == 0 || std::find(shown.begin(), shown.end(), words) != shown.end()) continue;
+        shown.push_back(words);
+        std::string count = std::to_string(Count(x, words));
+        if (static_cast<ExchangeOutcome>(k) == ExchangeOutcome::Exception && !x.exceptions.empty()) {
+            count.clear();
+            for (const auto& [code, n] : x.exceptions)
+                count += (count.empty() ? "" : ",") + Code(code) + "x" + std::to_string(n);
+        }
+        text += (text.empty() ? "" : ", ") + ColumnName(words) + " " + count;
+    }
+    return text.empty() ? "-" : text;
+}
+
 std::string LossText(int lost, int exchanges)
 {
     char text[16];

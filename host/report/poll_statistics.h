@@ -74,6 +74,10 @@ private:
     bool timesMeasured_ = true;
 };
 
+// The failures of these exchanges by class, in one line: "silent 4, bad-crc 1,
+// exception 02x2"; "-" when none failed.
+std::string FailureClassesText(const ExchangeCounts& counts);
+
 // "50.0%": lost of all exchanges.
 std::string LossText(int lost, int exchanges);
 

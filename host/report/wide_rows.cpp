@@ -28,6 +28,7 @@ std::vector<Cell> WideRow(std::chrono::system_clock::time_point time, int round,
             continue;
         }
         row.push_back(Cell{"", true});
+        if (c.notRead) continue;
         failed += (failed.empty() ? "" : FailedSeparator) + c.name;
     }
     row.push_back(Cell{failed});

@@ -14,10 +14,12 @@ namespace mbrtu::host {
 // list), then failed: the names of the tags whose reading failed.
 std::vector<std::string> WideColumns(const std::vector<std::string>& tagNames);
 
-// A tag's cell in one round: its value, or none when the reading failed.
+// A tag's cell in one round: its value, or none when the reading failed;
+// one a stop kept from being read, or cut off, is empty and not failed.
 struct WideCell {
     std::string name;
     std::optional<Cell> value;
+    bool notRead = false;
 };
 
 // The failed names are joined by "; ".

@@ -19,4 +19,12 @@ ReadOutcome OutcomeOf(FailureKind kind, bool sent, Presence exchangesShowed)
     return r;
 }
 
+std::string CauseShown(const ReadOutcome& read, unsigned station, bool stationAnswered)
+{
+    if (read.end == ReadOutcome::End::Failed && stationAnswered && !read.portGone && read.kind == ExchangeOutcome::Silent) {
+        return "station " + std::to_string(station) + " answers; this register may not exist on the device";
+    }
+    return read.cause;
+}
+
 }  // namespace mbrtu::host

@@ -32,6 +32,12 @@ struct ReadOutcome {
 // kind says (PresenceOf). The words are left empty.
 ReadOutcome OutcomeOf(FailureKind kind, bool sent, Presence exchangesShowed);
 
+// The cause a failed read is shown with, in check's lines, its rows and the
+// report page alike: a read that drew no answer while its station answered
+// others this round says the register may not exist on the device, rather
+// than sending someone to the wiring; any other keeps its own cause line.
+std::string CauseShown(const ReadOutcome& read, unsigned station, bool stationAnswered);
+
 // The line a schedule reads through: the session in a command, a script in a test.
 class RoundReader {
 public:

@@ -30,6 +30,7 @@ RoundResult RoundSchedule::Run(RoundReader& reader, const ItemDone& itemDone)
     result.start = std::chrono::steady_clock::now();
     result.wallStart = WallNow();
     result.items.resize(stations_.size());
+    for (std::size_t k = 0; k < stations_.size(); ++k) result.items[k].station = stations_[k];
     for (auto& [number, s] : state_) {
         s.answeredLast = s.answered;
         s.answered = false;

@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";  // spreadsheets put it before the header
 constexpr char CommentMark = '#';
 
-enum class Column { Name, Reference, Type, Order, Scale, Unit, Description, MaxPerRequest };
+enum class Column { Name, Reference, Type, Order, Scale, Unit, Description, MaxPerRequest, Chart };
 struct ColumnName {
     const char* name;
     Column column;
@@ -33,8 +33,9 @@ constexpr ColumnName ColumnNames[] = {
     {"unit", Column::Unit},
     {"description", Column::Description},
     {"max_per_request", Column::MaxPerRequest},
+    {"chart", Column::Chart},
 };
-constexpr const char* ColumnList = "name, reference, type, order, scale, unit, description, max_per_request";
+constexpr const char* ColumnList = "name, reference, type, order, scale, unit, description, max_per_request, chart";
 
 struct Field {
     std::string text;
@@ -267,6 +268,7 @@ TagList ParseTagList(std::string_view text, const std::string& path)
                 break;
             case Column::Unit: tag.unit = value; break;
             case Column::Description: tag.description = value; break;
+            case Column::Chart: tag.chart = value; break;
             case Column::MaxPerRequest:
                 if (value.empty()) break;
                 tag.maxPerRequest = ParseCount(value, MaxTagMaxPerRequest);

@@ -1,6 +1,6 @@
 // A panel's tag list as a CSV file: a header row naming the columns, then a
 // tag a row: name, reference, type, order, and optionally scale, unit,
-// description and max_per_request. Lines starting with '#' are comments.
+// description, max_per_request and chart (tags naming one chart share it). Lines starting with '#' are comments.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,7 @@ struct Tag {
     std::optional<double> scale;  // the value shown is the one read times scale
     std::string unit;
     std::string description;
+    std::string chart;                 // the report's chart it shares with the tags naming the same; empty: one of its own
     std::optional<int> maxPerRequest;  // elements a driver call, for devices that take fewer
     FilePlace referencePlace;
     FilePlace typePlace;

@@ -2,7 +2,11 @@
 # The HTML report of a poll in a real browser: headless Chromium renders the
 # page; its DOM names every tag with its value, holds one trend chart per
 # numeric tag, shows markup from a tag name and a string register as text and
-# has no script element; a screenshot of it is not blank.
+# has no script element; a screenshot of it is not blank. A second poll over
+# TCP, where station 2 is switched off, on and off again, shows the station
+# silent since a time with its events, its tags' values stale with the time
+# they were read, the tags' counts equal to the closing table's, a chart on a
+# time axis shared by two tags with a legend, and a bit as a step trace.
 # Usage: report_browser.sh MBRTU_HOST MBRTU_SIM. Exit 77 (skipped) without chromium.
 set -u
 host=$1
@@ -14,8 +18,10 @@ if [ -z "$browser" ]; then
 fi
 scratch=$(mktemp -d /tmp/mbrtu-browser-XXXXXX)
 sim_pid=
+phases_pid=
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+    [ -n "$phases_pid" ] && kill "$phases_pid" 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -136,4 +142,98 @@ if failures:
     print('\n'.join(failures))
     sys.exit(1)
 print('report in chromium: %d tags, %d charts, %d colours seen' % (len(rows), p.charts, len(colours)))
+PY
+[ $? -eq 0 ] || exit 1
+
+# Station 2 switched off, on and off again: simulators one after the other
+# on one TCP port, the last serving station 1 alone until the poll is done.
+tcp_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+(
+    for stations in 1,2 1 1,2; do
+        "$sim" --tcp "127.0.0.1:$tcp_port" --stations "$stations" --map-size 500 --seconds 1.5 >/dev/null 2>&1
+    done
+    exec "$sim" --tcp "127.0.0.1:$tcp_port" --stations 1 --map-size 500 --seconds 60 >/dev/null 2>&1
+) &
+phases_pid=$!
+cat >"$scratch/off.csv" <<'TAGS'
+name,reference,type,order,scale,unit,chart
+level,W:4:10@1,,,0.1,m,tank
+flow,W:4:300@2,,,,m3/h,tank
+pump,X:0:4@2,,,,,
+missing,W:4:900@1,,,,,
+TAGS
+sleep 0.3
+"$host" poll --tags "$scratch/off.csv" --port "tcp:127.0.0.1:$tcp_port" --timeout 100 --retries 1 --interval 100 \
+    --times 80 --report "$scratch/off.html" --quiet 2>"$scratch/off.err"
+[ $? -le 1 ] || { echo "the poll over TCP failed"; cat "$scratch/off.err"; exit 1; }
+timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$scratch/off.html" >"$scratch/off-dom.html" 2>>"$scratch/browser.log" ||
+    { echo "chromium --dump-dom failed"; exit 1; }
+
+python3 - "$scratch/off-dom.html" "$scratch/off.err" <<'PY'
+import re, sys
+from html.parser import HTMLParser
+
+dom = open(sys.argv[1], encoding='utf-8').read()
+closing = open(sys.argv[2], encoding='utf-8').read()
+
+class Rows(HTMLParser):
+    """The rows of each table by its class, a row a dict of its cells by their class."""
+    def __init__(self):
+        super().__init__()
+        self.tables, self.table, self.row, self.cell, self.paths, self.legends = {}, None, None, None, [], 0
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'table': self.table = self.tables.setdefault(a.get('class'), [])
+        if tag == 'tr' and self.table is not None: self.row = {}
+        if tag == 'td' and self.row is not None: self.cell = (a.get('class') or '', [])
+        if tag == 'path': self.paths.append(a.get('class', ''))
+        if tag == 'g' and a.get('class') == 'legend': self.legends += 1
+    def handle_endtag(self, tag):
+        if tag == 'td' and self.cell is not None:
+            self.row[self.cell[0]] = ' '.join(''.join(self.cell[1]).split()); self.cell = None
+        if tag == 'tr' and self.row is not None:
+            if self.row: self.table.append(self.row)
+            self.row = None
+        if tag == 'table': self.table = None
+    def handle_data(self, data):
+        if self.cell is not None: self.cell[1].append(data)
+
+p = Rows()
+p.feed(dom)
+failures = []
+def check(ok, what):
+    if not ok: failures.append(what)
+
+stations = {r['number']: r for r in p.tables.get('stations', [])}
+check(sorted(stations) == ['1', '2'], 'stations table rows: %r' % sorted(stations))
+check(stations.get('1', {}).get('state') == 'answering', 'station 1: %r' % stations.get('1'))
+silent = stations.get('2', {}).get('state', '')
+check(re.match(r'silent since \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC[+-]\d\d:\d\d$', silent), 'station 2: %r' % silent)
+events = [r.get('what', '') for r in p.tables.get('events', [])]
+check(events.count('station 2 went silent') >= 2, 'station 2 went silent: %r' % events)
+check('station 2 answered again' in events, 'station 2 answered again: %r' % events)
+tags = {r['name']: r for r in p.tables.get('tags', [])}
+for name in ('flow', 'pump'):
+    value = tags.get(name, {}).get('value stale', '')
+    check(re.search(r'stale, read \d{4}-\d\d-\d\d \d\d:\d\d:\d\d', value), 'tag %s not stale with a time: %r' % (name, tags.get(name)))
+check('value stale' not in tags.get('level', {}), 'level, read this round, marked stale')
+check('station 1 answers; this register may not exist on the device' in tags.get('missing', {}).get('failure', ''),
+      'missing: %r' % tags.get('missing'))
+# The tags' figures are the closing table's.
+table = [line.split() for line in closing.splitlines()]
+header = next((row for row in table if row[:3] == ['reference', 'station', 'reads']), None)
+check(header is not None, 'no closing table')
+for row in table:
+    if header is None or len(row) < 5 or row[0] not in tags: continue
+    cells = re.findall(r'<td class="count">(\d+)</td>', dom.split('>' + row[0] + '</td>', 1)[1].split('</tr>', 1)[0])
+    check(cells == row[2:5], 'tag %s counts %r, closing table %r' % (row[0], cells, row[2:5]))
+# The shared chart, the bit's steps, a time axis.
+check(p.legends == 2, '%d legend entries for the shared chart' % p.legends)
+check(any(c.startswith('step') for c in p.paths), 'no step trace for the bit: %r' % p.paths)
+check(re.search(r'local time, UTC[+-]\d\d:\d\d', dom), 'no time axis')
+check(not re.search(r'>round \d+<', dom), 'an axis in rounds')
+if failures:
+    print('\n'.join(failures))
+    sys.exit(1)
+print('station off and on: %d events, %d stations' % (len(events), len(stations)))
 PY

@@ -415,7 +415,8 @@ TEST_F(Tags, AStoppedRoundsWideRowHoldsOnlyWhatItRead)
     const std::string out = scratch_.File("stopped.csv");
     test::ChildProcess poll;
     // The third request, the second round's first, waits for no answer until
-    // stopped: its time-out comes after the line's own.
+    // stopped: its time-out comes after the line's own. Neither that read nor
+    // the one the stop kept from being asked is a failure.
     std::vector<std::string> argv =
         line.Arguments({"poll", "W:4:0@1", "W:4:1@1", "--wide", "--output", out, "--interval", "0", "--per-reference"});
     argv.insert(argv.end(), {"--timeout", "60000"});
@@ -427,8 +428,7 @@ TEST_F(Tags, AStoppedRoundsWideRowHoldsOnlyWhatItRead)
     const std::string first = std::to_string(sim::InitialHoldingRegister(1, 0));
     const std::string second = std::to_string(sim::InitialHoldingRegister(1, 1));
     EXPECT_EQ(CsvRows(out, "round,W:4:0@1,W:4:1@1,failed"),
-              (std::vector<std::string>{"time|round|W:4:0@1|W:4:1@1|failed", "1|" + first + "|" + second + "|",
-                                        "2|||W:4:0@1; W:4:1@1"}))
+              (std::vector<std::string>{"time|round|W:4:0@1|W:4:1@1|failed", "1|" + first + "|" + second + "|", "2|||"}))
         << poll.Errors();
 }
 

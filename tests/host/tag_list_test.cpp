@@ -49,10 +49,10 @@ std::string Refusal(const std::string& text)
 TEST(TagList, ReadsTheColumnsCommentsAndQuotedFields)
 {
     const TagList list = ParseTagList("\xEF\xBB\xBF# commissioning list\n"
-                                      "name,reference,type,order,scale,unit,description,max_per_request\n"
+                                      "name,reference,type,order,scale,unit,description,max_per_request,chart\n"
                                       "\n"
                                       "  # a comment after blank lines\n"
-                                      "flow,W:4:300@7,f32,CDAB,0.5,m3/h,\"main, north\",32\n"
+                                      "flow,W:4:300@7,f32,CDAB,0.5,m3/h,\"main, north\",32,tank\n"
                                       "\"say \"\"hi\"\"\",X:0:3,,,,,\n"
                                       "count, 40001 , u32\n",
                                       "tags.csv");
@@ -67,6 +67,8 @@ TEST(TagList, ReadsTheColumnsCommentsAndQuotedFields)
     EXPECT_EQ(flow.unit, "m3/h");
     EXPECT_EQ(flow.description, "main, north");
     EXPECT_EQ(flow.maxPerRequest, 32);
+    EXPECT_EQ(flow.chart, "tank");
+    EXPECT_EQ(list.tags[1].chart, "");
     EXPECT_EQ(flow.referencePlace.line, 5);
     EXPECT_EQ(flow.referencePlace.column, 2);
     EXPECT_EQ(list.tags[1].name, "say \"hi\"");
