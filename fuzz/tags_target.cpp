@@ -53,7 +53,7 @@ std::string ScaleText(const std::optional<double>& scale)
 // The list as a file with every column, every field quoted.
 std::string Written(const TagList& list)
 {
-    std::string text = "name,reference,type,order,scale,unit,description,max_per_request\n";
+    std::string text = "name,reference,type,order,scale,decimals,unit,description,max_per_request\n";
     for (const Tag& t : list.tags) {
         const std::string fields[] = {
             t.name,
@@ -61,6 +61,7 @@ std::string Written(const TagList& list)
             TypeText(t.spec),
             t.spec.order ? host::ByteOrderName(*t.spec.order) : "",
             ScaleText(t.scale),
+            t.decimals ? std::to_string(*t.decimals) : "",
             t.unit,
             t.description,
             t.maxPerRequest ? std::to_string(*t.maxPerRequest) : "",
@@ -82,7 +83,7 @@ bool SameTag(const Tag& a, const Tag& b)
 {
     return a.name == b.name && SameReference(a.reference, b.reference) && a.spec.type == b.spec.type &&
            a.spec.stringRegisters == b.spec.stringRegisters && a.spec.order == b.spec.order && a.scale == b.scale &&
-           a.unit == b.unit && a.description == b.description && a.maxPerRequest == b.maxPerRequest;
+           a.decimals == b.decimals && a.unit == b.unit && a.description == b.description && a.maxPerRequest == b.maxPerRequest;
 }
 
 void CheckRefusal(std::string_view text, const host::HostError& e)

@@ -12,7 +12,10 @@
 #      --pace at 9600, 19200 and 115200 bit/s, beside the wire's limit;
 #   6. the failure path (tools/bench_failure.sh);
 #   7. a clean line: mbrtu-host's system calls and CPU per exchange beside
-#      the bare driver master's (tools/bench_line.sh, with strace).
+#      the bare driver master's (tools/bench_line.sh, with strace);
+#   8. a tag list: poll --tags of 100 tags over 3 stations beside a libmodbus
+#      loop making the fewest requests, and rounds at --interval 25
+#      (tools/bench_tags.sh).
 # End-to-end figures are medians of interleaved rounds, each master's wall and
 # CPU time from the same run, with the lowest and highest per-round ratio.
 # Exits 1, naming the reason, when something it measures could not be built
@@ -49,7 +52,7 @@ echo "== building build/bench (Release)"
 mkdir -p "$build"
 buildlog=$build/build.log
 if ! { cmake --preset bench &&
-       cmake --build --preset bench -j "$jobs" --target mbrtu-bench mbrtu-driver-master mbrtu-libmodbus-master \
+       cmake --build --preset bench -j "$jobs" --target mbrtu-bench mbrtu-driver-master mbrtu-libmodbus-master mbrtu-libmodbus-tags \
          mbrtu-sim mbrtu-host; } >"$buildlog" 2>&1; then
   echo "the benchmark build failed; see build/bench/build.log" >&2
   tail -20 "$buildlog" >&2
@@ -204,7 +207,11 @@ e2e_table() {
             rates = rates " " n / wall[r, k]; cpus = cpus " " 1e6 * cpu[r, k] / n
             rr = rr " " wall[r, l] / wall[r, k]; cr = cr " " (cpu[r, l] > 0 ? cpu[r, k] / cpu[r, l] : 0)
           }
-          row(names[w[i]], label[s], sprintf("%.0f", median(rates)), sprintf("%.1f", median(cpus)),
+          # A master beside libmodbus is shown at the rate and CPU of libmodbus times its ratios, so that
+          # its columns and its ratios state one figure each.
+          if (s == "libmodbus") { lrate = median(rates); lcpu = median(cpus) }
+          row(names[w[i]], label[s], sprintf("%.0f", s == "libmodbus" ? lrate : lrate * median(rr)),
+              sprintf("%.1f", s == "libmodbus" ? lcpu : lcpu * median(cr)),
               s == "libmodbus" ? "1.00" : spread(rr), s == "libmodbus" ? "1.00" : spread(cr))
           if (s != "libmodbus") printf "e2e-ratio %s %s %s %.3f %.3f %.3f %.3f %.3f %.3f\n", s, w[i], "x", median(rr), low(rr), high(rr), median(cr), low(cr), high(cr) >> ratios
         }
@@ -216,12 +223,13 @@ echo
 e2e_table "2. and 3. The bare mbrtu driver master and mbrtu-host poll --quiet (write --times) beside libmodbus's master"
 echo
 echo "exchanges/s: the run's exchanges over its wall time; CPU: user + system time of the master's"
-echo "process (start-up included, the same for every master) over its exchanges; each the master's"
-echo "median over the rounds. rate x = libmodbus's wall time over the master's in the same round"
+echo "process (start-up included, the same for every master) over its exchanges; libmodbus's median"
+echo "over the rounds, and each other master's that times its ratio below, so that a row states one"
+echo "figure in both its columns. rate x = libmodbus's wall time over the master's in the same round"
 echo "(target at least 1.00); CPU x = CPU per exchange over libmodbus's in the same round (target at"
 echo "most 1.00); each the median of the per-round ratios, the lowest and highest round in brackets."
 echo "The ratio is the comparison, and the targets judge it alone: two medians of rates taken apart"
-echo "may order two close masters the other way round. Logs: build/bench/logs/."
+echo "may order two close masters the other way round, so they are not shown. Logs: build/bench/logs/."
 awk '$1 == "e2e" && $7 != 0 { bad = 1 } END { exit !bad }' "$summary" &&
   problem "an end-to-end run failed: see build/bench/logs/e2e-*.err"
 
@@ -231,14 +239,19 @@ echo "== 4. Wire efficiency"
 "$bench" --wire --summary "$summary" || problem "the wire table did not run"
 
 # --- 5. A paced line -----------------------------------------------------------
-# The wire's limit of one read of 125 registers: a request of 8 and a reply of
-# 255 characters of 11 bits, each after a silence of 3.5 characters (1.75 ms
-# above 19200 bit/s, the serial-line rule mbrtu-sim --pace keeps as well).
+# The limit of one read of 125 registers on the line mbrtu-sim --pace keeps: a
+# request of 8 and a reply of 255 characters of 11 bits, with the silence of
+# 3.5 characters (1.75 ms above 19200 bit/s) it keeps before the reply. It
+# holds no silence before a request: a master on the pseudo-terminal may send
+# the next one as soon as a reply is in, so the rate is judged against what
+# this line allows, and a figure above 1.00 would be a fault of the measure.
 echo
 echo "== 5. A paced line: read 125 registers against mbrtu-sim --pace, $rounds interleaved rounds"
 speeds=(9600 19200 115200)
-limit_of() { awk -v b="$1" 'BEGIN { c = 11 / b; s = b > 19200 ? 0.00175 : 3.5 * c; printf "%.6f", 1 / (2 * s + (8 + 255) * c) }'; }
-if ! "$sim" --help 2>&1 | grep -q -- '--pace'; then
+limit_of() { awk -v b="$1" 'BEGIN { c = 11 / b; s = b > 19200 ? 0.00175 : 3.5 * c; printf "%.6f", 1 / (s + (8 + 255) * c) }'; }
+# grep reads the whole help: with -q it would stop at the match, and under
+# pipefail the simulator's broken pipe would read as a simulator without --pace.
+if ! "$sim" --help 2>&1 | grep -- '--pace' >/dev/null; then
   problem "mbrtu-sim has no --pace option: the paced-line table is not measured"
 else
   for baud in "${speeds[@]}"; do
@@ -274,7 +287,7 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
     print "|---------|------------------|-------------|-------------|--------------------|-----------------------|"
     ns = split(speeds, s, " ")
     for (i = 1; i <= ns; i++) {
-      b = s[i]; c = 11 / b; sil = b > 19200 ? 0.00175 : 3.5 * c; limit = 1 / (2 * sil + 263 * c)
+      b = s[i]; c = 11 / b; sil = b > 19200 ? 0.00175 : 3.5 * c; limit = 1 / (sil + 263 * c)
       for (m = 1; m <= 2; m++) {
         side = m == 1 ? "libmodbus" : "host"; name = m == 1 ? "libmodbus master" : "mbrtu-host poll"
         k = b SUBSEP side; l = b SUBSEP "libmodbus"
@@ -297,10 +310,11 @@ awk -v ratios="$summary.ratios" -v speeds="${speeds[*]}" "$stats_awk"'
     }
   }' "$summary" || problem "the paced-line table could not be made"
 echo
-echo "limit: exchanges a second the wire allows at 11 bits a character, with a silence before the"
-echo "request and before the reply of 3.5 characters at 9600 and 19200 bit/s and 1.75 ms above"
-echo "(the Modbus serial-line rule, as mbrtu-sim --pace keeps it). The pseudo-terminal carries the"
-echo "request at once, so a master may come out a little above 1.00 of the limit. exchanges/s: the"
+echo "limit: exchanges a second the paced line allows at 11 bits a character: the request, a silence"
+echo "of 3.5 characters before the reply (1.75 ms above 19200 bit/s, as mbrtu-sim --pace keeps it) and"
+echo "the reply; the simulator holds no silence before a request, so that is left out (with a silence"
+echo "of 3.5 characters before each frame the wire's own limit at 115200 bit/s is 38.79 exchanges/s,"
+echo "which the simulator's 1.75 ms keeps every master under). exchanges/s: the"
 echo "run's exchanges over its wall time, start-up included; medians of the rounds, the lowest and"
 echo "highest round in brackets. x libmodbus: libmodbus's wall time over the host's in the same"
 echo "round, the median of those ratios. Targets: mbrtu-host at least 0.98 of the limit, and not"
@@ -319,6 +333,12 @@ echo "== 7. A clean line: mbrtu-host beside the bare driver master, one-register
 MBRTU_BENCH_ROUNDS=$rounds "$root/tools/bench_line.sh" "$summary" | tee "$logs/line.txt" ||
   problem "the clean-line benchmark failed: see above"
 
+# --- 8. A tag list ----------------------------------------------------------
+echo
+echo "== 8. A tag list: mbrtu-host poll --tags beside a libmodbus loop making the fewest requests, $rounds interleaved rounds"
+MBRTU_BENCH_ROUNDS=$rounds "$root/tools/bench_tags.sh" "$summary" | tee "$logs/tags.txt" ||
+  problem "the tag-list benchmark failed: see above"
+
 # --- The targets ------------------------------------------------------------
 echo
 echo "== Targets"
@@ -330,6 +350,9 @@ awk '
   $1 == "paced-libmodbus" { pv[$2] = $3 " " $4 " " $5 }
   $1 == "line-calls" { lc[$2] = $3 }
   $1 == "line-cpu" { lcpu = $2 " " $3 " " $4 }
+  $1 == "tags-requests" { treq[$2] = $3 " first, " $4 " later"; tlater[$2] = $4 }
+  $1 == "tags-round" { tround = $2 " " $3 " " $4 }
+  $1 == "tags-schedule" { tsched = $2 " " $3 " " $4 }
   $1 == "wire" { wj[++nwj] = $3; wok[$3] = $8 && $4 == $5 && $6 == $7; wfig[$3] = $4 "/" $5 ", " $6 "/" $7 }
   function verdict(met) { return met ? "met" : "MISSED" }
   # judge(TARGET, WORK, VALUE, LIMIT, ATMOST): the verdict; a miss is noted with its margin.
@@ -376,6 +399,15 @@ awk '
     else row("clean line: mbrtu-host system calls/exch. <= 3.5", "read 1 register", "not measured", "-")
     if (lcpu != "") row("clean line: mbrtu-host CPU <= 1.1 x bare master", "read 1 register", fig(lcpu), judge("clean line, CPU over the bare master", "read 1 register", first(lcpu), 1.1, 1))
     else row("clean line: mbrtu-host CPU <= 1.1 x bare master", "read 1 register", "not measured", "-")
+    if ("list" in treq) row("tag list: requests a round = 4", "100 tags, 3 stations", treq["list"], judge("tag list, requests a round", "100 tags", tlater["list"], 4, 1))
+    else row("tag list: requests a round = 4", "100 tags, 3 stations", "not measured", "-")
+    if ("hole" in treq) row("tag list: 5 requests a round after a hole is split", "a hole in a joined gap", treq["hole"], judge("tag list with a hole, later requests a round", "100 tags", tlater["hole"], 5, 1))
+    else row("tag list: 5 requests a round after a hole is split", "a hole in a joined gap", "not measured", "-")
+    if (tround != "") row("tag list: round time <= 1.1 x libmodbus loop", "100 tags, 4 requests", fig(tround), judge("tag list, round time over libmodbus", "100 tags", first(tround), 1.1, 1))
+    else row("tag list: round time <= 1.1 x libmodbus loop", "100 tags, 4 requests", "not measured", "-")
+    if (tsched != "") row("tag list: rounds within 1 ms of schedule", "--interval 25", fig(tsched), judge("tag list, worst round off schedule (ms)", "--interval 25", first(tsched), 1, 1))
+    else row("tag list: rounds within 1 ms of schedule", "--interval 25", "not measured", "-")
+    row("tag list: the report page stall < 5 ms, CPU", "100 tags, full charts", "not measured yet", "-")
     for (i = 1; i <= nwj; i++) {
       w = wj[i]
       row("wire: exchanges and bytes = the least possible", w, wfig[w], verdict(wok[w]))

@@ -20,6 +20,12 @@ namespace mbrtu::host {
 
 namespace {
 
+// A tag read whose scale leaves no number to show fails as a read does.
+[[noreturn]] void FailOutOfRange(const ReadItem& item)
+{
+    FailExchange("read of " + item.reference.text + " failed: " + OutOfRangeCause);
+}
+
 // Every tag read in turn; the first that fails ends the command, as a read of one reference does.
 int ReadTags(const Invocation& invocation)
 {
@@ -47,6 +53,7 @@ int ReadTags(const Invocation& invocation)
         LimitFor(session, item, o);
         try {
             ReadOrFail(session, item.reference, item.address, item.elements);
+            if (ScaledOutOfRange(item)) FailOutOfRange(item);
         } catch (const HostError& e) {
             // What was read before the failure is shown, and the failure names its tag.
             sink.Finish();

@@ -10,10 +10,15 @@ namespace {
 
 bool IsCount(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
 
+bool FloatingPoint(ValueType type) { return type == ValueType::F32 || type == ValueType::F64; }
+
 void ApplyScale(const ReadItem& item, std::vector<TypedValue>& values)
 {
-    if (!item.scale) return;
-    for (TypedValue& value : values) value = Scaled(value, *item.scale);
+    const std::optional<int> decimals = ShownDecimals(item);
+    for (TypedValue& value : values) {
+        if (item.scale) value = Scaled(value, *item.scale);
+        if (decimals) value = WithDecimals(value, *decimals);
+    }
 }
 
 }  // namespace
@@ -63,6 +68,7 @@ std::vector<ReadItem> ItemsFromTags(const TagList& list)
         item.spec = tag.spec;
         item.typed = true;
         item.scale = tag.scale;
+        item.decimals = tag.decimals;
         item.unit = tag.unit;
         item.description = tag.description;
         item.chart = tag.chart;
@@ -103,6 +109,22 @@ void LimitFor(Session& session, const ReadItem& item, const Options& options)
     session.LimitPerRequest(most, static_cast<std::size_t>(item.layout.elementsPerValue));
 }
 
+std::optional<int> ShownDecimals(const ReadItem& item)
+{
+    if (item.decimals) return item.decimals;
+    if (!item.scale || (item.layout.shape != Shape::Bits && FloatingPoint(item.layout.type))) return std::nullopt;
+    return ScaleDecimals(*item.scale);
+}
+
+bool ScaledOutOfRange(const ReadItem& item)
+{
+    if (!item.scale) return false;
+    for (const TypedValue& value : DecodeValues(item.layout, item.elements)) {
+        if (ScaleOverflows(value, *item.scale)) return true;
+    }
+    return false;
+}
+
 std::vector<TypedValue> ShownValues(const ReadItem& item)
 {
     std::vector<TypedValue> values = DecodeValues(item.layout, item.elements);
@@ -116,6 +138,7 @@ Reading ReadingOf(const ReadItem& item, unsigned station, const ReadMoment& mome
     reading.name = item.name;
     reading.asked = item.values;
     ApplyScale(item, reading.values);
+    reading.decimals = ShownDecimals(item);
     reading.unit = item.unit;
     return reading;
 }

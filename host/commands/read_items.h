@@ -25,6 +25,7 @@ struct ReadItem {
     bool typed = false;  // the reference named its own type or order
     std::size_t values = 1;
     std::optional<double> scale;
+    std::optional<int> decimals;  // the tag's own decimals, over what its scale gives
     std::string unit;
     std::string description;
     std::string chart;              // the report's chart it shares; empty: one of its own
@@ -51,9 +52,20 @@ void BindItems(std::vector<ReadItem>& items, Session& session, const Options& op
 // The access of the item as the session should cut it.
 void LimitFor(Session& session, const ReadItem& item, const Options& options);
 
+// The decimals the item's numbers are shown to: the tag's own, else for a
+// scaled whole number the scale's (0.01: 2); none for the shortest text
+// (a floating-point number keeps every digit it has).
+std::optional<int> ShownDecimals(const ReadItem& item);
+
 // The values of the last read as shown: each number times the tag's scale
-// where it has one.
+// where it has one, to the item's decimals.
 std::vector<TypedValue> ShownValues(const ReadItem& item);
+
+// Why the last read, good on the line, has no value to show: its scale
+// takes a number out of range. A read that says so has failed.
+inline constexpr const char* OutOfRangeFailure = "out of range";
+inline constexpr const char* OutOfRangeCause = "the scaled value is out of range";
+bool ScaledOutOfRange(const ReadItem& item);
 
 // The last read of the item as every output shows it: its values as shown
 // (none when it failed), its type, its name and unit.

@@ -57,7 +57,7 @@ ReadOutcome SessionReader::ReadAlone(std::size_t k, int attempts)
     const auto failure = TryRead(session_, item.reference, item.address, item.elements);
     std::vector<Exchange> exchanges;
     int countedOnly = 0;
-    const ReadOutcome r = OutcomeSince(before, failure, exchanges, countedOnly);
+    const ReadOutcome r = ItemOutcome(k, OutcomeSince(before, failure, exchanges, countedOnly));
     if (r.end == ReadOutcome::End::Stopped) {
         // The exchanges the stop cut off say nothing of the device: only the
         // attempts that ended before it are counted.
@@ -95,6 +95,17 @@ ReadOutcome SessionReader::ReadBlock(std::span<const std::size_t> items, uint32_
             std::copy(at, at + static_cast<std::ptrdiff_t>(item.elements.size()), item.elements.begin());
         }
     }
+    return r;
+}
+
+ReadOutcome SessionReader::ItemOutcome(std::size_t k, const ReadOutcome& block)
+{
+    ReadOutcome r = block;
+    if (r.end != ReadOutcome::End::Ok || !ScaledOutOfRange(items_[k])) return r;
+    r.end = ReadOutcome::End::Failed;
+    r.failure = OutOfRangeFailure;
+    r.message = "tag '" + items_[k].name + "': " + OutOfRangeCause;
+    r.cause = OutOfRangeCause;
     return r;
 }
 

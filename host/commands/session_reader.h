@@ -26,6 +26,8 @@ public:
     ReadOutcome ReadBlock(std::span<const std::size_t> items, uint32_t first, uint32_t count, std::size_t askedBy,
                           int attempts) override;
     void Shared(std::size_t item, const ReadOutcome& outcome) override;
+    // A good read whose scale takes a value out of range has failed, its station answering.
+    ReadOutcome ItemOutcome(std::size_t item, const ReadOutcome& block) override;
     void Note(const std::string& text) override;
     std::string Name(std::span<const std::size_t> items) const override;
     void Skipped(std::size_t item) override { statistics_.Skipped(item); }

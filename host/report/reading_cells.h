@@ -35,6 +35,7 @@ struct Reading {
     std::size_t asked = 1;           // values asked for: a failed read has a row for each
     std::vector<TypedValue> values;  // as shown, scaled where the tag says so; none when the read failed
     std::vector<uint16_t> elements;  // as read: the bit column's bits
+    std::optional<int> decimals;     // the values' fixed decimals; none: each its shortest text
     std::string unit;
     ReadMoment moment;
 };

@@ -44,7 +44,7 @@ bool BlockReader::IsHole(const ReadOutcome& outcome, unsigned station) const
 ReadOutcome BlockReader::Read(std::size_t k, int attempts)
 {
     if (read_[k]) {
-        const ReadOutcome o = *read_[k];
+        const ReadOutcome o = line_.ItemOutcome(k, *read_[k]);
         read_[k].reset();
         line_.Shared(k, o);
         return o;
@@ -74,7 +74,7 @@ ReadOutcome BlockReader::Read(std::size_t k, int attempts)
     } else {
         for (std::size_t j : block.items) read_[j] = o;
     }
-    o = *read_[k];
+    o = line_.ItemOutcome(k, *read_[k]);
     read_[k].reset();
     line_.Shared(k, o);
     return o;

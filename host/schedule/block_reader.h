@@ -28,6 +28,13 @@ public:
                                   int attempts) = 0;
     // The item was read by its block's request: counted, with no exchanges of its own.
     virtual void Shared(std::size_t item, const ReadOutcome& outcome) = 0;
+    // The item's own outcome of its block's read: the block's, or a failure
+    // of the item's values themselves (a scale that takes one out of range).
+    virtual ReadOutcome ItemOutcome(std::size_t item, const ReadOutcome& block)
+    {
+        (void)item;
+        return block;
+    }
     // A line for the trace: which block was split, and why.
     virtual void Note(const std::string& text) = 0;
     // Names the items [from, to) of a block for the note (their first and last tag).

@@ -80,6 +80,17 @@ std::vector<BoundTag> BindTags(const TagList& list, const LayoutChoices& options
                    "'" + r.text + "' reads single bits, which carry no type " + TypeName(tag.spec.type) +
                        " (leave the type empty)");
         }
+        // A tag on a bit of a register is that bit.
+        const bool registerBit = r.bit && !SingleBits(b.address) &&
+                                 (b.address.kind == KindHoldingRegister || b.address.kind == KindInputRegister);
+        if (tag.spec.type != ValueType::Default && registerBit) {
+            refuse(tag.typePlace, "type",
+                   "'" + r.text + "' reads bit " + std::to_string(*r.bit) + " of a register, which carries no type " +
+                       TypeName(tag.spec.type) + " (leave the type empty)");
+        }
+        if (tag.decimals && !tag.scale && (registerBit || SingleBits(b.address))) {
+            refuse(tag.decimalsPlace, "decimals", "'" + r.text + "' reads a bit, 0 or 1, which is shown with no decimals");
+        }
         LayoutChoices o = options;
         o.type = tag.spec.type;
         o.typeGiven = TypeGiven::InTagList;
@@ -99,6 +110,10 @@ std::vector<BoundTag> BindTags(const TagList& list, const LayoutChoices& options
             b.layout = ChooseLayout(o, r, b.address, family, false);
         } catch (const HostError& e) {
             refuse(tag.typePlace, "type", e.what());
+        }
+        if (registerBit && b.layout.bitColumn) {
+            b.layout.shape = Shape::Bits;
+            b.layout.registerBit = *r.bit;
         }
         b.elements = static_cast<std::size_t>(b.layout.elementsPerValue);
         if (b.address.area == AreaD && b.elements % 2 != 0) {

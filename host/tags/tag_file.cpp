@@ -11,6 +11,7 @@
 #include "host/base/outside_text.h"
 #include "host/tags/regular_file.h"
 #include "host/values/byte_order.h"
+#include "host/values/typed_value.h"
 #include "host/values/values.h"
 
 namespace mbrtu::host {
@@ -19,7 +20,7 @@ namespace {
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";  // spreadsheets put it before the header
 constexpr char CommentMark = '#';
 
-enum class Column { Name, Reference, Type, Order, Scale, Unit, Description, MaxPerRequest, Chart };
+enum class Column { Name, Reference, Type, Order, Scale, Decimals, Unit, Description, MaxPerRequest, Chart };
 struct ColumnName {
     const char* name;
     Column column;
@@ -30,12 +31,13 @@ constexpr ColumnName ColumnNames[] = {
     {"type", Column::Type},
     {"order", Column::Order},
     {"scale", Column::Scale},
+    {"decimals", Column::Decimals},
     {"unit", Column::Unit},
     {"description", Column::Description},
     {"max_per_request", Column::MaxPerRequest},
     {"chart", Column::Chart},
 };
-constexpr const char* ColumnList = "name, reference, type, order, scale, unit, description, max_per_request, chart";
+constexpr const char* ColumnList = "name, reference, type, order, scale, decimals, unit, description, max_per_request, chart";
 
 struct Field {
     std::string text;
@@ -125,11 +127,11 @@ std::optional<double> ParseScale(const std::string& text)
     return value;
 }
 
-std::optional<int> ParseCount(const std::string& text, int high)
+std::optional<int> ParseCount(const std::string& text, int low, int high)
 {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 1 || value > high) {
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
         return std::nullopt;
     }
     return value;
@@ -266,12 +268,18 @@ TagList ParseTagList(std::string_view text, const std::string& path)
                 tag.scale = ParseScale(value);
                 if (!tag.scale) refuse("scale '" + shown + "' is not a finite number other than 0");
                 break;
+            case Column::Decimals:
+                tag.decimalsPlace = place;
+                if (value.empty()) break;
+                tag.decimals = ParseCount(value, 0, MostDecimals);
+                if (!tag.decimals) refuse("decimals '" + shown + "' is not a count from 0 to " + std::to_string(MostDecimals));
+                break;
             case Column::Unit: tag.unit = value; break;
             case Column::Description: tag.description = value; break;
             case Column::Chart: tag.chart = value; break;
             case Column::MaxPerRequest:
                 if (value.empty()) break;
-                tag.maxPerRequest = ParseCount(value, MaxTagMaxPerRequest);
+                tag.maxPerRequest = ParseCount(value, 1, MaxTagMaxPerRequest);
                 if (!tag.maxPerRequest) {
                     refuse("max_per_request '" + shown + "' is not a count from 1 to " + std::to_string(MaxTagMaxPerRequest));
                 }
@@ -286,6 +294,10 @@ TagList ParseTagList(std::string_view text, const std::string& path)
         }
         if (tag.scale && (tag.spec.type == ValueType::Str || tag.spec.type == ValueType::Hex)) {
             reader.Refuse(tag.typePlace, "type", "a " + std::string(TypeName(tag.spec.type)) + " value cannot be scaled");
+        }
+        if (tag.decimals && (tag.spec.type == ValueType::Str || tag.spec.type == ValueType::Hex)) {
+            reader.Refuse(tag.decimalsPlace, "decimals",
+                          "a " + std::string(TypeName(tag.spec.type)) + " value is no number to show with decimals");
         }
         list.tags.push_back(std::move(tag));
         if (end == text.size()) break;

@@ -1,6 +1,7 @@
 // A panel's tag list as a CSV file: a header row naming the columns, then a
-// tag a row: name, reference, type, order, and optionally scale, unit,
-// description, max_per_request and chart (tags naming one chart share it). Lines starting with '#' are comments.
+// tag a row: name, reference, type, order, and optionally scale, decimals,
+// unit, description, max_per_request and chart (tags naming one chart share
+// it). Lines starting with '#' are comments.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +26,14 @@ struct Tag {
     Reference reference;
     ValueSpec spec;
     std::optional<double> scale;  // the value shown is the one read times scale
+    std::optional<int> decimals;  // shown to this many decimals (over what the scale gives)
     std::string unit;
     std::string description;
     std::string chart;                 // the report's chart it shares with the tags naming the same; empty: one of its own
     std::optional<int> maxPerRequest;  // elements a driver call, for devices that take fewer
     FilePlace referencePlace;
     FilePlace typePlace;
+    FilePlace decimalsPlace;
 };
 
 struct TagList {

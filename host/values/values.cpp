@@ -320,7 +320,9 @@ std::vector<TypedValue> DecodeValues(const Layout& layout, std::span<const uint1
     }
     for (const uint16_t e : elements) {
         switch (layout.shape == Shape::Bits ? ValueType::Default : layout.type) {
-        case ValueType::Default: values.push_back(TypedValue::Unsigned(e != 0 ? 1 : 0)); break;
+        case ValueType::Default:
+            values.push_back(TypedValue::Unsigned(layout.registerBit ? (e >> *layout.registerBit) & 1 : e != 0 ? 1 : 0));
+            break;
         case ValueType::I16: values.push_back(TypedValue::Signed(static_cast<int16_t>(e))); break;
         case ValueType::Bcd: values.push_back(DecodeBcd(e)); break;
         case ValueType::Hex: values.push_back(TypedValue::Unsigned(e, Notation::Hex)); break;

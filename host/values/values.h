@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct Layout {
     bool stationStep = false;  // "Lamp": each value is the next station
     unsigned firstStation = 0;
     bool bitColumn = false;  // a word read at a reference with a bit number
+    // Bits read as registers: the value is this bit of each (a tag on a bit of a register).
+    std::optional<uint8_t> registerBit;
 };
 
 // Chooses the layout for a reference the driver translated; throws HostError

@@ -351,8 +351,8 @@ TEST_F(Tags, EveryRowOfAPollHasEveryColumnUnderItsName)
                                      "level,W:4:20.3@1,,,,m\n"
                                      "after,W:4:21@1,,,0.5,l\n"
                                      "blank,W:4:9362@2,str:1,,,\n");
-    const uint16_t level = sim::InitialHoldingRegister(1, 20);
-    static_assert(sim::InitialHoldingRegister(1, 21) == 148);  // "after" shows 74
+    const std::string bit = std::to_string((sim::InitialHoldingRegister(1, 20) >> 3) & 1);
+    static_assert(sim::InitialHoldingRegister(1, 21) == 148);  // "after" shows 74.0
     // A tag without a bit has an empty bit cell: its name and unit stay in their columns.
     const Outcome rows = line.Host({"poll", "--tags", tags, "--format", "csv", "--times", "1"});
     EXPECT_EQ(rows.status, 0) << rows.err;
@@ -360,14 +360,108 @@ TEST_F(Tags, EveryRowOfAPollHasEveryColumnUnderItsName)
     WriteFile(path, rows.out);
     EXPECT_EQ(CsvRows(path, "name,value,bit,unit"),
               (std::vector<std::string>{"time|round|station|reference|type|value|failed|failure|bit|name|unit",
-                                        "level|" + std::to_string(level) + "|" + std::to_string((level >> 3) & 1) + "|m",
-                                        "after|74||l", "blank|||"}));
+                                        "level|" + bit + "|" + bit + "|m", "after|74.0||l", "blank|||"}));
     // An empty string is a value read, not a failure.
     const Outcome wide = line.Host({"poll", "--tags", tags, "--format", "csv", "--wide", "--times", "1"});
     EXPECT_EQ(wide.status, 0) << wide.err;
     WriteFile(path, wide.out);
     EXPECT_EQ(CsvRows(path, "level,blank,failed"),
-              (std::vector<std::string>{"time|round|level|after|blank|failed", std::to_string(level) + "||"}));
+              (std::vector<std::string>{"time|round|level|after|blank|failed", bit + "||"}));
+}
+
+// A tag on a bit of a register shows that bit, typed bit; a scaled value is
+// shown to the decimals its scale gives (or the tag's own), the same number
+// in the table, csv and json of check, read --tags and poll; a scale that
+// leaves no number to show fails the tag with its cause.
+TEST_F(Tags, ABitTagIsABitAndAScaledValueHasItsScalesDecimals)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    ASSERT_EQ(line.Host({"write", "W:4:400@1", "785"}).status, 0);
+    constexpr uint16_t Level = sim::InitialHoldingRegister(1, 20);
+    static_assert(Level > 1, "the register differs from its bit");
+    const std::string bit = std::to_string((Level >> 3) & 1);
+    static_assert(sim::InitialHoldingRegister(1, 21) == 148);
+    const std::string header = "name,reference,type,order,scale,decimals,unit\n";
+    const std::string good = header + "level,W:4:20.3@1,,,,,\n"
+                                      "temp,W:4:400@1,,,0.01,,C\n"
+                                      "half,W:4:21@1,,,0.5,,l\n"
+                                      "fine,W:4:400@1,,,0.01,3,\n";
+    // Out of range both as the tag whose read brings its neighbours' values and as one of those.
+    const std::string tags =
+        TagFile(header + "big,W:4:21@1,,,1e308,,\n" + good.substr(header.size()) + "bigger,W:4:21@1,,,-1e308,,\n");
+
+    const Outcome table = line.Host({"check", "--tags", tags});
+    EXPECT_EQ(table.status, 1) << table.err;
+    for (const std::string& row : {"level   W:4:20.3@1  " + bit + "\n", std::string("temp    W:4:400@1   7.85 C\n"),
+                                   std::string("half    W:4:21@1    74.0 l\n"), std::string("fine    W:4:400@1   7.850\n"),
+                                   std::string("big     W:4:21@1    FAILED: out of range\n"
+                                               "    cause: the scaled value is out of range\n"),
+                                   std::string("bigger  W:4:21@1    FAILED: out of range\n")}) {
+        EXPECT_NE(table.out.find(row), std::string::npos) << row << table.out;
+    }
+
+    const std::string path = scratch_.File("rows.csv");
+    const Outcome csv = line.Host({"check", "--tags", tags, "--format", "csv"});
+    EXPECT_EQ(csv.status, 1) << csv.err;
+    WriteFile(path, csv.out);
+    EXPECT_EQ(CsvRows(path, "name,type,value,failed,cause"),
+              (std::vector<std::string>{"name|reference|type|value|unit|failed|cause",
+                                        "big|u16||true|the scaled value is out of range", "level|bit|" + bit + "|false|",
+                                        "temp|u16|7.85|false|", "half|u16|74.0|false|", "fine|u16|7.850|false|",
+                                        "bigger|u16||true|the scaled value is out of range"}));
+
+    // Each tag read alone, the same.
+    const std::vector<std::string> joined = CsvRows(path, "name,type,value,failed,cause");
+    const Outcome alone = line.Host({"check", "--tags", tags, "--format", "csv", "--per-reference"});
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    WriteFile(path, alone.out);
+    EXPECT_EQ(CsvRows(path, "name,type,value,failed,cause"), joined);
+
+    // JSON carries the same numbers, as numbers with their decimals.
+    const Outcome json = line.Host({"check", "--tags", tags, "--format", "json"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    for (const char* field : {"\"type\": \"bit\", \"value\": ", "\"value\": 7.85,", "\"value\": 74.0,", "\"value\": 7.850,",
+                              "\"value\": null, \"unit\": \"\", \"failed\": true"}) {
+        EXPECT_NE(json.out.find(field), std::string::npos) << field << json.out;
+    }
+    WriteFile(path, json.out);
+    const char* reader = R"(
+import json, sys
+print(' '.join(r['name'] + '=' + json.dumps(r['value']) for r in json.load(open(sys.argv[1]))))
+)";
+    const Outcome parsed = test::Run({Python, "-c", reader, path}, TimeLimitMs);
+    EXPECT_EQ(parsed.out, "big=null level=" + bit + " temp=7.85 half=74.0 fine=7.85 bigger=null\n") << parsed.err;
+
+    const Outcome wide = line.Host({"poll", "--tags", tags, "--format", "csv", "--wide", "--times", "1"});
+    EXPECT_EQ(wide.status, 1) << wide.err;
+    WriteFile(path, wide.out);
+    EXPECT_EQ(CsvRows(path, "big,level,temp,half,fine,bigger,failed"),
+              (std::vector<std::string>{"time|round|big|level|temp|half|fine|bigger|failed",
+                                        "|" + bit + "|7.85|74.0|7.850||big; bigger"}));
+    // The poll's own lines.
+    const Outcome lines = line.Host({"poll", "--tags", tags, "--times", "1"});
+    EXPECT_EQ(lines.status, 1) << lines.err;
+    for (const std::string& shown : {"  level  " + bit + "  [", std::string("  temp  7.85 C  ["),
+                                     std::string("  half  74.0 l  ["), std::string("  big  FAILED: out of range  [")}) {
+        EXPECT_NE(lines.out.find(shown), std::string::npos) << shown << lines.out;
+    }
+
+    const Outcome read = line.Host({"read", "--tags", TagFile(good), "--format", "csv"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    WriteFile(path, read.out);
+    EXPECT_EQ(CsvRows(path, "name,type,value"),
+              (std::vector<std::string>{"time|round|station|reference|type|value|failed|failure|bit|name|unit",
+                                        "level|bit|" + bit, "temp|u16|7.85", "half|u16|74.0", "fine|u16|7.850"}));
+    // Out of range, read --tags fails as a read does.
+    const Outcome failed = line.Host({"read", "--tags", tags});
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find("tag 'big': read of W:4:21@1 failed: the scaled value is out of range"), std::string::npos)
+        << failed.err;
+    // Without a tag list, the register is the value and its bit beside it.
+    const Outcome plain = line.Host({"read", "W:4:20.3@1"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("W:4:20.3@1  " + std::to_string(Level) + "    " + bit), std::string::npos) << plain.out;
 }
 
 TEST_F(Tags, OutputKeepsEveryFinishedRoundAfterAKill)
@@ -544,7 +638,8 @@ TEST_F(Tags, ATagListIsReadInBlocksAsEachTagAlone)
     EXPECT_EQ(rows[107 - 6], "1|f1|f32|123456||false");
     EXPECT_EQ(rows[107 - 2], "1|scaled|u16|123.4||false");
     EXPECT_EQ(rows[107 - 1], "1|name|str|PUMP||false");
-    EXPECT_EQ(rows[107], "1|bit|u16|65531|1|false");
+    // The bit tag is bit 3 of 65531 (0xFFFB).
+    EXPECT_EQ(rows[107], "1|bit|bit|1|1|false");
 }
 
 // A device silent from register 100 on: the block reaching it is split once,

@@ -106,6 +106,13 @@ TEST(TagList, RefusalsNameTheLineAndColumn)
         {"scaled string", "name,reference,type,scale\na,W:4:0,str:4,2\n", "line 2, column 3 (type): ", "cannot be scaled"},
         {"zero per request", "name,reference,max_per_request\na,W:4:0,0\n",
          "line 2, column 3 (max_per_request): ", "from 1 to"},
+        // Decimals are a count from 0 to 15, for a number.
+        {"decimals past 15", "name,reference,scale,decimals\na,W:4:0,0.01,16\n",
+         "line 2, column 4 (decimals): ", "decimals '16' is not a count from 0 to 15"},
+        {"negative decimals", "name,reference,decimals\na,W:4:0,-1\n", "line 2, column 3 (decimals): ", "from 0 to 15"},
+        {"decimals not a count", "name,reference,decimals\na,W:4:0,2.5\n", "line 2, column 3 (decimals): ", "'2.5'"},
+        {"decimals of text", "name,reference,type,decimals\na,W:4:0,str:2,1\n", "line 2, column 4 (decimals): ", "no number"},
+        {"decimals of hex", "name,reference,type,decimals\na,W:4:0,hex,1\n", "line 2, column 4 (decimals): ", "no number"},
     };
     for (const Case& c : cases) {
         const std::string message = Refusal(c.text);
@@ -119,6 +126,11 @@ TEST(TagList, RefusalsNameTheLineAndColumn)
     EXPECT_EQ(crlf.tags[0].reference.offset, 7u);
     EXPECT_EQ(crlf.tags[0].unit, "m");
     EXPECT_NE(Refusal(header).find("no tags"), std::string::npos);
+    // The ends of the range are taken; an empty field leaves the scale's.
+    const TagList decimals = ParseTagList("name,reference,scale,decimals\na,W:4:0,0.01,0\nb,W:4:1,,15\nc,W:4:2,2,\n", "t");
+    EXPECT_EQ(decimals.tags[0].decimals, 0);
+    EXPECT_EQ(decimals.tags[1].decimals, 15);
+    EXPECT_EQ(decimals.tags[2].decimals, std::nullopt);
 }
 
 // A tag file that is not a file of text of a reasonable size is refused with
@@ -278,10 +290,11 @@ TEST_F(BoundTags, EachTagGetsItsOwnLayout)
                                       "float,W:4:300@7,f32,CDAB\n"
                                       "counter,W:4:310@7,u32,\n"
                                       "bit,X:0:3@7,,\n"
-                                      "pair,D:4:20@7,,\n",
+                                      "pair,D:4:20@7,,\n"
+                                      "level,W:4:20.3@7,,\n",
                                       "tags.csv");
     const std::vector<BoundTag> bound = Bind(list, options);
-    ASSERT_EQ(bound.size(), 6u);
+    ASSERT_EQ(bound.size(), 7u);
     EXPECT_EQ(bound[0].layout.type, ValueType::U16);
     EXPECT_EQ(bound[0].elements, 1u);
     EXPECT_EQ(bound[1].layout.type, ValueType::I16);
@@ -292,6 +305,12 @@ TEST_F(BoundTags, EachTagGetsItsOwnLayout)
     EXPECT_EQ(bound[4].layout.shape, Shape::Bits);
     EXPECT_EQ(bound[5].layout.type, ValueType::U32);
     EXPECT_EQ(bound[5].address.station, 7);
+    // A bit of a register: one register read, bit 3 of it the value.
+    EXPECT_EQ(bound[6].layout.shape, Shape::Bits);
+    EXPECT_EQ(bound[6].layout.registerBit, 3);
+    EXPECT_EQ(bound[6].elements, 1u);
+    EXPECT_EQ(DecodeValues(bound[6].layout, std::vector<uint16_t>{141}).front().held, TypedValue::Unsigned(1).held);
+    EXPECT_EQ(DecodeValues(bound[6].layout, std::vector<uint16_t>{0xFFF7}).front().held, TypedValue::Unsigned(0).held);
     // Tags well inside their tables cost no dry run (each costs the driver's pause).
     EXPECT_EQ(dryRuns_, 0);
 }
@@ -352,6 +371,11 @@ TEST_F(BoundTags, RefusesWhatTheReferenceCannotCarry)
         {"broadcast station", header + "a,W:4:0@0,,\n", "line 2, column 2 (reference): ", "broadcast"},
         {"64 bits in area D", header + "a,D:4:0,u64,\n", "line 2, column 3 (type): ", "area D"},
         {"odd element in area D", header + "a,D:4:0,u16,\n", "line 2, column 3 (type): ", "pairs"},
+        // A tag on a bit of a register is that bit, whose type is no one's to choose.
+        {"a type on a bit of a register", header + "a,W:4:20.3,u32,\n",
+         "line 2, column 3 (type): ", "reads bit 3 of a register, which carries no type u32"},
+        {"decimals on a bit", "name,reference,decimals\na,W:4:20.3,2\n", "line 2, column 3 (decimals): ", "a bit, 0 or 1"},
+        {"decimals on a coil", "name,reference,decimals\na,X:0:3,1\n", "line 2, column 3 (decimals): ", "a bit, 0 or 1"},
     };
     for (const Case& c : cases) {
         const std::string message = Refusal(c.text);

@@ -2,12 +2,15 @@
 // every type in every byte order, and the values refused before anything is sent.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/base/errors.h"
+#include "host/commands/read_items.h"
 #include "host/report/all_orders.h"
+#include "host/report/reading_cells.h"
 #include "host/values/byte_order.h"
 #include "host/values/values.h"
 
@@ -268,6 +271,148 @@ TEST(TypedValues, EachTypeReadsAsItsTextAndScalesAsANumber)
     EXPECT_EQ(NumberOf(Scaled(single.front(), 10)), 1.0);
     const std::vector<uint16_t> ok{0x4F4B};
     EXPECT_EQ(NumberOf(DecodeValues(WordLayout(ValueType::Str, {}, 1), ok).front()), std::nullopt);
+}
+
+// The decimals a scale gives a whole number: those of its shortest decimal
+// text, none where that passes a double's digits.
+TEST(TagValues, AScaleGivesTheDecimalsOfItsShortestText)
+{
+    const std::pair<double, std::optional<int>> cases[] = {
+        {0.01, 2},
+        {0.5, 1},
+        {2, 0},
+        {0.001, 3},
+        {0.25, 2},
+        {0.1, 1},
+        {-0.01, 2},
+        {1e-5, 5},
+        {100, 0},
+        {1e308, 0},
+        {1.5, 1},
+        {0.125, 3},
+        {1e-15, 15},
+        {1.0 / 3, std::nullopt},
+        {1e-16, std::nullopt},
+    };
+    for (const auto& [scale, decimals] : cases) EXPECT_EQ(ScaleDecimals(scale), decimals) << scale;
+}
+
+// A tag's values as every output shows them: times the scale, to the
+// decimals it gives (or the tag's own), the JSON number the same text, and
+// the number a chart draws the one the text says.
+TEST(TagValues, ScaledValuesAreShownToTheirDecimals)
+{
+    LayoutChoices none;
+    const Layout coil = ChooseLayout(none, ParseReference("X:0:0"), Address('X', KindCoil), Family::Generic, false);
+    Layout registerBit = WordLayout(ValueType::U16);
+    registerBit.shape = Shape::Bits;
+    registerBit.registerBit = 3;
+    struct Case {
+        const char* name;
+        Layout layout;
+        std::vector<uint16_t> registers;
+        std::optional<double> scale;
+        std::optional<int> decimals;  // the tag's decimals column
+        const char* shown;
+        double number;  // NaN: none
+        std::optional<int> shownDecimals;
+    };
+    const double none_ = std::nan("");
+    const Case cases[] = {
+        {"0.01 gives two", WordLayout(ValueType::U16), {785}, 0.01, {}, "7.85", 7.85, 2},
+        {"zeros kept", WordLayout(ValueType::U16), {800}, 0.01, {}, "8.00", 8, 2},
+        {"0.5 gives one", WordLayout(ValueType::U16), {148}, 0.5, {}, "74.0", 74, 1},
+        {"2 gives none", WordLayout(ValueType::U16), {7}, 2, {}, "14", 14, 0},
+        {"0.001 gives three", WordLayout(ValueType::U16), {1234}, 0.001, {}, "1.234", 1.234, 3},
+        {"0.25 gives two", WordLayout(ValueType::U16), {3}, 0.25, {}, "0.75", 0.75, 2},
+        {"negative", WordLayout(ValueType::I16), {0xFFFB}, 0.01, {}, "-0.05", -0.05, 2},
+        {"zero by a negative scale", WordLayout(ValueType::U16), {0}, -0.01, {}, "0.00", 0, 2},
+        {"rounds to zero", WordLayout(ValueType::I16), {0xFFFF}, 0.001, 2, "0.00", 0, 2},
+        {"u32 scaled", WordLayout(ValueType::U32), {0xFFFF, 0xFFFF}, 0.001, {}, "4294967.295", 4294967.295, 3},
+        {"bcd scaled", WordLayout(ValueType::Bcd), {0x0785}, 0.01, {}, "7.85", 7.85, 2},
+        {"bad bcd stays text", WordLayout(ValueType::Bcd), {0x12AB}, 0.01, {}, "bad BCD 0x12AB", none_, 2},
+        // The tag's own decimals over the scale's.
+        {"fewer decimals", WordLayout(ValueType::U16), {786}, 0.01, 1, "7.9", 7.9, 1},
+        {"more decimals", WordLayout(ValueType::U16), {785}, 0.01, 4, "7.8500", 7.85, 4},
+        {"none", WordLayout(ValueType::U16), {786}, 0.01, 0, "8", 8, 0},
+        {"unscaled", WordLayout(ValueType::U16), {20}, {}, 2, "20.00", 20, 2},
+        {"a whole number stays exact",
+         WordLayout(ValueType::U64),
+         {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+         {},
+         1,
+         "18446744073709551615.0",
+         18446744073709551615.0,
+         1},
+        {"an f32 to its decimals", WordLayout(ValueType::F32), {0x3DCC, 0xCCCD}, {}, 3, "0.100", 0.1, 3},
+        // A floating-point number keeps its digits, without a product's binary noise.
+        {"f32 scaled", WordLayout(ValueType::F32), {0x3DCC, 0xCCCD}, 3, {}, "0.3", 0.3, std::nullopt},
+        {"f32 by a scale with decimals", WordLayout(ValueType::F32), {0x3DCC, 0xCCCD}, 0.5, {}, "0.05", 0.05, std::nullopt},
+        {"f64 scaled", WordLayout(ValueType::F64), {0x4001, 0x9999, 0x9999, 0x999A}, 10, {}, "22", 22, std::nullopt},
+        {"f32 NaN scaled", WordLayout(ValueType::F32), {0x7FC0, 0x0000}, 2, {}, "nan", none_, std::nullopt},
+        {"unscaled u16", WordLayout(ValueType::U16), {785}, {}, {}, "785", 785, std::nullopt},
+        // Bits stay 0 and 1; scaled, they are numbers.
+        {"a bit of a register", registerBit, {141}, {}, {}, "1", 1, std::nullopt},
+        {"the bit clear", registerBit, {0xFFF7}, {}, {}, "0", 0, std::nullopt},
+        {"coil scaled", coil, {1}, 0.5, {}, "0.5", 0.5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadItem item;
+        item.layout = c.layout;
+        item.elements = c.registers;
+        item.scale = c.scale;
+        item.decimals = c.decimals;
+        const std::vector<TypedValue> values = ShownValues(item);
+        ASSERT_EQ(values.size(), 1u);
+        const Cell cell = ValueCell(values.front());
+        EXPECT_EQ(cell.text, c.shown);
+        // JSON and CSV carry the text the table shows, as a number where it is one.
+        EXPECT_EQ(cell.number, !std::isnan(c.number) || std::string(c.shown) == "nan");
+        const std::optional<double> number = NumberOf(values.front());
+        if (std::isnan(c.number)) {
+            EXPECT_TRUE(!number || std::isnan(*number));
+        } else {
+            EXPECT_EQ(number, c.number);
+        }
+        EXPECT_EQ(ShownDecimals(item), c.shownDecimals);
+        EXPECT_FALSE(ScaledOutOfRange(item));
+        const Reading reading = ReadingOf(item, 1, ReadMoment{});
+        EXPECT_EQ(reading.decimals, c.shownDecimals);
+        EXPECT_EQ(ValuesText(reading.values), c.shown);
+    }
+}
+
+// A scale that takes a number out of a double's range leaves nothing to
+// show: the read fails; a device's own infinity or NaN is what it holds.
+TEST(TagValues, AScaledValueOutOfRangeFailsTheRead)
+{
+    struct Case {
+        const char* name;
+        Layout layout;
+        std::vector<uint16_t> registers;
+        double scale;
+        bool outOfRange;
+    };
+    const Case cases[] = {
+        {"1e308", WordLayout(ValueType::U16), {148}, 1e308, true},
+        {"negative", WordLayout(ValueType::I16), {0xFFFB}, 1e308, true},
+        {"an f64 past the range", WordLayout(ValueType::F64), {0x7FEF, 0xFFFF, 0xFFFF, 0xFFFF}, 10, true},
+        {"of two values, one", WordLayout(ValueType::U16), {0, 2}, 1e308, true},
+        {"zero", WordLayout(ValueType::U16), {0}, 1e308, false},
+        {"within range", WordLayout(ValueType::U16), {1}, 1e308, false},
+        {"f32 infinity", WordLayout(ValueType::F32), {0x7F80, 0x0000}, 2, false},
+        {"f32 NaN", WordLayout(ValueType::F32), {0x7FC0, 0x0000}, 1e308, false},
+        {"text", WordLayout(ValueType::Bcd), {0x12AB}, 1e308, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadItem item;
+        item.layout = c.layout;
+        item.elements = c.registers;
+        item.scale = c.scale;
+        EXPECT_EQ(ScaledOutOfRange(item), c.outOfRange);
+    }
 }
 
 TEST(ValueTypes, ValuesOutOfTheTypesRangeAreRefused)
