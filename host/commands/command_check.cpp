@@ -22,18 +22,20 @@ int RunCheck(const Invocation& invocation)
     if (!invocation.arguments.empty()) FailBadInput("check --tags FILE takes no references: the file names them");
     // A stop from here on, the tag file's read included, ends the command as stopped.
     StopSignalScope stopSignals;
-    const TagList list = ReadTagList(o.tags);
+    TagList list = ReadTagList(o.tags);
     std::vector<ReadItem> items = ItemsFromTags(list);
     Session session(o, Session::Line::Open);
     if (!o.reportFile.empty()) session.RecordEveryFrame();
     BindItems(items, session, o, &list);
+    // The items carry all of each tag that the run needs: the list keeps its path only.
+    list.tags = std::vector<Tag>();
     std::vector<std::string> names;
     std::vector<unsigned> stations;
     for (const ReadItem& item : items) {
         names.push_back(item.name);
         stations.push_back(item.address.station);
     }
-    PollStatistics statistics(names, stations);
+    PollStatistics statistics(std::move(names), stations);
 
     RowSink rows(o, CheckRowColumns());
     ItemRows itemRows(rows, [&](const RoundResult& round, std::size_t k) {

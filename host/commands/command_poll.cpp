@@ -41,6 +41,10 @@ int RunPoll(const Invocation& invocation)
     if (!o.quiet) session.RecordEveryFrame();
     const bool timed = !o.quiet || o.trace || !o.traceFile.empty();  // a trace records every frame
     BindItems(polled, session, o, list ? &*list : nullptr);
+    if (list) {
+        // The items carry all of each tag that the run needs: the list keeps its path only.
+        list->tags = std::vector<Tag>();
+    }
     std::vector<std::string> names;
     std::vector<unsigned> stations;
     bool bitColumn = false;
@@ -49,7 +53,7 @@ int RunPoll(const Invocation& invocation)
         stations.push_back(p.address.station);
         bitColumn = bitColumn || p.layout.bitColumn;
     }
-    PollStatistics statistics(names, stations);
+    PollStatistics statistics(std::move(names), stations);
     if (!timed) statistics.TimesNotMeasured();
 
     // The outputs of the rounds: rows (or wide rows) to standard output or

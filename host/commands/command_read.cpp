@@ -33,10 +33,12 @@ int ReadTags(const Invocation& invocation)
     if (!invocation.arguments.empty()) FailBadInput("read --tags FILE takes no references: the file names them");
     // A stop from here on, the tag file's read included, ends the command as stopped.
     StopSignalScope stopSignals;
-    const TagList list = ReadTagList(o.tags);
+    TagList list = ReadTagList(o.tags);
     std::vector<ReadItem> items = ItemsFromTags(list);
     Session session(o, Session::Line::Open);
     BindItems(items, session, o, &list);
+    // The items carry all of each tag that the run needs: the list keeps its path only.
+    list.tags = std::vector<Tag>();
 
     bool bitColumn = false;
     for (const ReadItem& item : items) bitColumn = bitColumn || item.layout.bitColumn;
@@ -45,6 +47,7 @@ int ReadTags(const Invocation& invocation)
     const bool table = !sink.Rows() || sink.ToFile();
     Table shown;
     shown.columns = {"name", "reference", "value", "unit"};
+    shown.rows.reserve(items.size());
     for (ReadItem& item : items) {
         const ReadMoment moment{WallNow(), 1, std::nullopt};
         LimitFor(session, item, o);

@@ -60,6 +60,7 @@ std::vector<ReadItem> ItemsFromOperands(const std::vector<std::string>& operands
 std::vector<ReadItem> ItemsFromTags(const TagList& list)
 {
     std::vector<ReadItem> items;
+    items.reserve(list.tags.size());
     for (const Tag& tag : list.tags) {
         ReadItem item;
         item.name = tag.name;

@@ -40,40 +40,51 @@ void Write(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1
 
 std::string JsonString(const std::string& text) { return JsonQuoted(text); }
 
-std::string TableText(const Table& table)
+namespace {
+
+// The table's lines in turn, the header first: widths come from a first pass
+// over the cells, so no copy of the table is kept while its lines are made.
+template <typename LineSink>
+void TableLines(const Table& table, LineSink&& sink)
 {
     // Every cell as the one rule shows it: a table's cells hold neither lines nor control bytes.
-    std::vector<std::string> columns;
-    for (const std::string& c : table.columns) columns.push_back(ShownText(c));
-    std::vector<std::vector<std::string>> rows;
+    std::vector<std::size_t> widths(table.columns.size());
+    for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = ShownText(table.columns[c]).size();
     for (const auto& row : table.rows) {
-        rows.emplace_back();
-        for (const Cell& cell : row) rows.back().push_back(ShownText(cell.text));
-    }
-    std::vector<std::size_t> widths(columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c) widths[c] = columns[c].size();
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+            widths[c] = std::max(widths[c], ShownText(row[c].text).size());
+        }
     }
     std::string text;
-    const auto line = [&](const std::vector<std::string>& cells) {
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            text += cells[c];
-            if (c + 1 < cells.size() && c < widths.size()) {
-                text += std::string(widths[c] - cells[c].size() + 2, ' ');
-            }
+    const auto line = [&](std::size_t count, const auto& cellText) {
+        text.clear();
+        for (std::size_t c = 0; c < count; ++c) {
+            const std::string shown = ShownText(cellText(c));
+            text += shown;
+            if (c + 1 < count && c < widths.size()) text.append(widths[c] - shown.size() + 2, ' ');
         }
         text += '\n';
+        sink(text);
     };
-    line(columns);
-    for (const auto& row : rows) line(row);
+    line(table.columns.size(), [&](std::size_t c) -> const std::string& { return table.columns[c]; });
+    for (const auto& row : table.rows) {
+        line(row.size(), [&](std::size_t c) -> const std::string& { return row[c].text; });
+    }
+}
+
+}  // namespace
+
+std::string TableText(const Table& table)
+{
+    std::string text;
+    TableLines(table, [&](const std::string& line) { text += line; });
     return text;
 }
 
 void PrintTable(std::FILE* out, OutputFormat format, const Table& table)
 {
     switch (format) {
-    case OutputFormat::Table: Write(out, TableText(table)); break;
+    case OutputFormat::Table: TableLines(table, [&](const std::string& line) { Write(out, line); }); break;
     case OutputFormat::Csv:
     case OutputFormat::Json:
     case OutputFormat::Jsonl: {

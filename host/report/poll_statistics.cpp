@@ -204,6 +204,8 @@ Table PollStatistics::AsTable(Columns columns) const
                                 Cell{std::to_string(x.exchanges), true},
                                 Cell{std::to_string(x.lost), true},
                                 Cell{LossText(x.lost, x.exchanges)}};
+        // A row a reference is kept until the table is written: no spare room in it.
+        cells.reserve(table.columns.size());
         // Exceptions by code: 04x2,02x1
         std::string codes;
         for (const auto& [code, count] : x.exceptions) {
@@ -230,10 +232,11 @@ Table PollStatistics::AsTable(Columns columns) const
         table.rows.push_back(std::move(cells));
     };
 
-    for (std::size_t k = 0; k < references_.size(); ++k) row(names_[k], stations_[k], references_[k]);
     std::vector<unsigned> stations = stations_;
     std::sort(stations.begin(), stations.end());
     stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
+    table.rows.reserve(references_.size() + stations.size());
+    for (std::size_t k = 0; k < references_.size(); ++k) row(names_[k], stations_[k], references_[k]);
     for (const unsigned s : stations) row("*", s, OfStation(s));
     return table;
 }

@@ -304,6 +304,8 @@ TagList ParseTagList(std::string_view text, const std::string& path)
     }
     if (header.empty()) FailBadInput(path + ": no header row (name,reference,type,order) and no tags");
     if (list.tags.empty()) FailBadInput(path + ": no tags after the header row");
+    // The list lives for the whole run: no room spare from its growth.
+    list.tags.shrink_to_fit();
     return list;
 }
 

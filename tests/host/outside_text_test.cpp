@@ -135,6 +135,27 @@ TEST(OutsideText, ANulCutsNoRow)
               "[{\"v\": \"ACME\\\\0tail\"},\n {\"v\": \"second\"},\n {\"v\": \"\\\\r\\nthird\"}]\n");
 }
 
+// A column is as wide as its widest cell as shown: an escaped byte widens it,
+// the same in the table written and in its text.
+TEST(OutsideText, AColumnFitsItsCellsAsShown)
+{
+    std::FILE* out = std::tmpfile();
+    Table table;
+    table.columns = {"name", "value"};
+    table.rows = {{Cell{"a\x01\x02"}, Cell{"1"}}, {Cell{"abcdef"}, Cell{"2"}}, {Cell{"b"}, Cell{"3"}}};
+    PrintTable(out, OutputFormat::Table, table);
+    std::rewind(out);
+    std::string written;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) written += static_cast<char>(c);
+    std::fclose(out);
+    const std::string expected = "name       value\n"
+                                 "a\\x01\\x02  1\n"
+                                 "abcdef     2\n"
+                                 "b          3\n";
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(TableText(table), expected);
+}
+
 // A refusal quotes what it refuses as the rule shows it: a tag file's header
 // field or value, an argument on the command line.
 TEST(OutsideText, RefusalsQuoteOutsideTextEscaped)
