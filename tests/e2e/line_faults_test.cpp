@@ -374,6 +374,17 @@ TEST_F(LineFaults, OutputThatCannotBeWrittenIsAnError)
             if (command[0] == "poll") EXPECT_NE(o.err.find("poll: 1 rounds"), std::string::npos) << o.err;
         }
     }
+    // A run that failed an exchange and lost its output too ends with the
+    // status of lost output, which says more than the failed read's 1.
+    {
+        std::string shell = "exec";
+        for (const std::string& a :
+             line.Argv({"poll", "W:4:0", "W:4:0@200", "--times", "1", "--retries", "1", "--timeout", "50"})) {
+            shell += " '" + a + "'";
+        }
+        const Outcome o = test::Run({"/bin/sh", "-c", shell + " >/dev/full"}, 20000);
+        EXPECT_EQ(o.status, 4) << o.err;
+    }
     // The trace file: the frames of a read, and of a poll that stops at once.
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"read", "W:4:0"}, std::vector<std::string>{"poll", "W:4:0", "--interval", "50"}}) {
