@@ -67,7 +67,7 @@ std::string Between(const std::string& text, const std::string& from, const std:
 TEST(HtmlReport, EscapesEveryTextAndCarriesNoScript)
 {
     ReportPage page;
-    page.title = "mbrtu-host check";
+    page.title = "mbrtu-host check <tags>";
     page.summary = "1 of 2 answered";
     ReportTag markup;
     markup.name = "<b>bold</b>";
@@ -92,12 +92,12 @@ TEST(HtmlReport, EscapesEveryTextAndCarriesNoScript)
     page.statistics.rows = {{Cell{"<7>"}}};
 
     const std::string html = RenderReport(page);
-    for (const char* raw : {"<script", "<b>", "<img", "<7>", "onmouseover=\"x", "<i>", "<em>", "<s>", "<u>"}) {
+    for (const char* raw : {"<script", "<b>", "<img", "<7>", "onmouseover=\"x", "<i>", "<em>", "<s>", "<u>", "<tags>"}) {
         EXPECT_EQ(html.find(raw), std::string::npos) << raw;
     }
-    for (const char* escaped :
-         {"&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;b&gt;bold&lt;/b&gt;", "&quot;&amp;&#39;",
-          "no byte came back &lt;anywhere&gt;", "&lt;i&gt;vendor&lt;/i&gt;", "cause &lt;s&gt;", "&lt;u&gt;shared&lt;/u&gt;"}) {
+    for (const char* escaped : {"&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;b&gt;bold&lt;/b&gt;", "&quot;&amp;&#39;",
+                                "no byte came back &lt;anywhere&gt;", "<title>mbrtu-host check &lt;tags&gt;</title>",
+                                "&lt;i&gt;vendor&lt;/i&gt;", "cause &lt;s&gt;", "&lt;u&gt;shared&lt;/u&gt;"}) {
         EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
     }
     // Nothing from outside: no address to fetch, and a policy that forbids it.
