@@ -464,6 +464,18 @@ print(' '.join(r['name'] + '=' + json.dumps(r['value']) for r in json.load(open(
     EXPECT_NE(plain.out.find("W:4:20.3@1  " + std::to_string(Level) + "    " + bit), std::string::npos) << plain.out;
 }
 
+// A command-level --order is for the list's numbers: a string tag beside
+// them is read as it is, not refused.
+TEST_F(Tags, AStringTagTakesACommandLevelOrder)
+{
+    Line line(scratch_);
+    ASSERT_READY(line);
+    const std::string tags = TagFile("name,reference,type,order\nlabel,W:4:340@1,str:2,\nlevel,W:4:10@1,u32,\n");
+    const Outcome check = line.Host({"check", "--tags", tags, "--order", "CDAB"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("check: 2 of 2 tags answered"), std::string::npos) << check.out << check.err;
+}
+
 // read --tags --format json stops at a tag that fails: what was read is one
 // JSON document on standard output, the failure on standard error.
 TEST_F(Tags, AFailedTagLeavesReadsJsonWhole)
