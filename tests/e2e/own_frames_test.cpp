@@ -23,6 +23,7 @@
 #include "tests/e2e/scratch_files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/reference_crc.h"
+#include "tests/support/unsafe_text.h"
 
 namespace mbrtu::e2e {
 namespace {
@@ -500,24 +501,6 @@ TEST_F(OwnFrames, ScanIdentAddsVendorAndProduct)
     EXPECT_EQ(row.at("vendor"), "<null>");
 }
 
-// A terminal gets no raw control byte but a row's newline (and a tab), no
-// C1 character and nothing that is not UTF-8: "" or where the first one is.
-std::string FirstUnsafe(const std::string& text)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        const auto b = static_cast<unsigned char>(text[at]);
-        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return "control byte at " + std::to_string(at);
-        if (length == 0 || at + length > text.size()) return "not UTF-8 at " + std::to_string(at);
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return "not UTF-8 at " + std::to_string(at);
-        }
-        if (b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return "C1 character at " + std::to_string(at);
-        at += length;
-    }
-    return "";
-}
-
 // A station whose identity is hostile: escape sequences that would clear
 // the screen, retitle the window and plant a link, a C1 byte, a NUL, CR and
 // LF, a formula, markup, a byte that is not UTF-8. ident and scan --ident
@@ -544,8 +527,8 @@ TEST_F(OwnFrames, IdentShowsAHostileIdentityEscapedInEveryFormat)
     ASSERT_READY(peer);
     const Outcome table = peer.Host({"ident"});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_EQ(FirstUnsafe(table.out), "") << table.out;
-    EXPECT_EQ(FirstUnsafe(table.err), "") << table.err;
+    EXPECT_EQ(test::FirstUnsafe(table.out), "") << table.out;
+    EXPECT_EQ(test::FirstUnsafe(table.err), "") << table.err;
     // One line a object, the table's newline escaped.
     EXPECT_NE(table.out.find(std::string("vendor name   ") + HostileIdentity::Vendor + "\n"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find(R"(\x1b]0;title\x07\x9b,"\r\n=cmd|)"), std::string::npos) << table.out;
@@ -554,7 +537,7 @@ TEST_F(OwnFrames, IdentShowsAHostileIdentityEscapedInEveryFormat)
         SCOPED_TRACE(format);
         const Outcome o = peer.Host({"ident", "--format", format});
         ASSERT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+        EXPECT_EQ(test::FirstUnsafe(o.out), "") << o.out;
         const std::vector<Fields> records = Records(scratch_, format, o.out);
         ASSERT_EQ(records.size(), 1u) << o.out;
         const Fields& r = records[0];
@@ -573,15 +556,15 @@ TEST_F(OwnFrames, ScanIdentKeepsEveryRowOfHostileStations)
     ASSERT_READY(peer);
     const Outcome table = peer.Host({"scan", "1", "3", "--ident", "--timeout", "50"});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_EQ(FirstUnsafe(table.out), "") << table.out;
-    EXPECT_EQ(FirstUnsafe(table.err), "") << table.err;
+    EXPECT_EQ(test::FirstUnsafe(table.out), "") << table.out;
+    EXPECT_EQ(test::FirstUnsafe(table.err), "") << table.err;
     EXPECT_EQ(Count(table.out, "\n"), 4u) << table.out;
     EXPECT_EQ(Count(table.out, HostileIdentity::Vendor), 3u) << table.out;
     for (const char* format : {"csv", "json", "jsonl"}) {
         SCOPED_TRACE(format);
         const Outcome o = peer.Host({"scan", "1", "3", "--ident", "--timeout", "50", "--format", format});
         ASSERT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+        EXPECT_EQ(test::FirstUnsafe(o.out), "") << o.out;
         const std::vector<Fields> rows = Records(scratch_, format, o.out);
         ASSERT_EQ(rows.size(), 3u) << o.out;
         for (std::size_t k = 0; k < rows.size(); ++k) {

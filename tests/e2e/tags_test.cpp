@@ -23,6 +23,7 @@
 #include "tests/e2e/host_launch.h"
 #include "tests/e2e/scratch_files.h"
 #include "tests/support/child_process.h"
+#include "tests/support/unsafe_text.h"
 
 namespace mbrtu::e2e {
 namespace {
@@ -246,24 +247,6 @@ TEST_F(Tags, ABadTagFileIsRefusedAtItsLineAndColumnWithNothingSent)
     EXPECT_EQ(line.Requests(), 0u);
 }
 
-// "" when the text is valid UTF-8 with no control byte but a newline or a
-// tab and no C1 character; else what the first offending byte is and where.
-std::string FirstUnsafe(const std::string& text)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        const auto b = static_cast<unsigned char>(text[at]);
-        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return "control byte at " + std::to_string(at);
-        if (length == 0 || at + length > text.size()) return "not UTF-8 at " + std::to_string(at);
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return "not UTF-8 at " + std::to_string(at);
-        }
-        if (b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return "C1 character at " + std::to_string(at);
-        at += length;
-    }
-    return "";
-}
-
 // Tag names and units as a tag list may hold them (a C1 character, a raw
 // 0x9B, Latin-1 bytes, a formula, quotes and commas, markup): every output
 // of read, check and poll shows them escaped alike, and python's strict
@@ -291,7 +274,7 @@ print(''.join(r['name'] + '|' + r['unit'] + ';' for r in rows))
             SCOPED_TRACE(std::string(command) + " " + format);
             const Outcome o = line.Host({command, "--tags", tags, "--format", format});
             ASSERT_EQ(o.status, 0) << o.err;
-            EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
+            EXPECT_EQ(test::FirstUnsafe(o.out), "") << o.out;
             const std::string path = scratch_.File("rows." + std::string(format));
             WriteFile(path, o.out);
             const Outcome parsed = test::Run({Python, "-c", reader, format, path}, TimeLimitMs);
@@ -309,12 +292,12 @@ print(''.join(r['name'] + '|' + r['unit'] + ';' for r in rows))
         SCOPED_TRACE(arguments[0] + " " + arguments.back());
         const Outcome o = line.Host(arguments);
         ASSERT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(FirstUnsafe(o.out), "") << o.out;
-        EXPECT_EQ(FirstUnsafe(o.err), "") << o.err;
+        EXPECT_EQ(test::FirstUnsafe(o.out), "") << o.out;
+        EXPECT_EQ(test::FirstUnsafe(o.err), "") << o.err;
         EXPECT_NE(o.out.find(R"(\u009bclear\x9b)"), std::string::npos) << o.out;
     }
     const std::string html = ReadFile(page);
-    EXPECT_EQ(FirstUnsafe(html), "");
+    EXPECT_EQ(test::FirstUnsafe(html), "");
     EXPECT_NE(html.find(R"(\u009bclear\x9b)"), std::string::npos);
     EXPECT_NE(html.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
     EXPECT_EQ(html.find("<b>"), std::string::npos);

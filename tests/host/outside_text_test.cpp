@@ -13,6 +13,7 @@
 #include "host/report/html_report.h"
 #include "host/report/output.h"
 #include "host/tags/tag_file.h"
+#include "tests/support/unsafe_text.h"
 
 namespace mbrtu::host {
 namespace {
@@ -31,29 +32,6 @@ std::string Written(OutputFormat format, const std::vector<std::vector<Cell>>& r
     for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += static_cast<char>(c);
     std::fclose(out);
     return text;
-}
-
-// What a terminal must never get raw: a C0 byte other than a tab or a row's
-// newline, DEL, a C1 code point, or bytes that are not UTF-8. Checked here
-// byte by byte, apart from the rule's own decoder.
-std::string FirstUnsafe(const std::string& text)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        const auto b = static_cast<unsigned char>(text[at]);
-        if (b < 0x80) {
-            if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return "control byte at " + std::to_string(at);
-            ++at;
-            continue;
-        }
-        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-        if (length == 0 || at + length > text.size()) return "not UTF-8 at " + std::to_string(at);
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return "not UTF-8 at " + std::to_string(at);
-        }
-        if (b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return "C1 character at " + std::to_string(at);
-        at += length;
-    }
-    return "";
 }
 
 // Hostile strings as a device or a tag list may send them, and how the
@@ -110,10 +88,10 @@ TEST(OutsideText, EveryFormatShowsTheSameEscapesAndNothingRaw)
         EXPECT_EQ(Written(OutputFormat::Jsonl, {{Cell{c.bytes}}}), "{\"v\": " + c.json + "}\n");
         EXPECT_EQ(JsonString(c.bytes), c.json);
         for (const OutputFormat format : {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Json, OutputFormat::Jsonl}) {
-            EXPECT_EQ(FirstUnsafe(Written(format, {{Cell{c.bytes}}, {Cell{"next"}}})), "") << static_cast<int>(format);
+            EXPECT_EQ(test::FirstUnsafe(Written(format, {{Cell{c.bytes}}, {Cell{"next"}}})), "") << static_cast<int>(format);
         }
-        EXPECT_EQ(FirstUnsafe(HtmlEscape(c.bytes)), "");
-        EXPECT_EQ(FirstUnsafe(ShownLines(c.bytes + "\n")), "");
+        EXPECT_EQ(test::FirstUnsafe(HtmlEscape(c.bytes)), "");
+        EXPECT_EQ(test::FirstUnsafe(ShownLines(c.bytes + "\n")), "");
     }
 }
 
@@ -185,12 +163,12 @@ TEST(OutsideText, RefusalsQuoteOutsideTextEscaped)
         SCOPED_TRACE(c.name);
         const std::string said = refusal(c.tagFile);
         EXPECT_NE(said.find(c.quoted), std::string::npos) << said;
-        EXPECT_EQ(FirstUnsafe(said), "") << said;
+        EXPECT_EQ(test::FirstUnsafe(said), "") << said;
     }
     std::string said;
     EXPECT_EQ(HostMain({"read", "\x1b[2J\x9b"}, &said), static_cast<int>(ExitStatus::BadInput));
     EXPECT_NE(said.find(R"(\x1b[2J\x9b)"), std::string::npos) << said;
-    EXPECT_EQ(FirstUnsafe(said), "") << said;
+    EXPECT_EQ(test::FirstUnsafe(said), "") << said;
 }
 
 }  // namespace
