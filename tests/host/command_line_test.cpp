@@ -41,6 +41,19 @@ struct Case {
     const char* message;  // must appear in what the host says
 };
 
+// Runs each case through the host's entry: its exit status and its words.
+void ExpectEach(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string said;
+        EXPECT_EQ(HostMain(c.arguments, &said), c.status) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    }
+}
+
 TEST(CommandLine, ErrorsSayWhatIsWrongAndExitWithTheirStatus)
 {
     const std::string driver = DriverPath();
@@ -189,14 +202,7 @@ TEST(CommandLine, AmbiguousPollOperandsAndProbesOffTheLineAreRefused)
         {{"scan", "--probe", "W:VV:0", "--model", "Haiwell", "--driver", driver}, 2, "type name 'VV' is not known here"},
         {{"scan", "--probe", "W:4:0", "--driver", driver, "--port", noPort}, 3, "cannot open port"},
     };
-    for (const Case& c : cases) {
-        std::string joined;
-        for (const std::string& a : c.arguments) joined += a + " ";
-        SCOPED_TRACE(joined);
-        std::string said;
-        EXPECT_EQ(HostMain(c.arguments, &said), c.status) << said;
-        EXPECT_NE(said.find(c.message), std::string::npos) << said;
-    }
+    ExpectEach(cases);
 }
 
 TEST(CommandLine, HelpExistsForEveryCommand)
@@ -241,14 +247,7 @@ TEST(CommandLine, OptionsACommandHasNoUseForAreRefused)
         {{"read", "--interval", "5", "--help"}, 0, ""},
         {{"help", "read", "--times", "3"}, 0, ""},
     };
-    for (const Case& c : cases) {
-        std::string joined;
-        for (const std::string& a : c.arguments) joined += a + " ";
-        SCOPED_TRACE(joined);
-        std::string said;
-        EXPECT_EQ(HostMain(c.arguments, &said), c.status) << said;
-        EXPECT_NE(said.find(c.message), std::string::npos) << said;
-    }
+    ExpectEach(cases);
 }
 
 TEST(CommandLine, AMissingCommandNamesEveryCommand)
